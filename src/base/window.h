@@ -1,0 +1,33 @@
+// Main window core: the window handle, the chain of up to 256 message hooks that the window
+// procedure hands every message to, the message pump, and the family of message boxes every
+// error, warning and question goes through. Texts are CP932.
+#pragma once
+#include <cstdint>
+
+// The main window handle (0 = none). The platform has one window; its handle is 1.
+using TWindow = uint32_t;
+void MainWndSet(TWindow window);
+TWindow MainWndGet();
+const char* MainWndTitle();
+
+using TBoxHook = void (*)();
+void SetBoxHook(TBoxHook hook);
+void SetExitHook(TBoxHook hook);
+void SetModalHook(TBoxHook hook);
+void CallBoxHook();
+void CallModalHook();
+
+// Boxes format their text printf-style into 1,024 bytes (longer texts are cut).
+int ErrorBoxRetryCancel(const char* format, ...);  // Cancel does not return
+int ErrorBox(const char* format, ...);
+int WarningBox(const char* format, ...);
+int NoticeBox(const char* format, ...);
+int YesNoBox(const char* format, ...);  // 1 for Yes, else 0
+// The same boxes with a text that is already final (never used as a format).
+int ErrorBoxRetryCancelText(const char* text);
+int ErrorBoxText(const char* text);
+int WarningBoxText(const char* text);
+int NoticeBoxText(const char* text);
+int YesNoBoxText(const char* text);
+// Resets hooks and window state (tests).
+void WindowCoreReset();

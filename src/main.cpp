@@ -1,0 +1,3 @@
+// Program entry: parses the command line, picks the backend and runs the program.
+#include <cstdio>
+int main() { return 0; }

@@ -1,0 +1,40 @@
+// Host file-system helpers on absolute paths (never the current directory's state). Paths
+// here are host paths (UTF-8); game paths go through path.h first.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+struct FsEntry {
+  std::string name;  // host name (UTF-8 bytes as stored)
+  bool is_dir = false;
+  uint64_t size = 0;
+  int64_t mtime_ns = 0;  // modification time, ns since 1970
+};
+
+bool FsStat(const std::string& path, FsEntry* out);
+bool FsIsDir(const std::string& path);
+bool FsIsFile(const std::string& path);
+// Lists a folder (without "." and ".."), sorted by name. False when it cannot be read.
+bool FsListDir(const std::string& path, std::vector<FsEntry>* out);
+bool FsMakeDirs(const std::string& path);
+bool FsRemove(const std::string& path);
+bool FsRemoveTree(const std::string& path);
+bool FsRename(const std::string& from, const std::string& to);
+// Reads a whole file, at most max_bytes (false when missing or larger).
+bool FsReadFile(const std::string& path, std::string* out, size_t max_bytes = SIZE_MAX);
+// Writes through a temporary file in the same folder, fsync, then rename: a crash leaves
+// either the old file or the new one.
+bool FsWriteFileAtomic(const std::string& path, const std::string& data);
+FILE* FsOpen(const std::string& path, const char* mode);
+std::string FsJoin(const std::string& a, const std::string& b);
+std::string FsDirName(const std::string& path);
+std::string FsBaseName(const std::string& path);
+std::string FsCurrentDir();
+// Folder of the running program.
+std::string FsProgramDir();
+// Makes an absolute, normalised path ("." and ".." folded) from a host path.
+std::string FsAbsolute(const std::string& path);
+// FILETIME (100 ns units since 1601-01-01) of a time in ns since 1970.
+uint64_t FsFileTimeFromUnixNs(int64_t ns);

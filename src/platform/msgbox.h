@@ -1,0 +1,25 @@
+// Message boxes. Texts are CP932 (converted to UTF-8 at the edge). Answers queued with
+// PlatformBoxQueueAnswer are used first, on either backend, without showing anything; this is
+// how tests and unattended runs answer boxes. Every box shown is also recorded and printed to
+// stderr. Headless without a queued answer answers as a patient user: the default button,
+// except that a Retry/Cancel box gets Cancel.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct PlatformBoxRecord {
+  std::string text;     // UTF-8
+  std::string caption;  // UTF-8
+  uint32_t style = 0;
+  int answer = 0;
+};
+
+int PlatformMessageBox(const char* text_cp932, const char* caption_cp932, uint32_t style);
+
+void PlatformBoxQueueAnswer(int button);
+void PlatformBoxClearAnswers();
+const std::vector<PlatformBoxRecord>& PlatformBoxRecords();
+void PlatformBoxClearRecords();
+// The answer a patient user gives to a box of this style.
+int PlatformBoxDefaultAnswer(uint32_t style);

@@ -1,0 +1,44 @@
+// The one program window and its message queue. Native events (keys, mouse, focus, close,
+// dropped files) arrive as messages {id, wparam, lparam} with the numbers of winmsg.h; the
+// window keeps a persistent client surface of 0x00RRGGBB pixels that presentation writes by
+// rectangles and the backend shows. Headless keeps the surface in memory for tests to read.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct PlatformMsg {
+  uint32_t id = 0;
+  uint64_t wparam = 0;
+  int64_t lparam = 0;
+};
+
+// Creates the window with a client area of w x h; the title is CP932.
+bool PlatformWindowCreate(const char* title_cp932, int client_w, int client_h);
+void PlatformWindowDestroy();
+bool PlatformWindowExists();
+void PlatformWindowSetTitle(const char* title_cp932);
+std::string PlatformWindowTitle();  // CP932
+void PlatformWindowSetClientSize(int w, int h);
+void PlatformWindowClientSize(int* w, int* h);
+void PlatformWindowShow(bool visible);
+
+// Queue. Post appends to the queue; Peek first gathers pending native events, then removes
+// and returns the oldest message (false when empty).
+void PlatformPostMessage(uint32_t id, uint64_t wparam, int64_t lparam);
+bool PlatformPeekMessage(PlatformMsg* out);
+size_t PlatformQueueSize();
+void PlatformQueueClear();
+
+// Client surface (w x h pixels, 0x00RRGGBB, stride = width).
+uint32_t* PlatformSurfacePixels();
+int PlatformSurfaceWidth();
+int PlatformSurfaceHeight();
+// Copies a rectangle of 24-bit B,G,R rows (rows top-down, src_stride bytes apart) to the
+// surface at (dx, dy), clipped to the surface.
+void PlatformSurfaceBlitBgr24(int dx, int dy, int w, int h, const uint8_t* src, int src_stride);
+void PlatformSurfaceFill(int x, int y, int w, int h, uint32_t rgb);
+// Shows the surface in the window (no-op headless).
+void PlatformSurfacePresent();
+// Writes the surface as a 24-bit PNG file (host path); false on failure.
+bool PlatformSurfaceSavePng(const std::string& host_path);
