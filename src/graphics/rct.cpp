@@ -137,9 +137,10 @@ bool SizesPlausible(int32_t width, int32_t height, int64_t packed, int64_t avail
   int64_t pixels = int64_t(width) * height;
   if (pixels > PicPixelLimit()) return false;
   if (packed > available) packed = available;
+  // A long copy (three bytes) gives the most output per packed byte.
   int64_t units = (pixels - 1) * unit;
-  int64_t codes = (units + max_per_code - 1) / max_per_code;
-  return packed >= unit + 3 * codes;
+  int64_t per_byte = (max_per_code + 2) / 3;
+  return packed - unit >= (units + per_byte - 1) / per_byte;
 }
 
 std::vector<uint8_t> ReadPacked(FILE* f, int64_t packed_size) {
