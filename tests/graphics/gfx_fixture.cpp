@@ -30,7 +30,10 @@ FILE* CountingOpen(const char* name) {
   return path.empty() || !FsIsFile(path) ? nullptr : FsOpen(path, "rb");
 }
 
+std::map<std::string, int> g_exists;
+
 int Exists(const char* name) {
+  g_exists[name]++;
   std::string path = PathResolve(g_dir, name);
   return !path.empty() && FsIsFile(path) ? 1 : 0;
 }
@@ -43,6 +46,7 @@ void PngFlush(png_structp) {}
 }  // namespace
 
 int GfxOpenCount(const std::string& name) { return g_opens[name]; }
+int GfxExistsCount(const std::string& name) { return g_exists[name]; }
 
 TRgbImage TestPattern(int32_t w, int32_t h, uint32_t seed) {
   TRgbImage img;
@@ -205,6 +209,7 @@ void GfxTest::SetUp() {
   StandinDirtyLogClear();
   g_reports.clear();
   g_opens.clear();
+  g_exists.clear();
   dir_ = TestMakeTempDir("gfx");
   g_dir = dir_;
   PicSetSource(CountingOpen, Exists);

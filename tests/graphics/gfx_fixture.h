@@ -57,3 +57,4 @@ class GfxTest : public ::testing::Test {
 
 // Counts the files the picture source opened (by name).
 int GfxOpenCount(const std::string& name);
+int GfxExistsCount(const std::string& name);
