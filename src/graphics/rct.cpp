@@ -143,7 +143,10 @@ bool SizesPlausible(int32_t width, int32_t height, int64_t packed, int64_t avail
   return packed - unit >= (units + per_byte - 1) / per_byte;
 }
 
-std::vector<uint8_t> ReadPacked(FILE* f, int64_t packed_size) {
+// Reads the packed data; never more than the file really holds after the header.
+std::vector<uint8_t> ReadPacked(FILE* f, int64_t packed_size, int64_t available) {
+  if (available >= 0 && packed_size > available) packed_size = available;
+  if (packed_size < 0) packed_size = 0;
   std::vector<uint8_t> data(static_cast<size_t>(packed_size));
   size_t got = fread(data.data(), 1, data.size(), f);
   data.resize(got);
@@ -264,7 +267,7 @@ TPage* RctLoad(const char* file) {
     return nullptr;
   }
   RctSetBaseName(base.c_str());
-  std::vector<uint8_t> data = ReadPacked(f, packed_size);
+  std::vector<uint8_t> data = ReadPacked(f, packed_size, file_size < 0 ? -1 : file_size - data_start);
   fclose(f);
 
   if (scrambled) {
@@ -302,7 +305,8 @@ TPage* Rc8Load(const char* file) {
     ReportDamaged(file);
     return nullptr;
   }
-  std::vector<uint8_t> data = ReadPacked(f, packed_size);
+  std::vector<uint8_t> data =
+      ReadPacked(f, packed_size, file_size < 0 ? -1 : file_size - kRc8HeaderSize);
   fclose(f);
   TPage* page = PageCreate8Raw(width, height);
   if (!page) return nullptr;
