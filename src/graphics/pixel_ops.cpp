@@ -14,12 +14,14 @@ inline uint8_t KB(uint32_t k) { return uint8_t(k >> 16); }
 inline uint8_t KG(uint32_t k) { return uint8_t(k >> 8); }
 inline uint8_t KR(uint32_t k) { return uint8_t(k); }
 
-// The transparency rule of the alpha copies: T >= 254 keeps d, T <= 1 takes s, else blends.
-inline uint8_t AlphaMix(uint8_t d, uint8_t s, int T) {
-  if (T >= 254) return d;
-  if (T <= 1) return s;
-  return uint8_t((d * (T + 1) + s * (256 - T)) >> 8);
+// The transparency rule of the alpha copies: T >= 254 keeps d, T <= 1 takes s, else
+// (d * (T + 1) + s * (256 - T)) >> 8. The blend itself gives exactly d at T = 255 and s at
+// T = 0, so clamping T first leaves one branch-free formula.
+inline int AlphaWeight(int T) { return T >= 254 ? 255 : T <= 1 ? 0 : T; }
+inline uint8_t AlphaMixW(uint8_t d, uint8_t s, int w) {
+  return uint8_t((d * (w + 1) + s * (256 - w)) >> 8);
 }
+inline uint8_t AlphaMix(uint8_t d, uint8_t s, int T) { return AlphaMixW(d, s, AlphaWeight(T)); }
 
 inline int Bpp(const TPage* p) { return p->eight_bit ? 1 : 3; }
 
@@ -83,10 +85,10 @@ void Report(const char* utf8) { GrpReportError("%s", Cp932Lit(utf8)); }
 
 void GrpRowAlpha24(uint8_t* d, const uint8_t* s, int32_t count, const uint8_t* trans, int t) {
   for (int32_t x = 0; x < count; x++) {
-    int T = trans[x] + t;
-    d[x * 3 + 0] = AlphaMix(d[x * 3 + 0], s[x * 3 + 0], T);
-    d[x * 3 + 1] = AlphaMix(d[x * 3 + 1], s[x * 3 + 1], T);
-    d[x * 3 + 2] = AlphaMix(d[x * 3 + 2], s[x * 3 + 2], T);
+    const int w = AlphaWeight(trans[x] + t);
+    d[x * 3 + 0] = AlphaMixW(d[x * 3 + 0], s[x * 3 + 0], w);
+    d[x * 3 + 1] = AlphaMixW(d[x * 3 + 1], s[x * 3 + 1], w);
+    d[x * 3 + 2] = AlphaMixW(d[x * 3 + 2], s[x * 3 + 2], w);
   }
 }
 

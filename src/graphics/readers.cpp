@@ -171,7 +171,11 @@ void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void PngConvertRow(const PngContext& c, int colour_type, bool has_trns, const png_color_16& key,
                    const uint8_t* row, uint32_t count, uint32_t x0, uint32_t step, uint32_t y) {
   uint8_t* cr = PageRow(c.colour, int32_t(y));
-  uint8_t* ar = PageRow(c.alpha, int32_t(y));
+  if (colour_type == PNG_COLOR_TYPE_RGB && !has_trns && step == 1) {
+    memcpy(cr + x0 * 3, row, size_t(count) * 3);  // already B, G, R
+    return;
+  }
+  uint8_t* ar = c.alpha ? PageRow(c.alpha, int32_t(y)) : nullptr;
   for (uint32_t j = 0; j < count; j++) {
     uint32_t x = x0 + j * step;
     uint8_t* px = cr + x * 3;
@@ -214,7 +218,7 @@ void PngConvertRow(const PngContext& c, int colour_type, bool has_trns, const pn
         break;
       }
     }
-    ar[x] = t;
+    if (ar) ar[x] = t;
   }
 }
 
@@ -281,9 +285,11 @@ void PngDecode(FILE* f, PngContext* c) {
     for (int i = 0; i < num_trans && i < 256; i++) c->palette_t[i] = uint8_t(255 - trans_alpha[i]);
   }
   c->row.resize(size_t(width) * bpp);
+  const bool wants_alpha = has_trns || colour_type == PNG_COLOR_TYPE_GRAY_ALPHA ||
+                           colour_type == PNG_COLOR_TYPE_RGB_ALPHA;
   c->colour = PageCreate24(int32_t(width), int32_t(height), 1);
-  c->alpha = PageCreate8(int32_t(width), int32_t(height), 1);
-  if (!c->colour || !c->alpha) png_error(png, "out of memory");
+  if (wants_alpha) c->alpha = PageCreate8(int32_t(width), int32_t(height), 1);
+  if (!c->colour || (wants_alpha && !c->alpha)) png_error(png, "out of memory");
   if (interlace == PNG_INTERLACE_NONE) {
     for (png_uint_32 y = 0; y < height; y++) {
       png_read_row(png, c->row.data(), nullptr);
@@ -303,11 +309,6 @@ void PngDecode(FILE* f, PngContext* c) {
                       PNG_PASS_START_COL(pass), 1u << PNG_PASS_COL_SHIFT(pass), y);
       }
     }
-  }
-  if (!has_trns && colour_type != PNG_COLOR_TYPE_GRAY_ALPHA &&
-      colour_type != PNG_COLOR_TYPE_RGB_ALPHA) {
-    PageFree(c->alpha, 1);
-    c->alpha = nullptr;
   }
   png_destroy_read_struct(&png, &info, nullptr);
 }
