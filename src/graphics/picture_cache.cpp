@@ -176,7 +176,7 @@ int ImageLookup(const char* name, std::string* out) {
       return 0;
     }
   }
-  g_gfx.memo_base = "\xFF";
+  g_gfx.memo_base.assign(1, '\xFF');  // a name no base name equals
   *out = base;
   return -1;
 }

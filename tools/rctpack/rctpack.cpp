@@ -22,7 +22,8 @@ std::vector<uint8_t> Pack(const uint8_t* px, int32_t width, int32_t height) {
   std::vector<uint8_t> out;
   const int64_t n = int64_t(width) * height;
   if (n <= 0) return out;
-  out.insert(out.end(), px, px + kUnit);
+  out.reserve(size_t(n) * kUnit / 2 + 16);
+  for (int i = 0; i < kUnit; i++) out.push_back(px[i]);
   constexpr int kOffsets = kUnit == 3 ? 32 : 16;
   constexpr int64_t kMinCopy = kUnit == 3 ? 1 : kRc8ShortCopyBase;
   constexpr int64_t kMaxCopy = kUnit == 3 ? kRctMaxCopyPixels : kRc8MaxCopyBytes;
@@ -105,7 +106,9 @@ std::vector<uint8_t> RctWriteFileFromPacked(const std::vector<uint8_t>& packed_i
     packed.push_back(kRctScrambleTrailer1);
     KeyTableXor(packed.data(), uint32_t(packed.size()));
   }
-  std::vector<uint8_t> out(magic, magic + kRctMagicSize);
+  std::vector<uint8_t> out;
+  out.reserve(kRctHeaderSize + 2 + opt.base_name.size() + 1 + packed.size());
+  for (int i = 0; i < kRctMagicSize; i++) out.push_back(uint8_t(magic[i]));
   Put32(&out, uint32_t(width));
   Put32(&out, uint32_t(height));
   Put32(&out, uint32_t(packed.size()));
@@ -125,7 +128,9 @@ std::vector<uint8_t> RctWriteFile(const uint8_t* bgr, int32_t width, int32_t hei
 
 std::vector<uint8_t> Rc8WriteFileFromPacked(const std::vector<uint8_t>& packed, int32_t width,
                                             int32_t height, const uint8_t palette[768]) {
-  std::vector<uint8_t> out(kRc8Magic, kRc8Magic + kRctMagicSize);
+  std::vector<uint8_t> out;
+  out.reserve(kRc8HeaderSize + packed.size());
+  for (int i = 0; i < kRctMagicSize; i++) out.push_back(uint8_t(kRc8Magic[i]));
   Put32(&out, uint32_t(width));
   Put32(&out, uint32_t(height));
   Put32(&out, uint32_t(packed.size()));
