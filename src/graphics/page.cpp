@@ -236,20 +236,23 @@ int PageCount() { return g_gfx.page_count; }
 TPage* PageListHead() { return g_gfx.page_head; }
 
 int PageClipRect(const TPage* page, TRect* r) {
-  if (r->x < 0) {
-    r->w += r->x;
-    r->x = 0;
+  // 64-bit arithmetic: script coordinates may be anywhere in int32.
+  int64_t x = r->x, y = r->y, w = r->w, h = r->h;
+  if (x < 0) {
+    w += x;
+    x = 0;
   }
-  if (r->y < 0) {
-    r->h += r->y;
-    r->y = 0;
+  if (y < 0) {
+    h += y;
+    y = 0;
   }
-  if (int64_t(r->x) + r->w > page->width) r->w = page->width - r->x;
-  if (int64_t(r->y) + r->h > page->height) r->h = page->height - r->y;
-  if (r->w <= 0 || r->h <= 0) {
+  if (x + w > page->width) w = page->width - x;
+  if (y + h > page->height) h = page->height - y;
+  if (w <= 0 || h <= 0) {
     *r = TRect{};
     return 1;
   }
+  *r = TRect{int32_t(x), int32_t(y), int32_t(w), int32_t(h)};
   return 0;
 }
 

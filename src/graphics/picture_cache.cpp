@@ -188,7 +188,7 @@ int ImageIs24Bit(const char* file) {
     TPage* page = ExtIs(ext, ".png")   ? PngLoad(file)
                   : ExtIs(ext, ".bmp") ? BmpLoad(file)
                                        : JpegLoad(file);
-    if (!page) return 1;
+    if (!page) return 0;  // undecodable: no 24-bit page (the loaders report the file)
     int is24 = page->eight_bit ? 0 : 1;
     if (g_gfx.cache_budget != 0) ImageCacheAddPage(page, file);  // takes (and locks) the page
     else PageFree(page, 1);

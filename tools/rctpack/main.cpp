@@ -2,6 +2,7 @@
 //   rctpack [--rc8] [--key TEXT] [--base FILE] input output
 // --key scrambles with the picture key built from TEXT; --base makes a difference picture
 // whose pure red (255, 0, 0) pixels show FILE. --rc8 needs an 8-bit BMP or a grey picture.
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
