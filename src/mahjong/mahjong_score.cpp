@@ -416,9 +416,8 @@ void RunTests(const TYakuTest (&tests)[N]) {
 }
 
 // Fu of one standard decomposition.
-void StandardFu(TDecomposition* d) {
-  const TMahjongEval& c = Ctx();
-  int w = WinKind();
+void StandardFu(const TMahjongEval& c, TDecomposition* d) {
+  int w = TileKind(c.tiles[kMjDrawnSlot]);
   bool closed = MahjongIsClosed(d) == -1;
   int32_t fu = 20;
   if (c.tsumo) fu = 22;
@@ -524,7 +523,7 @@ void MahjongComputeFu(TMahjongEval* ctx) {
     TDecomposition* d = &win.decomps[i];
     if (d->form == 1) d->fu = 25;
     else if (d->form == 2) d->fu = 30;
-    else StandardFu(d);
+    else StandardFu(*ctx, d);
   }
 }
 
