@@ -424,8 +424,9 @@ void StandardFu(const TMahjongEval& c, TDecomposition* d) {
   else if (closed) fu = 30;
   int pk = d->pair_kind;
   int32_t pf = 0;
-  if (pk == kKindEast + c.seat_wind) pf += 2;
-  if (pk == kKindEast + c.round_wind && c.round_wind != c.seat_wind) pf += 2;
+  if (WindValid(c.seat_wind) && pk == kKindEast + c.seat_wind) pf += 2;
+  if (WindValid(c.round_wind) && pk == kKindEast + c.round_wind && c.round_wind != c.seat_wind)
+    pf += 2;
   if (KindIsDragon(pk)) pf += 2;
   d->pair_fu = pf;
   fu += pf;
