@@ -109,6 +109,10 @@ TEST(MahjongScore, ScoredHands) {
       {.hand = "234m234m234p55p23s4s", .tsumo = 1, .riichi = 1, .ippatsu = 1, .haitei = 1,
        .dora = "1m", .fu = 20, .han = 11, .total = 240,
        .yaku = "立直 1, 一発 1, 平和 1, 三色同順 2, 一盃口 1, タンヤオ 1, ハイテイ 1, その他 3"},
+      // Two splits of equal total and han (pair 3p: flush and stepped triplets, 42 fu; pair 6p:
+      // pinfu, flush and twin runs, 30 fu): the later one is the result.
+      {.hand = "12333p444p55p666p5p", .fu = 30, .han = 8, .total = 160,
+       .yaku = "平和 1, 清一色 6, 一盃口 1"},
       {.hand = "chi:123m 123p99p456m23s1s", .fu = 30, .han = 1, .total = 10,
        .yaku = "三色同順 1"},
       {.hand = "pon:111m 111p111s23m99p4m", .fu = 40, .han = 2, .total = 26,

@@ -1,6 +1,9 @@
 // Win shapes, waits and decompositions.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <random>
+
 #include "mj_test_util.h"
 
 namespace {
@@ -175,6 +178,36 @@ TEST(MahjongWin, GarbageTileIdsEndTheCountAndNeverIndexOutside) {
   // Melds flagged at every group start, five groups: no more than four sets are recorded.
   for (int i = 0; i < 14; i++) h.meld[i] = kMeldPon;
   EXPECT_EQ(MahjongWinShape(&ctx), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Hands made of arbitrary ints (scripts can write anything into the hand arrays) are tested,
+// decomposed and scored without reading outside any table.
+TEST(MahjongWin, ArbitraryHandArraysAreSafe) {
+  std::mt19937 rng(777);
+  const int32_t specials[] = {-1, 0, 5, 99, 100, 300, 380, 399, 400, 600, INT32_MIN, INT32_MAX};
+  for (int iter = 0; iter < 3000; iter++) {
+    MjResetState();
+    TMahjongState& s = MahjongState();
+    for (int i = 0; i < 14; i++) {
+      s.my_pre_te[i] = rng() % 4 ? int32_t(rng() % 380) : specials[rng() % 12];
+      s.my_naki_flag[i] = rng() % 5 ? 0 : int32_t(rng() % 8) - 2;
+    }
+    s.my_kaze = int32_t(rng() % 6) - 1;
+    s.ba_kaze = rng() % 2 ? int32_t(rng()) : 0;
+    s.dora[0] = int32_t(rng() % 400);
+    s.dora[1] = -1;
+    MahjongEvaluatePlayer(kMjOwnPlayer);
+    TMahjongEval ctx{};
+    ctx.tiles = s.my_pre_te;
+    ctx.meld_flags = s.my_naki_flag;
+    int n = MahjongFindWaits(&ctx);
+    ASSERT_LE(n, 13);
+    MahjongYakuExport();
+  }
 }
 
 }  // namespace
