@@ -565,9 +565,9 @@ bool Openable(const std::string& path) {
 }
 }  // namespace
 
-char* ArcContainerPath(const char* name, char* out, size_t out_len) {
-  if (out && out_len) out[0] = 0;
-  if (!name || !*name || !out || !out_len) return nullptr;
+bool ArcContainerPathFind(const char* name, std::string* out) {
+  out->clear();
+  if (!name || !*name) return false;
   std::lock_guard<std::recursive_mutex> g(ArcLock());
   std::string_view n(name);
   bool media = IsMediaName(n);
@@ -577,7 +577,7 @@ char* ArcContainerPath(const char* name, char* out, size_t out_len) {
     if (!p.empty() && Openable(p)) found = p;
   }
   if (found.empty()) {
-    if (HasSeparator(n)) return nullptr;
+    if (HasSeparator(n)) return false;
     LookupKey key(n);
     VisitSources(n, key, false, [&](const Hit& hit) {
       if (!hit.member && !Openable(hit.path)) return false;
@@ -589,14 +589,22 @@ char* ArcContainerPath(const char* name, char* out, size_t out_len) {
       if (!p.empty() && Openable(p)) found = p;
     }
   }
-  if (found.empty() || found.size() + 1 > out_len) return nullptr;
+  *out = found;
+  return !found.empty();
+}
+
+char* ArcContainerPath(const char* name, char* out, size_t out_len) {
+  if (!out || !out_len) return nullptr;
+  out[0] = 0;
+  std::string found;
+  if (!ArcContainerPathFind(name, &found) || found.size() + 1 > out_len) return nullptr;
   memcpy(out, found.c_str(), found.size() + 1);
   return out;
 }
 
 int ArcExists(const char* name) {
-  char buf[4096];
-  return ArcContainerPath(name, buf, sizeof buf) ? 1 : 0;
+  std::string found;
+  return ArcContainerPathFind(name, &found) ? 1 : 0;
 }
 
 namespace {

@@ -69,6 +69,8 @@ int ArcExists(const char* name);
 // Host path of the file holding the data (the archive for members) in out (out_len bytes), or
 // null with out emptied (also when the path does not fit).
 char* ArcContainerPath(const char* name, char* out, size_t out_len = 260);
+// The same lookup without a length limit; false (out emptied) when not found.
+bool ArcContainerPathFind(const char* name, std::string* out);
 uint32_t ArcFileSize(const char* name);
 // Last-write time of a loose or folder file as FILETIME (100 ns since 1601); 0 otherwise.
 uint64_t ArcFileTime(const char* name);
