@@ -4,15 +4,18 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "arcpack.h"
 #include "base/archive.h"
 #include "base/archive_format.h"
+#include "base/window.h"
 #include "platform/cp932.h"
 #include "platform/fs.h"
 #include "platform/msgbox.h"
 #include "platform/process.h"
+#include "platform/window.h"
 #include "platform/winmsg.h"
 #include "support/test_support.h"
 
@@ -46,6 +49,17 @@ void SetMtime(const std::string& path, time_t seconds) {
 }
 
 std::string Cp(const char* utf8) { return Utf8ToCp932(utf8); }
+
+// A window hook that works with the data sources while a folder scan pumps messages.
+std::string g_hook_cwd, g_hook_read;
+int g_hook_register = -2;
+int ScanTimeHook(TWindow, uint32_t msg, uint64_t, int64_t) {
+  if (msg != WM_USER) return 0;
+  g_hook_cwd = FsCurrentDir();
+  g_hook_read = LookupText("m.png");
+  g_hook_register = ArcRegister("fastdata", 0);
+  return 1;
+}
 
 struct Archives : ::testing::Test {
   std::string dir;
@@ -258,6 +272,39 @@ TEST_F(Archives, DuplicateNamesInOneFolderSource) {
   ArcReset();
   ArcSetBaseFolder(dir.c_str());
   EXPECT_THROW(ArcRegister("data", 0), PlatformExitException);
+}
+
+// Scans pump messages under the (recursive) lock: hooks may use the sources meanwhile, see the
+// current directory unchanged, and a quit message seen there leaves no lock held.
+TEST_F(Archives, MessagesPumpedDuringAScan) {
+  WriteArc(P("update.arc"), 2, {{"m.png", "member"}});
+  WriteArc(P("fastdata.arc"), 3, {{"f.png", "fast"}});
+  TestWriteFile(P("data/a.png"), "a");
+  TestWriteFile(P("data/b.png"), "b");
+  ASSERT_EQ(ArcRegister("update", 0), 1);
+  WindowCoreReset();
+  PlatformQueueClear();
+  ASSERT_EQ(HookAdd(ScanTimeHook), 0);
+  std::string cwd = FsCurrentDir();
+  PlatformPostMessage(WM_USER, 0, 0);
+  EXPECT_EQ(ArcRegister("data", 0), 0);
+  EXPECT_EQ(g_hook_cwd, cwd);
+  EXPECT_EQ(g_hook_read, "member");
+  EXPECT_EQ(g_hook_register, 2);
+  EXPECT_EQ(LookupText("f.png"), "fast");
+  EXPECT_EQ(LookupText("b.png"), "b");
+
+  PlatformPostMessage(WM_QUIT, 3, 0);
+  try {
+    ArcRegister("data", 0);
+    ADD_FAILURE() << "quit not seen";
+  } catch (const PlatformExitException& e) {
+    EXPECT_EQ(e.code, 3);
+  }
+  std::thread other([] { EXPECT_EQ(ArcRegister("data", 0), 0); });  // the lock is free
+  other.join();
+  EXPECT_EQ(LookupText("a.png"), "a");
+  WindowCoreReset();
 }
 
 TEST_F(Archives, RegisteringAgainAndRelease) {
