@@ -92,12 +92,14 @@ TEST_F(Archives, LookupOrderAndItsExceptions) {
            {{"title.png", "upd-title"}, {"updonly.png", "upd-only"}, {Cp("表.png"), "upd-hyo"}});
   WriteArc(P("fastdata.arc"), 3, {{"fast.dat", "fast"}, {"Mixed.Case", "mixed"}});
   WriteArc(P("scenario.arc"), 1, {{"s1.zvo", "one"}, {"s2.zvo", "twotwo"}, {"last.zvo", "last-member"}});
+  TestWriteFile(P("data/Ｔｉｔｌｅ表.PNG"), "fw");  // host names are UTF-8
   TestWriteFile(P("stream/bgm01.ogg"), "stream-bgm");
   TestWriteFile(P("stream/note.dat"), "stream-note");
   TestWriteFile(P("stream/deep/Voice1.WAV"), "deep-voice");
   ASSERT_EQ(ArcRegister("update", 0), 1);
   ASSERT_EQ(ArcRegister("fastdata", 0), 2);
   ASSERT_EQ(ArcRegister("scenario", 0), 1);
+  ASSERT_EQ(ArcRegister("data", 0), 0);
   ASSERT_EQ(ArcRegister("stream", 1), 0);
 
   struct Case {
@@ -126,6 +128,8 @@ TEST_F(Archives, LookupOrderAndItsExceptions) {
       {"mixed.case", "mixed", 5, "/fastdata.arc"},
       {"voice1.wav", "deep-voice", 10, "/stream/deep/Voice1.WAV"},  // real on-disk name
       {"note.dat", "stream-note", 0, "/stream/note.dat"},  // streamed source: size for sounds only
+      {Cp("Ｔｉｔｌｅ表.png"), "fw", 2, "/data/Ｔｉｔｌｅ表.PNG"},  // only A-Z fold
+      {Cp("ｔｉｔｌｅ表.png"), "<null>", 0, ""},
       {"missing.png", "<null>", 0, ""},
       {"", "<null>", 0, ""},
   };
