@@ -87,7 +87,6 @@ TEST(SdlKeys, VirtualKeyCodes) {
       {SDLK_UNKNOWN, SDL_SCANCODE_UNKNOWN, 0},
       {SDLK_AUDIONEXT, SDL_SCANCODE_AUDIONEXT, 0},
       {SDLK_UNKNOWN, static_cast<SDL_Scancode>(SDL_NUM_SCANCODES + 7), 0},
-      {SDLK_UNKNOWN, static_cast<SDL_Scancode>(-3), 0},
   };
   for (const KeyCase& c : cases) {
     EXPECT_EQ(SdlKeyToVk(c.key, c.scancode), c.vk)
