@@ -45,10 +45,15 @@ class SdlBackend final : public PlatformBackendImpl {
       std::fprintf(stderr, "SDL: cannot create the window: %s\n", SDL_GetError());
       return false;
     }
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (!renderer_ || !MakeTexture(w, h)) {
-      std::fprintf(stderr, "SDL: cannot create the renderer: %s\n", SDL_GetError());
+    // A renderer that cannot hold the surface's texture is no use: fall back to software.
+    for (Uint32 kind : {SDL_RENDERER_ACCELERATED, SDL_RENDERER_SOFTWARE}) {
+      renderer_ = SDL_CreateRenderer(window_, -1, kind);
+      if (renderer_ && MakeTexture(w, h)) break;
+      if (renderer_) SDL_DestroyRenderer(renderer_);
+      renderer_ = nullptr;
+    }
+    if (!renderer_) {
+      std::fprintf(stderr, "SDL: cannot create a %dx%d renderer: %s\n", w, h, SDL_GetError());
       WindowDestroy();
       return false;
     }
