@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/process.h"
 #include "platform/winmsg.h"
 
 namespace {
@@ -207,6 +208,17 @@ TEST_F(SdlBackendDummy, ClipboardAndDesktop) {
   backend_->DesktopSize(&dw, &dh);
   EXPECT_GT(dw, 0);
   EXPECT_GT(dh, 0);
+}
+
+TEST_F(SdlBackendDummy, BoxThatCannotShowGivesTheDefaultAnswer) {
+  // Only where no display could show it: a box that opens would wait for a user.
+  if (!PlatformGetEnv("DISPLAY").empty() || !PlatformGetEnv("WAYLAND_DISPLAY").empty())
+    GTEST_SKIP() << "a display is available";
+  ASSERT_TRUE(backend_->WindowCreate("box", 64, 48));
+  EXPECT_EQ(backend_->MessageBox("text", "caption", MB_YESNO | MB_DEFBUTTON2), IDNO);
+  EXPECT_EQ(backend_->MessageBox("text", "caption", MB_ABORTRETRYIGNORE | MB_DEFBUTTON3), IDIGNORE);
+  // Retrying for ever is no default.
+  EXPECT_EQ(backend_->MessageBox("text", "caption", MB_RETRYCANCEL), IDCANCEL);
 }
 
 TEST(SdlBackendStopped, DoesNothingBeforeStart) {

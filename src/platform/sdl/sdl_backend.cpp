@@ -126,7 +126,15 @@ class SdlBackend final : public PlatformBackendImpl {
     data.numbuttons = n;
     data.buttons = buttons;
     int pressed = -1;
-    if (SDL_ShowMessageBox(&data, &pressed) != 0) {
+    bool shown = SDL_ShowMessageBox(&data, &pressed) == 0;
+    if (!shown && data.window) {
+      // Without a parent SDL may try other ways (a desktop helper) where the one that matches
+      // the window failed, for instance for want of fonts.
+      data.window = nullptr;
+      pressed = -1;
+      shown = SDL_ShowMessageBox(&data, &pressed) == 0;
+    }
+    if (!shown) {
       std::fprintf(stderr, "SDL: cannot show the message box: %s\n", SDL_GetError());
       return PlatformBoxDefaultAnswer(style);
     }
