@@ -183,8 +183,8 @@ TEST_F(Archives, DamagedArchivesAreReported) {
   std::vector<ArcPackMember> two = {{"a.png", "AAAA"}, {"b.png", "BBBBBB"}};
   std::string v1 = ArcPackBuild(1, two), v2 = ArcPackBuild(2, two), v3 = ArcPackBuild(3, two);
   auto put32 = [](std::string s, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) s[at + i] = char(v >> (8 * i));
-    return s;
+    const char bytes[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+    return s.replace(at, 4, bytes, 4);
   };
   const size_t idx = arcfmt::kIndexOffset;
   struct Case {
