@@ -48,15 +48,16 @@ Picture& Source24() {
 }
 
 void SetRate(benchmark::State& state) {
-  state.counters["MP/s"] = benchmark::Counter(double(kDstW) * kDstH * double(state.iterations()) / 1e6,
-                                              benchmark::Counter::kIsRate);
+  state.counters["MP/s"] = benchmark::Counter(
+      double(kDstW) * kDstH * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
 }
 
 void BM_HQGrpModifyCopy(benchmark::State& state, int bands) {
   Picture dst(kDstW, kDstH, 3);
   ScalerForceBands(bands);
   for (auto _ : state) {
-    HQGrpModifyCopy(Source24().view, {0, 0, kSrcW, kSrcH}, dst.view, {0, 0, kDstW, kDstH}, 3.0, 3.0);
+    HQGrpModifyCopy(Source24().view, {0, 0, kSrcW, kSrcH}, dst.view, {0, 0, kDstW, kDstH}, 3.0,
+                    3.0);
     benchmark::DoNotOptimize(dst.bytes.data());
   }
   ScalerForceBands(0);
@@ -71,8 +72,8 @@ struct PixmanJob {
 PixmanJob g_pixman;
 
 void PixmanBand(int, int64_t first, int64_t end) {
-  pixman_image_composite32(PIXMAN_OP_SRC, g_pixman.src, nullptr, g_pixman.dst, 0, int32_t(first),
-                           0, 0, 0, int32_t(first), kDstW, int32_t(end - first));
+  pixman_image_composite32(PIXMAN_OP_SRC, g_pixman.src, nullptr, g_pixman.dst, 0, int32_t(first), 0,
+                           0, 0, int32_t(first), kDstW, int32_t(end - first));
 }
 
 void BM_Pixman(benchmark::State& state, int bands, pixman_format_code_t format) {
@@ -83,10 +84,10 @@ void BM_Pixman(benchmark::State& state, int bands, pixman_format_code_t format) 
     for (int x = 0; x < kSrcW; ++x)
       std::memcpy(&src.bytes[size_t(y) * src.view.stride + x * bpp],
                   &from.bytes[size_t(y) * from.view.stride + x * 3], 3);
-  g_pixman.src = pixman_image_create_bits(format, kSrcW, kSrcH,
-                                          reinterpret_cast<uint32_t*>(src.bytes.data()), src.view.stride);
-  g_pixman.dst = pixman_image_create_bits(format, kDstW, kDstH,
-                                          reinterpret_cast<uint32_t*>(dst.bytes.data()), dst.view.stride);
+  g_pixman.src = pixman_image_create_bits(
+      format, kSrcW, kSrcH, reinterpret_cast<uint32_t*>(src.bytes.data()), src.view.stride);
+  g_pixman.dst = pixman_image_create_bits(
+      format, kDstW, kDstH, reinterpret_cast<uint32_t*>(dst.bytes.data()), dst.view.stride);
   pixman_transform_t transform;
   pixman_transform_init_scale(&transform, pixman_double_to_fixed(double(kSrcW) / kDstW),
                               pixman_double_to_fixed(double(kSrcH) / kDstH));
@@ -115,14 +116,17 @@ void BM_Pixman(benchmark::State& state, int bands, pixman_format_code_t format) 
 int RegisterAll() {
   for (int bands : {1, 2, 4, 8}) {
     const std::string n = std::to_string(bands);
-    benchmark::RegisterBenchmark(("HQGrpModifyCopy_24bit/workers:" + n).c_str(), BM_HQGrpModifyCopy, bands)
+    benchmark::RegisterBenchmark(("HQGrpModifyCopy_24bit/workers:" + n).c_str(), BM_HQGrpModifyCopy,
+                                 bands)
         ->UseRealTime()
         ->Unit(benchmark::kMillisecond);
 #if ZOLVAK_HAVE_PIXMAN
-    benchmark::RegisterBenchmark(("pixman_r8g8b8/workers:" + n).c_str(), BM_Pixman, bands, PIXMAN_r8g8b8)
+    benchmark::RegisterBenchmark(("pixman_r8g8b8/workers:" + n).c_str(), BM_Pixman, bands,
+                                 PIXMAN_r8g8b8)
         ->UseRealTime()
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("pixman_x8r8g8b8/workers:" + n).c_str(), BM_Pixman, bands, PIXMAN_x8r8g8b8)
+    benchmark::RegisterBenchmark(("pixman_x8r8g8b8/workers:" + n).c_str(), BM_Pixman, bands,
+                                 PIXMAN_x8r8g8b8)
         ->UseRealTime()
         ->Unit(benchmark::kMillisecond);
 #endif

@@ -164,8 +164,8 @@ struct THqJob {
   const TPixelView* src = nullptr;
   TPixelView* dst = nullptr;
   int bytes = 3;
-  int64_t step_x = 0, step_y = 0;    // F, K
-  int64_t start_x = 0, start_y = 0;  // sample positions of the first column and row
+  int64_t step_x = 0, step_y = 0;      // F, K
+  int64_t start_x = 0, start_y = 0;    // sample positions of the first column and row
   int64_t x = 0, y = 0, w = 0, h = 0;  // destination rectangle actually written
 };
 std::mutex g_job_mutex;
@@ -378,9 +378,12 @@ void NearestTransform(const TPixelView& src, const TRect& src_rect, TPixelView& 
   const int64_t m0 = src_cy * kNearOne - step_d * (dst_cx - d.x) - step_v * (dst_cy - d.y);
   const int64_t left = s.x * kNearOne, right = (s.x + s.w) * kNearOne;
   const int64_t top = s.y * kNearOne, bottom = (s.y + s.h) * kNearOne;
-  auto inside = [&](int64_t l, int64_t m) { return l >= left && l < right && m >= top && m < bottom; };
+  auto inside = [&](int64_t l, int64_t m) {
+    return l >= left && l < right && m >= top && m < bottom;
+  };
 
-  TPixelView* dst_alpha = dst.alpha && ViewUsable(*dst.alpha) && dst.alpha->bpp == 8 ? dst.alpha : nullptr;
+  TPixelView* dst_alpha =
+      dst.alpha && ViewUsable(*dst.alpha) && dst.alpha->bpp == 8 ? dst.alpha : nullptr;
   const TPixelView* src_alpha =
       src.alpha && ViewUsable(*src.alpha) && src.alpha->bpp == 8 ? src.alpha : nullptr;
   const int out_bytes = BytesOf(dst);

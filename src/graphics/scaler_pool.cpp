@@ -13,8 +13,8 @@
 namespace {
 
 struct TScalerPool {
-  std::mutex run;    // one job at a time
-  std::mutex mutex;  // guards the fields below
+  std::mutex run;                // one job at a time
+  std::mutex mutex;              // guards the fields below
   std::condition_variable work;  // workers wait here for a new generation
   std::condition_variable done;  // the caller waits here for pending == 0
   std::vector<std::thread> threads;

@@ -2,11 +2,11 @@
 // when given its id). No real-time class is asked for: a worker never starves the system.
 #include "platform/thread.h"
 
-#include <cerrno>
-
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 bool PlatformRaiseThreadPriority() {
 #if defined(__linux__)

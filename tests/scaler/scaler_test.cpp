@@ -1,5 +1,7 @@
 // Rotation, scaling and the bilinear scaler: exact pixels of the three paths, the row split
 // over worker threads, alpha pages, the script command and hostile scales and rectangles.
+#include "graphics/scaler.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +13,6 @@
 #include <vector>
 
 #include "base/probes.h"
-#include "graphics/scaler.h"
 #include "graphics/scaler_pool.h"
 #include "platform/cp932.h"
 #include "platform/probes.h"
@@ -157,15 +158,17 @@ TEST_F(Scaler, BilinearMatchesTheStepwiseDefinition) {
     Surface want = dst;
     want.view.bits = want.bytes.data();
     auto coord = [&](int span) { return int(rng() % (span + 10)) - 5; };
-    TRect sr{coord(src.view.width), coord(src.view.height), 1 + int(rng() % 45), 1 + int(rng() % 45)};
-    TRect dr{coord(dst.view.width), coord(dst.view.height), 1 + int(rng() % 65), 1 + int(rng() % 65)};
+    TRect sr{coord(src.view.width), coord(src.view.height), 1 + int(rng() % 45),
+             1 + int(rng() % 45)};
+    TRect dr{coord(dst.view.width), coord(dst.view.height), 1 + int(rng() % 65),
+             1 + int(rng() % 65)};
     const double xs = scales[rng() % std::size(scales)], ys = scales[rng() % std::size(scales)];
     ReferenceHq(src.view, sr, want.view, dr, xs, ys);
     HQGrpModifyCopy(src.view, sr, dst.view, dr, xs, ys);
-    ASSERT_EQ(dst.bytes, want.bytes) << "case " << n << " bpp " << bpp << " scales " << xs << ","
-                                     << ys << " src " << sr.x << "," << sr.y << "," << sr.w << ","
-                                     << sr.h << " dst " << dr.x << "," << dr.y << "," << dr.w
-                                     << "," << dr.h;
+    ASSERT_EQ(dst.bytes, want.bytes)
+        << "case " << n << " bpp " << bpp << " scales " << xs << "," << ys << " src " << sr.x << ","
+        << sr.y << "," << sr.w << "," << sr.h << " dst " << dr.x << "," << dr.y << "," << dr.w
+        << "," << dr.h;
   }
 }
 
@@ -239,7 +242,8 @@ TEST_F(Scaler, SplitFollowsProcessorCountFromAHundredClippedSourceRows) {
     SetProcessors(c.processors);
     Surface dst(240, 300, 24);
     HQGrpModifyCopy(src.view, c.src_rect, dst.view, {0, 0, 240, 300}, 2.0, 3.0);
-    EXPECT_EQ(ScalerLastJobBands(), c.bands) << c.processors << " " << c.src_rect.y << "+" << c.src_rect.h;
+    EXPECT_EQ(ScalerLastJobBands(), c.bands)
+        << c.processors << " " << c.src_rect.y << "+" << c.src_rect.h;
     if (c.src_rect.y == 0 && c.src_rect.h == 100) {
       EXPECT_TRUE(dst.bytes == single);
     }
@@ -281,7 +285,8 @@ TEST_F(Scaler, WholeTurnsAtUnitScaleCopyCentredAndUnscaled) {
       for (int x = 0; x < 12; ++x) {
         const bool in = x >= 4 && x < 8 && y >= 3 && y < 5;
         for (int c = 0; c < 3; ++c)
-          ASSERT_EQ(dst.At(x, y)[c], in ? src.At(x - 4, y - 3)[c] : 0x55) << angle << " " << x << "," << y;
+          ASSERT_EQ(dst.At(x, y)[c], in ? src.At(x - 4, y - 3)[c] : 0x55)
+              << angle << " " << x << "," << y;
       }
   }
 }
@@ -357,7 +362,7 @@ TEST_F(Scaler, ScalesAtTheThresholdDrawNothing) {
   struct Case {
     double xs, ys;
     bool draws;
-  } cases[] = {{0.002, 1.0, false}, {1.0, 0.002, false}, {-0.002, 1.0, false},
+  } cases[] = {{0.002, 1.0, false},   {1.0, 0.002, false}, {-0.002, 1.0, false},
                {1.0, -0.0019, false}, {0.0, 0.0, false},   {0.0021, 0.0021, true},
                {-0.0021, 1.0, true},  {1.0, 0.0021, true}};
   for (const Case& c : cases) {
@@ -421,12 +426,13 @@ TEST_F(Scaler, ExtremeScalesAnglesAndRectanglesStayInBounds) {
   std::mt19937 rng(23);
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
-  const double scales[] = {1e-9, 1e-5, 0.0021, -0.0021, 0.7, 1.0, -1.0, 1.0001, 16383.0,
-                           16384.0, 16385.0, 1e6, 1e12, -1e12, inf, -inf, nan, 0.0};
+  const double scales[] = {1e-9,    1e-5,    0.0021, -0.0021, 0.7,   1.0, -1.0, 1.0001, 16383.0,
+                           16384.0, 16385.0, 1e6,    1e12,    -1e12, inf, -inf, nan,    0.0};
   const double angles[] = {0.0, 45.0, 90.0, -123.4, 1e9, 1e300, nan, inf};
-  const int32_t big = std::numeric_limits<int32_t>::max(), low = std::numeric_limits<int32_t>::min();
-  const TRect rects[] = {{0, 0, 33, 17},   {-5, -5, 50, 50}, {low, low, big, big},
-                         {big, big, big, big}, {3, 2, 1, 1}, {0, 0, -4, 9},
+  const int32_t big = std::numeric_limits<int32_t>::max(),
+                low = std::numeric_limits<int32_t>::min();
+  const TRect rects[] = {{0, 0, 33, 17},        {-5, -5, 50, 50}, {low, low, big, big},
+                         {big, big, big, big},  {3, 2, 1, 1},     {0, 0, -4, 9},
                          {low / 2, 0, big, 17}, {-1, -1, 2, 2}};
   Surface src24(33, 17, 24, 99), src8(33, 17, 8, 33), dst24(29, 19, 24, 87), dst8(29, 19, 8, 29);
   Surface alpha_src(33, 17, 8, 33), alpha_dst(29, 19, 8, 29);
@@ -442,7 +448,8 @@ TEST_F(Scaler, ExtremeScalesAnglesAndRectanglesStayInBounds) {
           HQGrpModifyCopy(src24.view, sr, dst24.view, dr, xs, ys);
           HQGrpModifyCopy(src8.view, sr, dst8.view, dr, ys, xs);
           GrpModifyCopy(src24.view, sr, dst24.view, dr, angles[calls % std::size(angles)], xs, ys);
-          GrpModifyCopy(src8.view, sr, dst24.view, dr, angles[(calls + 3) % std::size(angles)], ys, xs);
+          GrpModifyCopy(src8.view, sr, dst24.view, dr, angles[(calls + 3) % std::size(angles)], ys,
+                        xs);
           ++calls;
         }
   EXPECT_GT(calls, 0);
