@@ -81,8 +81,8 @@ void BM_WinShape(benchmark::State& state) {
     ctx.tiles = hands[i++ % hands.size()].tiles;
     benchmark::DoNotOptimize(MahjongWinShape(&ctx));
   }
-  state.counters["hands/s"] = benchmark::Counter(double(state.iterations()),
-                                                 benchmark::Counter::kIsRate);
+  state.counters["hands/s"] =
+      benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_WinShape);
 
@@ -100,8 +100,8 @@ void BM_EvaluateAndScore(benchmark::State& state) {
     wins += total > 0;
     benchmark::DoNotOptimize(total);
   }
-  state.counters["hands/s"] = benchmark::Counter(double(state.iterations()),
-                                                 benchmark::Counter::kIsRate);
+  state.counters["hands/s"] =
+      benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["scored"] = double(wins) / double(std::max<int64_t>(1, state.iterations()));
 }
 BENCHMARK(BM_EvaluateAndScore);
@@ -119,8 +119,8 @@ void BM_Waits(benchmark::State& state) {
     ctx.tiles = h.tiles;
     benchmark::DoNotOptimize(MahjongFindWaits(&ctx));
   }
-  state.counters["hands/s"] = benchmark::Counter(double(state.iterations()),
-                                                 benchmark::Counter::kIsRate);
+  state.counters["hands/s"] =
+      benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Waits);
 

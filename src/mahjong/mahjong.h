@@ -26,15 +26,15 @@ inline TMahjongState& MahjongState() { return MahjongModule().state; }
 void MahjongReset();
 
 // Script commands (key, name).
-int32_t MahjongCmdWallShuffle();          // 0xFAF17B1C mahjong_wall_shuffle
-int32_t MahjongCmdSeatWinds();            // 0x1F5A14D4 mahjong_seat_winds
-int32_t MahjongCmdSortHand(int32_t player);  // 0xEBB5886C mahjong_sort_hand
-int32_t MahjongCmdDealOwnHand();          // 0xF5E5BE93 mahjong_deal_own_hand
-int32_t MahjongCmdOwnTumo();              // 0xD583668C mahjong_own_tumo
-int32_t MahjongCmdTumo();                 // 0x62442EC6 mahjong_tumo
-int32_t MahjongCmdTumoKind(int32_t kind);    // 0x1CD5BCA8 mahjong_tumo_kind
-int32_t MahjongCmdReturnTile(int32_t tile);  // 0xDA60F137 mahjong_return_tile
-int32_t MahjongCmdAddDora();              // 0x2E99E98C mahjong_add_dora
-int32_t MahjongCmdOwnWinCheck();          // 0x5C9761C5 mahjong_own_win_check
+int32_t MahjongCmdWallShuffle();                // 0xFAF17B1C mahjong_wall_shuffle
+int32_t MahjongCmdSeatWinds();                  // 0x1F5A14D4 mahjong_seat_winds
+int32_t MahjongCmdSortHand(int32_t player);     // 0xEBB5886C mahjong_sort_hand
+int32_t MahjongCmdDealOwnHand();                // 0xF5E5BE93 mahjong_deal_own_hand
+int32_t MahjongCmdOwnTumo();                    // 0xD583668C mahjong_own_tumo
+int32_t MahjongCmdTumo();                       // 0x62442EC6 mahjong_tumo
+int32_t MahjongCmdTumoKind(int32_t kind);       // 0x1CD5BCA8 mahjong_tumo_kind
+int32_t MahjongCmdReturnTile(int32_t tile);     // 0xDA60F137 mahjong_return_tile
+int32_t MahjongCmdAddDora();                    // 0x2E99E98C mahjong_add_dora
+int32_t MahjongCmdOwnWinCheck();                // 0x5C9761C5 mahjong_own_win_check
 int32_t MahjongCmdComWinCheck(int32_t player);  // 0xAEFC64DA mahjong_com_win_check
-int32_t MahjongCmdYakuExport();           // 0xE316A8F2 mahjong_yaku_export
+int32_t MahjongCmdYakuExport();                 // 0xE316A8F2 mahjong_yaku_export

@@ -9,27 +9,38 @@
 namespace {
 
 const TYakuInfo kYakuTable[kMjYakuCount] = {
-    {"その他", 0, 0},        {"天和", 100, 100},     {"地和", 100, 100},
-    {"人和", 100, 100},      {"九連宝燈", 100, 100}, {"緑一色", 100, 100},
-    {"大車輪", 100, 100},    {"字一色", 100, 100},   {"大三元", 100, 100},
-    {"百万石", 100, 100},    {"四槓子", 100, 100},   {"四連刻", 100, 100},
-    {"清老頭", 100, 100},    {"大四喜", 200, 200},   {"小四喜", 100, 100},
-    {"四暗刻単騎", 200, 200}, {"四暗刻", 100, 100},  {"国士無双", 100, 100},
-    {"清一色", 6, 5},        {"混一色", 3, 2},       {"混老頭", 2, 2},
-    {"二盃口", 3, 3},        {"ジュンチャン", 3, 2}, {"三槓子", 2, 2},
-    {"小三元", 2, 2},        {"三暗刻", 2, 2},       {"三連刻", 2, 2},
-    {"対々和", 2, 2},        {"七対子", 2, 2},       {"一気通貫", 2, 1},
-    {"三色同刻", 2, 2},      {"三色同順", 2, 1},     {"チャンタ", 2, 1},
-    {"ダブル立直", 2, 2},    {"ハイテイ", 1, 1},     {"嶺上開花", 1, 1},
-    {"タンヤオ", 1, 1},      {"平和", 1, 1},         {"一盃口", 1, 1},
-    {"立直", 1, 1},          {"一発", 1, 1},         {"自摸", 1, 1},
-    {"ダブ東", 2, 2},        {"ダブ南", 2, 2},       {"ダブ西", 2, 2},
-    {"ダブ北", 2, 2},        {"東", 1, 1},           {"南", 1, 1},
-    {"西", 1, 1},            {"北", 1, 1},           {"白", 1, 1},
-    {"発", 1, 1},            {"中", 1, 1},           {"ドラドラ", 2, 2},
-    {"ドラ３", 3, 3},        {"ドラ４", 4, 4},       {"ドラ５", 5, 5},
-    {"ドラ６", 6, 6},        {"ドラ７", 7, 7},       {"ドラ８", 8, 8},
-    {"ドラ爆", 5, 5},        {"ドラ", 1, 1},         {"役牌", 0, 0},
+    {"その他", 0, 0},       {"天和", 100, 100},
+    {"地和", 100, 100},     {"人和", 100, 100},
+    {"九連宝燈", 100, 100}, {"緑一色", 100, 100},
+    {"大車輪", 100, 100},   {"字一色", 100, 100},
+    {"大三元", 100, 100},   {"百万石", 100, 100},
+    {"四槓子", 100, 100},   {"四連刻", 100, 100},
+    {"清老頭", 100, 100},   {"大四喜", 200, 200},
+    {"小四喜", 100, 100},   {"四暗刻単騎", 200, 200},
+    {"四暗刻", 100, 100},   {"国士無双", 100, 100},
+    {"清一色", 6, 5},       {"混一色", 3, 2},
+    {"混老頭", 2, 2},       {"二盃口", 3, 3},
+    {"ジュンチャン", 3, 2}, {"三槓子", 2, 2},
+    {"小三元", 2, 2},       {"三暗刻", 2, 2},
+    {"三連刻", 2, 2},       {"対々和", 2, 2},
+    {"七対子", 2, 2},       {"一気通貫", 2, 1},
+    {"三色同刻", 2, 2},     {"三色同順", 2, 1},
+    {"チャンタ", 2, 1},     {"ダブル立直", 2, 2},
+    {"ハイテイ", 1, 1},     {"嶺上開花", 1, 1},
+    {"タンヤオ", 1, 1},     {"平和", 1, 1},
+    {"一盃口", 1, 1},       {"立直", 1, 1},
+    {"一発", 1, 1},         {"自摸", 1, 1},
+    {"ダブ東", 2, 2},       {"ダブ南", 2, 2},
+    {"ダブ西", 2, 2},       {"ダブ北", 2, 2},
+    {"東", 1, 1},           {"南", 1, 1},
+    {"西", 1, 1},           {"北", 1, 1},
+    {"白", 1, 1},           {"発", 1, 1},
+    {"中", 1, 1},           {"ドラドラ", 2, 2},
+    {"ドラ３", 3, 3},       {"ドラ４", 4, 4},
+    {"ドラ５", 5, 5},       {"ドラ６", 6, 6},
+    {"ドラ７", 7, 7},       {"ドラ８", 8, 8},
+    {"ドラ爆", 5, 5},       {"ドラ", 1, 1},
+    {"役牌", 0, 0},
 };
 
 struct TYakuNames {
@@ -98,9 +109,12 @@ bool WindValid(int w) { return w >= 0 && w <= 3; }
 void YakuFirstTurn() {
   const TMahjongEval& c = Ctx();
   if (!c.first_turn) return;
-  if (c.seat_wind == 0 && c.tsumo) Add(kYakuTenhou);
-  else if (c.seat_wind != 0 && c.tsumo) Add(kYakuChiihou);
-  else if (c.seat_wind != 0 && !c.tsumo) Add(kYakuRenhou);
+  if (c.seat_wind == 0 && c.tsumo)
+    Add(kYakuTenhou);
+  else if (c.seat_wind != 0 && c.tsumo)
+    Add(kYakuChiihou);
+  else if (c.seat_wind != 0 && !c.tsumo)
+    Add(kYakuRenhou);
 }
 
 void YakuAllHonours() {
@@ -137,8 +151,10 @@ void YakuFourKans() {
 
 void YakuBigLittleWinds() {
   int n = CountSlots(KindIsWind);
-  if (n == 12) Add(kYakuBigWinds);
-  else if (n == 11) Add(kYakuLittleWinds);
+  if (n == 12)
+    Add(kYakuBigWinds);
+  else if (n == 11)
+    Add(kYakuLittleWinds);
 }
 
 void YakuAllTerminals() {
@@ -182,8 +198,10 @@ void YakuHyakumangoku() {
 }
 
 void YakuReach() {
-  if (Ctx().riichi == 1) Add(kYakuRiichi);
-  else if (Ctx().riichi == 2) Add(kYakuDoubleRiichi);
+  if (Ctx().riichi == 1)
+    Add(kYakuRiichi);
+  else if (Ctx().riichi == 2)
+    Add(kYakuDoubleRiichi);
 }
 
 void YakuIppatsu() {
@@ -221,8 +239,10 @@ void YakuFlush() {
   bool suits[3] = {};
   bool honours = false;
   for (int k : EW().kinds) {
-    if (KindIsSuited(k)) suits[k / 10] = true;
-    else if (KindIsHonour(k)) honours = true;
+    if (KindIsSuited(k))
+      suits[k / 10] = true;
+    else if (KindIsHonour(k))
+      honours = true;
   }
   if (suits[0] + suits[1] + suits[2] != 1) return;
   Add(honours ? kYakuHalfFlush : kYakuFullFlush);
@@ -244,7 +264,8 @@ void YakuSanshokuDoukou() {
 
 void YakuSanshokuDoujun() {
   for (int f = 1; f <= 7; f++) {
-    if (DecompCountRuns(f, true) && DecompCountRuns(10 + f, true) && DecompCountRuns(20 + f, true)) {
+    if (DecompCountRuns(f, true) && DecompCountRuns(10 + f, true) &&
+        DecompCountRuns(20 + f, true)) {
       Add(kYakuSanshokuDoujun);
       return;
     }
@@ -277,8 +298,10 @@ void YakuIipeikou() {
   int tally = 0;
   for (int i = 0; i < 4; i++)
     if (d->set_type[i] == kSetRun && DecompCountRuns(d->set_kind[i], false) == 2) tally++;
-  if (tally == 4) Add(kYakuRyanpeikou);
-  else if (tally == 2) Add(kYakuIipeikou);
+  if (tally == 4)
+    Add(kYakuRyanpeikou);
+  else if (tally == 2)
+    Add(kYakuIipeikou);
 }
 
 void YakuToitoi() {
@@ -376,11 +399,22 @@ void YakuDora() {
   int no;
   int32_t han = count;
   switch (count) {
-    case 1: no = kYakuDora1; break;
-    case 2: no = kYakuDora2; break;
-    case 3: no = kYakuDora3; break;
-    case 4: no = kYakuDora4; break;
-    default: no = kYakuDoraBomb; han = std::min(count, 13); break;
+    case 1:
+      no = kYakuDora1;
+      break;
+    case 2:
+      no = kYakuDora2;
+      break;
+    case 3:
+      no = kYakuDora3;
+      break;
+    case 4:
+      no = kYakuDora4;
+      break;
+    default:
+      no = kYakuDoraBomb;
+      han = std::min(count, 13);
+      break;
   }
   YakuAdd(YakuName(no), han, false);
 }
@@ -392,21 +426,21 @@ using TYakuTest = void (*)();
 
 // Evaluation order, by form.
 const TYakuTest kStandardYakuman[] = {
-    YakuFirstTurn,  YakuAllHonours,   YakuBigDragons, YakuFourConcealed,
-    YakuFourSteppedTriplets, YakuFourKans, YakuBigLittleWinds, YakuAllTerminals,
-    YakuAllGreen,   YakuDaisharin,    YakuNineGates,  YakuHyakumangoku,
+    YakuFirstTurn, YakuAllHonours,     YakuBigDragons,   YakuFourConcealed, YakuFourSteppedTriplets,
+    YakuFourKans,  YakuBigLittleWinds, YakuAllTerminals, YakuAllGreen,      YakuDaisharin,
+    YakuNineGates, YakuHyakumangoku,
 };
 const TYakuTest kStandardYaku[] = {
-    YakuReach,     YakuIppatsu, YakuPinfu,     YakuLittleDragons, YakuFlush,
-    YakuSankantsu, YakuSanshokuDoukou, YakuSanshokuDoujun, YakuSanrenkou, YakuSanankou,
-    YakuIipeikou,  YakuToitoi,  YakuIttsu,     YakuChanta,        YakuHonroutou,
-    YakuTanyao,    YakuHaitei,  YakuRinshan,   YakuTsumo,         YakuWinds,
+    YakuReach,     YakuIppatsu,        YakuPinfu,          YakuLittleDragons, YakuFlush,
+    YakuSankantsu, YakuSanshokuDoukou, YakuSanshokuDoujun, YakuSanrenkou,     YakuSanankou,
+    YakuIipeikou,  YakuToitoi,         YakuIttsu,          YakuChanta,        YakuHonroutou,
+    YakuTanyao,    YakuHaitei,         YakuRinshan,        YakuTsumo,         YakuWinds,
     YakuDora,
 };
 const TYakuTest kSevenPairsYakuman[] = {YakuAllHonours};
 const TYakuTest kSevenPairsYaku[] = {
-    YakuReach, YakuIppatsu, YakuFlush, YakuHonroutou, YakuSevenPairs,
-    YakuHaitei, YakuTanyao, YakuTsumo, YakuDora,
+    YakuReach,  YakuIppatsu, YakuFlush, YakuHonroutou, YakuSevenPairs,
+    YakuHaitei, YakuTanyao,  YakuTsumo, YakuDora,
 };
 const TYakuTest kOrphansYakuman[] = {YakuFirstTurn, YakuThirteenOrphans};
 
@@ -420,8 +454,10 @@ void StandardFu(const TMahjongEval& c, TDecomposition* d) {
   int w = TileKind(c.tiles[kMjDrawnSlot]);
   bool closed = MahjongIsClosed(d) == -1;
   int32_t fu = 20;
-  if (c.tsumo) fu = 22;
-  else if (closed) fu = 30;
+  if (c.tsumo)
+    fu = 22;
+  else if (closed)
+    fu = 30;
   int pk = d->pair_kind;
   int32_t pf = 0;
   if (WindValid(c.seat_wind) && pk == kKindEast + c.seat_wind) pf += 2;
@@ -504,7 +540,8 @@ int DecompCountRuns(int kind, bool include_open) {
   const TDecomposition* d = EW().d;
   int n = 0;
   for (int i = 0; i < 4; i++)
-    n += d->set_type[i] == kSetRun && d->set_kind[i] == kind && (include_open || d->set_open[i] == 0);
+    n += d->set_type[i] == kSetRun && d->set_kind[i] == kind &&
+         (include_open || d->set_open[i] == 0);
   return n;
 }
 
@@ -522,9 +559,12 @@ void MahjongComputeFu(TMahjongEval* ctx) {
   TMahjongWinWork& win = MahjongModule().win;
   for (int i = 0; i < win.decomp_count; i++) {
     TDecomposition* d = &win.decomps[i];
-    if (d->form == 1) d->fu = 25;
-    else if (d->form == 2) d->fu = 30;
-    else StandardFu(*ctx, d);
+    if (d->form == 1)
+      d->fu = 25;
+    else if (d->form == 2)
+      d->fu = 30;
+    else
+      StandardFu(*ctx, d);
   }
 }
 
@@ -607,8 +647,10 @@ int32_t MahjongEvaluate(TMahjongEval* ctx) {
     } else {
       RunTests(kOrphansYakuman);
     }
-    if (w.han_nodora == 0) d->fu = -1;
-    else if (w.han_nodora == 1 && d->fu == 20) d->fu = 30;
+    if (w.han_nodora == 0)
+      d->fu = -1;
+    else if (w.han_nodora == 1 && d->fu == 20)
+      d->fu = 30;
     d->han = w.han_dora;
     std::memcpy(w.stored[i], w.rows, sizeof(w.rows));
   }

@@ -12,9 +12,10 @@ namespace {
 TMahjongModule g_module;
 TMahjongVarAccess* g_access = nullptr;
 
-#define MJ_INT(name, field) {name, offsetof(TMahjongState, field), 0}
+#define MJ_INT(name, field) \
+  { name, offsetof(TMahjongState, field), 0 }
 #define MJ_ARR(name, field) \
-  {name, offsetof(TMahjongState, field), uint32_t(sizeof(TMahjongState::field) / sizeof(int32_t))}
+  { name, offsetof(TMahjongState, field), uint32_t(sizeof(TMahjongState::field) / sizeof(int32_t)) }
 
 const TMahjongBridgeEntry kBridge[kMjBridgedVars + kMjResultVars] = {
     MJ_INT("@M_my_score@GLOBAL", my_score),

@@ -12,9 +12,9 @@ inline constexpr int kMjHandSlots = 14;
 inline constexpr int kMjDrawnSlot = 13;  // slot of the tile just drawn or called
 inline constexpr int kMjOwnPlayer = 3;   // players 0-2 are the computer players
 inline constexpr int kMjComPlayers = 3;
-inline constexpr int kMjDiscards = 40;   // discard list entries per player
+inline constexpr int kMjDiscards = 40;  // discard list entries per player
 inline constexpr int kMjDoraEntries = 12;
-inline constexpr int kMjDoraMax = 6;     // indicators in use at most
+inline constexpr int kMjDoraMax = 6;  // indicators in use at most
 
 // Meld flags of a hand slot.
 inline constexpr int32_t kMeldConcealed = 0;
@@ -29,7 +29,8 @@ inline constexpr int32_t kRedFiveA = 150;
 inline constexpr int32_t kRedFiveB = 151;
 
 // The terminals and honours, in the order every walk over them uses.
-inline constexpr int kMjTerminalHonourKinds[13] = {1, 9, 11, 19, 21, 29, 31, 32, 33, 34, 35, 36, 37};
+inline constexpr int kMjTerminalHonourKinds[13] = {1,  9,  11, 19, 21, 29, 31,
+                                                   32, 33, 34, 35, 36, 37};
 // The kinds that exist, ascending.
 inline constexpr int kMjAllKinds[34] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  11, 12, 13,
                                         14, 15, 16, 17, 18, 19, 21, 22, 23, 24, 25, 26,

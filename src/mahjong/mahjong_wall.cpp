@@ -82,18 +82,26 @@ int32_t WallTilesPerKind(int players, int kind) {
 
 int32_t WallSizeFor(int players) {
   switch (players) {
-    case 2: case 4: return 136;
-    case 3: return 108;
-    default: return 0;
+    case 2:
+    case 4:
+      return 136;
+    case 3:
+      return 108;
+    default:
+      return 0;
   }
 }
 
 int32_t WallDrawsFor(int players) {
   switch (players) {
-    case 4: return 70;
-    case 2: return 40;
-    case 3: return 55;
-    default: return 0;
+    case 4:
+      return 70;
+    case 2:
+      return 40;
+    case 3:
+      return 55;
+    default:
+      return 0;
   }
 }
 
@@ -196,14 +204,33 @@ int32_t DoraPickIndicator() {
     bool stop = true;
     int n = 0;
     switch (code) {
-      case 24: n = 6; stop = false; break;
-      case 41: n = 4; stop = false; break;
-      case 33: n = 9; stop = false; break;
-      case 73: n = 4; break;
-      case 90: case 65: n = 9; break;
-      case 96: n = 10; break;
-      case 82: n = 4; break;
-      default: continue;
+      case 24:
+        n = 6;
+        stop = false;
+        break;
+      case 41:
+        n = 4;
+        stop = false;
+        break;
+      case 33:
+        n = 9;
+        stop = false;
+        break;
+      case 73:
+        n = 4;
+        break;
+      case 90:
+      case 65:
+        n = 9;
+        break;
+      case 96:
+        n = 10;
+        break;
+      case 82:
+        n = 4;
+        break;
+      default:
+        continue;
     }
     candidate = pl;
     trials = n;

@@ -56,7 +56,8 @@ bool TakeRun(int32_t c[40], int k, TSetSink* sink) {
 bool StandardWalk(int32_t c[40], TSetSink* sink) {
   for (int k = 1; k <= 29; k++) {
     switch (c[k]) {
-      case 0: break;
+      case 0:
+        break;
       case 1:
         if (!TakeRun(c, k, sink)) return false;
         break;
@@ -162,13 +163,20 @@ void MahjongDecompose(TMahjongEval* ctx) {
     for (int g = 0; g <= 12 && ok; g += 3) {
       int k = TileKind(ctx->tiles[g]);
       switch (ctx->meld_flags[g]) {
-        case kMeldChi1: ok = sink.Add(k, kSetRun, ++open_no, 0); break;
-        case kMeldPon: ok = sink.Add(k, kSetTriplet, ++open_no, KindTripletFu(k)); break;
-        case kMeldOpenKan: ok = sink.Add(k, kSetTriplet, ++open_no, 4 * KindTripletFu(k)); break;
+        case kMeldChi1:
+          ok = sink.Add(k, kSetRun, ++open_no, 0);
+          break;
+        case kMeldPon:
+          ok = sink.Add(k, kSetTriplet, ++open_no, KindTripletFu(k));
+          break;
+        case kMeldOpenKan:
+          ok = sink.Add(k, kSetTriplet, ++open_no, 4 * KindTripletFu(k));
+          break;
         case kMeldClosedKan:
           ok = sink.Add(k, kSetTriplet, kOpenClosedKan, 8 * KindTripletFu(k));
           break;
-        default: break;
+        default:
+          break;
       }
     }
     if (!ok || !StandardWalk(c, &sink)) continue;

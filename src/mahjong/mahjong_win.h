@@ -8,14 +8,14 @@ struct TMahjongEval;
 
 // One way a complete hand splits (24 int32, in this order).
 struct TDecomposition {
-  int32_t form;           // 0 standard, 1 seven pairs, 2 thirteen orphans; -1 ends the list
-  int32_t pair_kind;      // standard form only
+  int32_t form;       // 0 standard, 1 seven pairs, 2 thirteen orphans; -1 ends the list
+  int32_t pair_kind;  // standard form only
   int32_t pair_fu;
-  int32_t set_kind[4];    // triplet or kan kind, lowest kind of a run
-  int32_t set_type[4];    // 1 run, 0 triplet or kan
-  int32_t set_open[4];    // 0 concealed, n > 0 n-th open meld, -2 concealed kan, 99 see below
+  int32_t set_kind[4];  // triplet or kan kind, lowest kind of a run
+  int32_t set_type[4];  // 1 run, 0 triplet or kan
+  int32_t set_open[4];  // 0 concealed, n > 0 n-th open meld, -2 concealed kan, 99 see below
   int32_t set_fu[4];
-  int32_t fu;             // total; -1 when it has no yaku
+  int32_t fu;  // total; -1 when it has no yaku
   int32_t han;
   int32_t total;
   int32_t dealer_share;

@@ -1,42 +1,89 @@
 // The bridge between the module's state and the script variables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "base/hash.h"
 #include "mj_test_util.h"
 #include "platform/msgbox.h"
 #include "platform/random.h"
 
-#include <algorithm>
-
 namespace {
 
 // The bridged variables in load order, as the scripts name them.
 const char* const kLoadOrder[66] = {
-    "@M_my_score@GLOBAL", "@M_my_pre_te#@GLOBAL", "@M_my_naki_flag#@GLOBAL",
-    "@M_my_naki_flag2#@GLOBAL", "@M_my_sute#@GLOBAL", "@M_my_is_reach@GLOBAL",
-    "@M_my_reach_cyokugo@GLOBAL", "@M_my_kaze@GLOBAL", "@M_my_luck@GLOBAL",
-    "@M_my_unluck@GLOBAL", "@M_tatioya@GLOBAL", "@M_ba_kaze@GLOBAL", "@M_ba_mawari@GLOBAL",
-    "@M_kan_kazu@GLOBAL", "@M_ba_100ten@GLOBAL", "@M_ba_1000ten@GLOBAL", "@M_dora#@GLOBAL",
-    "@M_dora_ura#@GLOBAL", "@M_maj_mode@GLOBAL", "@M_pi_tumo_nokori@GLOBAL",
-    "@M_reach_sel_stat#@GLOBAL", "@M_com_end#@GLOBAL", "@M_com_end2#@GLOBAL",
-    "@M_com_endnaki#@GLOBAL", "@M_com_endnaki2#@GLOBAL", "@M_com_do_reach#@GLOBAL",
-    "@M_com_do_naki#@GLOBAL", "@M_com_te_susunda#@GLOBAL", "@M_com_is_tenpai#@GLOBAL",
-    "@M_com_yuusen@GLOBAL", "@M_com_sute#@GLOBAL", "@M_com_score#@GLOBAL", "@M_com_kaze#@GLOBAL",
-    "@M_com_pre_te#@GLOBAL", "@M_com_naki_flag#@GLOBAL", "@M_com_naki_flag2#@GLOBAL",
-    "@M_com_is_reach#@GLOBAL", "@M_com_reach_cyokugo#@GLOBAL", "@com_id#@GLOBAL",
-    "@com_lvl#@GLOBAL", "@com_tuyosa#@GLOBAL", "@com_luck#@GLOBAL", "@com_unluck#@GLOBAL",
-    "@ply_luck_seed#@GLOBAL", "@ply_unluck_seed#@GLOBAL", "@O_is_tumo_not_wait@GLOBAL",
-    "@O_is_quit@GLOBAL", "@O_winner@GLOBAL", "@O_is_tenho@GLOBAL", "@O_is_haitei@GLOBAL",
-    "@O_is_tumo@GLOBAL", "@O_is_kan_cyokugo@GLOBAL", "@O_is_kandora_akero@GLOBAL",
-    "@M_last_sute@GLOBAL", "@M_last_sute_pl@GLOBAL", "#kuitan@CONFIG", "#tumopin@CONFIG",
-    "#uradora@CONFIG", "#kandora@CONFIG", "#akau@CONFIG", "#dobon@CONFIG", "#tonnan@CONFIG",
-    "#syairi@CONFIG", "#oyanagare@CONFIG", "@ConEn@GLOBAL", "@InSuv@GLOBAL",
+    "@M_my_score@GLOBAL",
+    "@M_my_pre_te#@GLOBAL",
+    "@M_my_naki_flag#@GLOBAL",
+    "@M_my_naki_flag2#@GLOBAL",
+    "@M_my_sute#@GLOBAL",
+    "@M_my_is_reach@GLOBAL",
+    "@M_my_reach_cyokugo@GLOBAL",
+    "@M_my_kaze@GLOBAL",
+    "@M_my_luck@GLOBAL",
+    "@M_my_unluck@GLOBAL",
+    "@M_tatioya@GLOBAL",
+    "@M_ba_kaze@GLOBAL",
+    "@M_ba_mawari@GLOBAL",
+    "@M_kan_kazu@GLOBAL",
+    "@M_ba_100ten@GLOBAL",
+    "@M_ba_1000ten@GLOBAL",
+    "@M_dora#@GLOBAL",
+    "@M_dora_ura#@GLOBAL",
+    "@M_maj_mode@GLOBAL",
+    "@M_pi_tumo_nokori@GLOBAL",
+    "@M_reach_sel_stat#@GLOBAL",
+    "@M_com_end#@GLOBAL",
+    "@M_com_end2#@GLOBAL",
+    "@M_com_endnaki#@GLOBAL",
+    "@M_com_endnaki2#@GLOBAL",
+    "@M_com_do_reach#@GLOBAL",
+    "@M_com_do_naki#@GLOBAL",
+    "@M_com_te_susunda#@GLOBAL",
+    "@M_com_is_tenpai#@GLOBAL",
+    "@M_com_yuusen@GLOBAL",
+    "@M_com_sute#@GLOBAL",
+    "@M_com_score#@GLOBAL",
+    "@M_com_kaze#@GLOBAL",
+    "@M_com_pre_te#@GLOBAL",
+    "@M_com_naki_flag#@GLOBAL",
+    "@M_com_naki_flag2#@GLOBAL",
+    "@M_com_is_reach#@GLOBAL",
+    "@M_com_reach_cyokugo#@GLOBAL",
+    "@com_id#@GLOBAL",
+    "@com_lvl#@GLOBAL",
+    "@com_tuyosa#@GLOBAL",
+    "@com_luck#@GLOBAL",
+    "@com_unluck#@GLOBAL",
+    "@ply_luck_seed#@GLOBAL",
+    "@ply_unluck_seed#@GLOBAL",
+    "@O_is_tumo_not_wait@GLOBAL",
+    "@O_is_quit@GLOBAL",
+    "@O_winner@GLOBAL",
+    "@O_is_tenho@GLOBAL",
+    "@O_is_haitei@GLOBAL",
+    "@O_is_tumo@GLOBAL",
+    "@O_is_kan_cyokugo@GLOBAL",
+    "@O_is_kandora_akero@GLOBAL",
+    "@M_last_sute@GLOBAL",
+    "@M_last_sute_pl@GLOBAL",
+    "#kuitan@CONFIG",
+    "#tumopin@CONFIG",
+    "#uradora@CONFIG",
+    "#kandora@CONFIG",
+    "#akau@CONFIG",
+    "#dobon@CONFIG",
+    "#tonnan@CONFIG",
+    "#syairi@CONFIG",
+    "#oyanagare@CONFIG",
+    "@ConEn@GLOBAL",
+    "@InSuv@GLOBAL",
 };
 const char* const kResults[11] = {
-    "@M_yaku_no#@GLOBAL", "@M_yaku_han#@GLOBAL", "@M_yaku_fu_total@GLOBAL",
+    "@M_yaku_no#@GLOBAL",       "@M_yaku_han#@GLOBAL",      "@M_yaku_fu_total@GLOBAL",
     "@M_yaku_han_total@GLOBAL", "@M_yaku_man_total@GLOBAL", "@M_yaku_score@GLOBAL",
-    "@M_yaku_score_ko@GLOBAL", "@M_yaku_score_oya@GLOBAL", "@M_yaku_is_tumo@GLOBAL",
-    "@M_yaku_is_reach@GLOBAL", "@M_yaku_my_kaze@GLOBAL",
+    "@M_yaku_score_ko@GLOBAL",  "@M_yaku_score_oya@GLOBAL", "@M_yaku_is_tumo@GLOBAL",
+    "@M_yaku_is_reach@GLOBAL",  "@M_yaku_my_kaze@GLOBAL",
 };
 
 class MahjongBridge : public ::testing::Test {

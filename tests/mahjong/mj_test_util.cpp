@@ -12,11 +12,16 @@ namespace {
 int KindOfDigit(char digit, char suit) {
   int d = digit == '0' ? 5 : digit - '0';
   switch (suit) {
-    case 'm': return d;
-    case 'p': return 10 + d;
-    case 's': return 20 + d;
-    case 'z': return 30 + d;
-    default: return -1;
+    case 'm':
+      return d;
+    case 'p':
+      return 10 + d;
+    case 's':
+      return 20 + d;
+    case 'z':
+      return 30 + d;
+    default:
+      return -1;
   }
 }
 
@@ -181,8 +186,7 @@ void MjVarStore::SetInt(const std::string& name, int32_t v, TMahjongVarScope sco
   var.elements.clear();
 }
 
-void MjVarStore::SetArray(const std::string& name, std::vector<int32_t> v,
-                          TMahjongVarScope scope) {
+void MjVarStore::SetArray(const std::string& name, std::vector<int32_t> v, TMahjongVarScope scope) {
   Var& var = vars_[{Crc32String(name.c_str()), int(scope)}];
   var.type = TMahjongVarType::IntArray;
   var.elements = std::move(v);

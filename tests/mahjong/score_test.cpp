@@ -65,6 +65,7 @@ std::string Rows(const TMahjongEval& e) {
 }
 
 TEST(MahjongScore, ScoredHands) {
+  // clang-format off
   const ScoreCase cases[] = {
       // Open tanyao on a discard: 20 fu raised to 30 for a single han.
       {.hand = "chi:234m 567p234s67s55m8s", .fu = 30, .han = 1, .total = 10, .yaku = "タンヤオ 1"},
@@ -175,6 +176,7 @@ TEST(MahjongScore, ScoredHands) {
       {.hand = "chi:123m 456m789m99p23s4s", .tsumo = 1, .rinshan = 1, .fu = 30, .han = 2,
        .total = 20, .yaku = "一気通貫 1, 嶺上開花 1"},
   };
+  // clang-format on
   for (const ScoreCase& c : cases) {
     SetupCase(c);
     int32_t total = MahjongEvaluatePlayer(kMjOwnPlayer);
@@ -203,13 +205,16 @@ TEST(MahjongScore, ScoreTable) {
     bool dealer;
     int total, dealer_share, nondealer_share;
   } cases[] = {
-      {20, 2, false, 13, 7, 4},   {30, 1, false, 10, 5, 3},    {30, 1, true, 15, 5, 5},
-      {25, 2, false, 16, 8, 4},   {25, 3, true, 48, 16, 16},   {40, 2, true, 39, 13, 13},
-      {30, 4, false, 77, 39, 20}, {40, 4, false, 80, 40, 20},  {30, 5, false, 80, 40, 20},
-      {60, 3, false, 77, 39, 20}, {70, 3, false, 80, 40, 20},  {30, 4, true, 116, 39, 39},
-      {30, 6, false, 120, 60, 30}, {30, 7, true, 180, 60, 60}, {30, 8, false, 160, 80, 40},
-      {30, 10, false, 160, 80, 40}, {30, 11, false, 240, 120, 60}, {30, 13, false, 320, 160, 80},
-      {30, 199, false, 320, 160, 80}, {30, 200, false, 640, 320, 160},
+      {20, 2, false, 13, 7, 4},        {30, 1, false, 10, 5, 3},
+      {30, 1, true, 15, 5, 5},         {25, 2, false, 16, 8, 4},
+      {25, 3, true, 48, 16, 16},       {40, 2, true, 39, 13, 13},
+      {30, 4, false, 77, 39, 20},      {40, 4, false, 80, 40, 20},
+      {30, 5, false, 80, 40, 20},      {60, 3, false, 77, 39, 20},
+      {70, 3, false, 80, 40, 20},      {30, 4, true, 116, 39, 39},
+      {30, 6, false, 120, 60, 30},     {30, 7, true, 180, 60, 60},
+      {30, 8, false, 160, 80, 40},     {30, 10, false, 160, 80, 40},
+      {30, 11, false, 240, 120, 60},   {30, 13, false, 320, 160, 80},
+      {30, 199, false, 320, 160, 80},  {30, 200, false, 640, 320, 160},
       {30, 300, false, 960, 480, 240}, {30, 300, true, 1440, 480, 480},
   };
   for (const Case& c : cases) {
@@ -239,8 +244,12 @@ TEST(MahjongScore, ExportNumbersRowsByNamePrefix) {
 }
 
 TEST(MahjongScore, ExportWritesResultsAndTheLimitCategory) {
-  ScoreCase c{.hand = "234m234m234p55p23s4s", .tsumo = 1, .riichi = 1, .ippatsu = 1,
-              .haitei = 1, .dora = "1m"};
+  ScoreCase c{.hand = "234m234m234p55p23s4s",
+              .tsumo = 1,
+              .riichi = 1,
+              .ippatsu = 1,
+              .haitei = 1,
+              .dora = "1m"};
   SetupCase(c);
   MahjongState().yaku_no[7] = 55;
   ASSERT_EQ(MahjongEvaluatePlayer(kMjOwnPlayer), 240);
@@ -272,7 +281,7 @@ TEST(MahjongScore, ExportWritesResultsAndTheLimitCategory) {
 
   struct Cat {
     int total, seat, cat;
-  } cats[] = {{79, 1, 0}, {80, 1, 1}, {119, 1, 1}, {120, 1, 2}, {160, 1, 3}, {240, 1, 4},
+  } cats[] = {{79, 1, 0},  {80, 1, 1},  {119, 1, 1}, {120, 1, 2}, {160, 1, 3}, {240, 1, 4},
               {320, 1, 5}, {640, 1, 6}, {960, 1, 7}, {119, 0, 0}, {120, 0, 1}, {1440, 0, 7}};
   for (const Cat& k : cats) {
     MahjongModule().eval.total = k.total;
@@ -309,10 +318,10 @@ TEST(MahjongScore, DoraListFollowsTheRuleOptions) {
     return MahjongModule().eval.han;
   };
   // Indicators 1m and 3s (2m and 4s in the hand), ura 4m (5m in the hand).
-  EXPECT_EQ(run(0, 0, 0, 0, "3s"), 1 + 2);     // pinfu, 2m and 4s; no ura without riichi
-  EXPECT_EQ(run(1, 0, 0, 0, "3s"), 2 + 3);     // riichi: ura counts by default
-  EXPECT_EQ(run(1, 1, 0, 1, "3s"), 2 + 2);     // options: ura off
-  EXPECT_EQ(run(1, 1, 1, 0, "3s"), 2 + 2);     // options: only the first of each list
+  EXPECT_EQ(run(0, 0, 0, 0, "3s"), 1 + 2);  // pinfu, 2m and 4s; no ura without riichi
+  EXPECT_EQ(run(1, 0, 0, 0, "3s"), 2 + 3);  // riichi: ura counts by default
+  EXPECT_EQ(run(1, 1, 0, 1, "3s"), 2 + 2);  // options: ura off
+  EXPECT_EQ(run(1, 1, 1, 0, "3s"), 2 + 2);  // options: only the first of each list
   EXPECT_EQ(run(1, 1, 1, 1, "3s"), 2 + 3);
 }
 
@@ -327,7 +336,8 @@ TEST(MahjongScore, LaterDecompositionOfEqualWorthWins) {
     std::memset(&w.decomps[i], 0, sizeof(TDecomposition));
     w.decomps[i].fu = 30;
     w.decomps[i].han = 2;
-    std::memset(MahjongModule().eval_work.stored[i], 0, sizeof(MahjongModule().eval_work.stored[i]));
+    std::memset(MahjongModule().eval_work.stored[i], 0,
+                sizeof(MahjongModule().eval_work.stored[i]));
     std::snprintf(MahjongModule().eval_work.stored[i][0].name, 64, "%s",
                   YakuName(i == 0 ? kYakuIttsu : kYakuSanshokuDoukou));
     MahjongModule().eval_work.stored[i][0].han = 2;

@@ -85,11 +85,21 @@ TEST(MahjongWall, InvariantsUnderRandomOperations) {
     int kind = kMjAllKinds[ops() % 34];
     int32_t t = -1;
     switch (op) {
-      case 0: t = WallDraw(); break;
-      case 1: t = WallDrawKind(kind); break;
-      case 2: t = WallDrawFreeKind(kind); break;
-      case 3: WallReserveKind(kind); break;
-      case 4: t = DoraPickIndicator(); break;
+      case 0:
+        t = WallDraw();
+        break;
+      case 1:
+        t = WallDrawKind(kind);
+        break;
+      case 2:
+        t = WallDrawFreeKind(kind);
+        break;
+      case 3:
+        WallReserveKind(kind);
+        break;
+      case 4:
+        t = DoraPickIndicator();
+        break;
       default:
         if (!out.empty()) {
           auto it = out.begin();
@@ -212,7 +222,7 @@ TEST(MahjongWall, OwnDrawScoreTable) {
     const char* tile;
     int score;
   } cases[] = {
-      {"5z", 3},  // honour: 5 x 0, plus the held terminal and honour kinds 1m, 9s, East
+      {"5z", 3},   // honour: 5 x 0, plus the held terminal and honour kinds 1m, 9s, East
       {"1z", 13},  // 5 x 2 + 3
       {"9m", 2},   // odd faces 1m and 3m held
       {"1p", 2},   // count(kind + 3) 1, odd face 5p held
@@ -354,11 +364,10 @@ TEST(MahjongWall, SeatWinds) {
     std::vector<int> com;
     int own;
   } cases[] = {
-      {4, 0, 0, {0, 1, 2}, 3},  {4, 3, 0, {1, 2, 3}, 0},  {4, 0, 1, {3, 0, 1}, 2},
-      {4, 2, 5, {1, 2, 3}, 0},  {4, 0, -1, {1, 2, 3}, 0},
-      {3, 3, 0, {1, 2, 9}, 0},  {3, 1, 1, {1, 2, 9}, 0},  {3, 0, 0, {0, 1, 9}, 2},
-      {2, 0, 0, {0, 9, 9}, 2},  {2, 0, 1, {2, 9, 9}, 0},  {2, 3, 0, {2, 9, 9}, 0},
-      {5, 0, 0, {9, 9, 9}, 9},
+      {4, 0, 0, {0, 1, 2}, 3}, {4, 3, 0, {1, 2, 3}, 0},  {4, 0, 1, {3, 0, 1}, 2},
+      {4, 2, 5, {1, 2, 3}, 0}, {4, 0, -1, {1, 2, 3}, 0}, {3, 3, 0, {1, 2, 9}, 0},
+      {3, 1, 1, {1, 2, 9}, 0}, {3, 0, 0, {0, 1, 9}, 2},  {2, 0, 0, {0, 9, 9}, 2},
+      {2, 0, 1, {2, 9, 9}, 0}, {2, 3, 0, {2, 9, 9}, 0},  {5, 0, 0, {9, 9, 9}, 9},
   };
   for (const Case& c : cases) {
     MjResetState();

@@ -36,14 +36,14 @@ TEST(MahjongWin, ShapeTable) {
     int shape;
   } cases[] = {
       {"123m456p789s11z234m", 1},
-      {"19m19p19s1234567z1m", 3},     // thirteen orphans
-      {"19m19p19s1234567z5m", 0},     // thirteen kinds but a simple
-      {"1122m3344p5566s77z", 2},      // seven pairs
-      {"11223344556677m", 2},         // seven pairs is tested before the standard form
-      {"1111m2233p4455s66z", 0},      // a kind four times is one pair candidate, not two
-      {"1112345678999m5m", 1},        // nine gates
-      {"89m1p123p456p789s11z", 0},    // no run across 9 and 1 of the next suit
-      {"123z456m789m111p55s", 0},     // honours never form runs
+      {"19m19p19s1234567z1m", 3},   // thirteen orphans
+      {"19m19p19s1234567z5m", 0},   // thirteen kinds but a simple
+      {"1122m3344p5566s77z", 2},    // seven pairs
+      {"11223344556677m", 2},       // seven pairs is tested before the standard form
+      {"1111m2233p4455s66z", 0},    // a kind four times is one pair candidate, not two
+      {"1112345678999m5m", 1},      // nine gates
+      {"89m1p123p456p789s11z", 0},  // no run across 9 and 1 of the next suit
+      {"123z456m789m111p55s", 0},   // honours never form runs
       {"kan:1111m 234p567p789s55z", 1},
       {"pon:777z chi:123m 456p99s78s9s", 1},
       {"pon:777z chi:123m 456p99s78s", 0},  // 13 tiles
