@@ -23,6 +23,7 @@ TBoxHook g_exit_hook = nullptr;
 TBoxHook g_modal_hook = nullptr;
 
 constexpr size_t kBoxText = 1024;
+bool g_namecache_open = false;
 
 int ShowBox(const char* text, uint32_t style) {
   return PlatformMessageBox(text, MainWndTitle(), style);
@@ -178,7 +179,30 @@ ZOLVAK_BOX_VARIANT(NoticeBox)
 ZOLVAK_BOX_VARIANT(YesNoBox)
 #undef ZOLVAK_BOX_VARIANT
 
+int NameCacheDlgShow(TWindow, const char* template_name) {
+  if (g_namecache_open) {
+    NameCacheDlgClose();
+    PumpMessages();
+  }
+  if (!template_name || std::strcmp(template_name, "NAMECACHE") != 0) return -1;
+  // There is no modeless dialog on this platform: the notice goes to the log stream, which is
+  // where a player who starts the game from a terminal sees it.
+  std::fprintf(stderr, "[BOOTING ZOLVAK...] %s\n", "フォルダ情報の読み込み中…");
+  g_namecache_open = true;
+  PumpMessages();
+  return 0;
+}
+
+int NameCacheDlgClose() {
+  if (!g_namecache_open) return 1;
+  g_namecache_open = false;
+  return 0;
+}
+
+bool NameCacheDlgIsOpen() { return g_namecache_open; }
+
 void WindowCoreReset() {
+  g_namecache_open = false;
   std::memset(g_hooks, 0, sizeof(g_hooks));
   g_hook_result = 0;
   g_box_hook = g_exit_hook = g_modal_hook = nullptr;

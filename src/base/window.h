@@ -47,5 +47,10 @@ int ErrorBoxText(const char* text);
 int WarningBoxText(const char* text);
 int NoticeBoxText(const char* text);
 int YesNoBoxText(const char* text);
+// The modeless start-up notice shown while data folders are indexed. The only template is
+// "NAMECACHE"; another name fails with -1.
+int NameCacheDlgShow(TWindow owner, const char* template_name);
+int NameCacheDlgClose();  // 0 when one was closed, 1 when none was open
+bool NameCacheDlgIsOpen();
 // Resets hooks and window state (tests).
 void WindowCoreReset();

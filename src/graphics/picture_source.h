@@ -1,7 +1,7 @@
 // Where picture files come from. The readers open files only through PicOpen and ask for
-// them with PicExists, so the data-source layer (folders and archives in lookup order) can be
-// connected in one place. The default source resolves game names (CP932, '\\' or '/')
-// case-insensitively under one host folder.
+// them with PicExists. By default these are the data sources (Ffopen and ArcExists: folders
+// and archives in lookup order); tools may read loose files under one host folder instead,
+// and tests and fuzz targets put a source of their own in place.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -14,11 +14,12 @@ using PicExistsFn = int (*)(const char* name);
 FILE* PicOpen(const char* name);
 // 1 when the data file exists.
 int PicExists(const char* name);
-// Null for either restores the default loose-file source.
+// Null for either restores the data sources.
 void PicSetSource(PicOpenFn open, PicExistsFn exists);
-// Host folder of the default source (empty: the current folder at first use).
+// Reads loose files under a host folder (names resolved case-insensitively) from now on.
 void PicSetBaseFolder(const std::string& host_folder);
-// Size of an open file in bytes (-1 when it cannot be told); the position is kept.
+// Bytes from the stream's position to its end (-1 when it cannot be told); the position is
+// kept. Archive member streams count to the member's end.
 long PicFileSize(FILE* file);
 
 // Largest picture (width x height) the readers decode; bigger headers are refused as damaged.

@@ -145,3 +145,13 @@ TEST_F(WindowCore, BoxesStylesClipboardAndCancel) {
   EXPECT_EQ(clip, "fatal");  // error boxes copy their text; notices do not
   PlatformWindowDestroy();
 }
+
+TEST_F(WindowCore, NameCacheNotice) {
+  EXPECT_EQ(NameCacheDlgClose(), 1);
+  EXPECT_EQ(NameCacheDlgShow(0, "OTHER"), -1);
+  EXPECT_EQ(NameCacheDlgShow(0, "NAMECACHE"), 0);
+  EXPECT_EQ(NameCacheDlgShow(0, "NAMECACHE"), 0);  // an open one is closed first
+  EXPECT_TRUE(NameCacheDlgIsOpen());
+  EXPECT_EQ(NameCacheDlgClose(), 0);
+  EXPECT_EQ(NameCacheDlgClose(), 1);
+}
