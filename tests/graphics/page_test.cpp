@@ -4,6 +4,8 @@
 #include "gfx_fixture.h"
 #include "graphics/graphics_state.h"
 #include "graphics/page.h"
+#include "graphics/page_views.h"
+#include "graphics/pixel_ops.h"
 #include "graphics/standins.h"
 
 namespace {
@@ -246,6 +248,23 @@ TEST_F(PageTest, PointGetSetAndDrawMode) {
   page_drawmode(g, 3);
   EXPECT_TRUE(Reported("page_drawmode : ８ビットページは変更できません"));
   EXPECT_EQ(PageFromHandle(g)->draw_mode, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PageTest, ScalerFindsScriptPagesThroughTheLink) {
+  PageConnectScaler();
+  int src = page_create(4, 4);
+  int dst = page_create(8, 8);
+  PageFillRect(PageFromHandle(src), TRect{0, 0, 4, 4}, 0x00102030);
+  StandinDirtyLogClear();
+  EXPECT_EQ(grp_modify_copy(src, 0, 0, 4, 4, dst, 0, 0, 8, 8, 0.0, 2.0, 2.0), 0);
+  EXPECT_EQ(Pixel(PageFromHandle(dst), 3, 3), (std::vector<uint8_t>{0x10, 0x20, 0x30}));
+  EXPECT_EQ(StandinDirtyLog().count, 1);
+  grp_modify_copy(987654, 0, 0, 4, 4, dst, 0, 0, 8, 8, 0.0, 1.0, 1.0);
+  EXPECT_TRUE(Reported("grp_modify_copy : 転送元ページが存在しません"));
 }
 
 }  // namespace
