@@ -84,11 +84,22 @@ void Report(const char* utf8) { GrpReportError("%s", Cp932Lit(utf8)); }
 // ---------------------------------------------------------------- row kernels
 
 void GrpRowAlpha24(uint8_t* d, const uint8_t* s, int32_t count, const uint8_t* trans, int t) {
-  for (int32_t x = 0; x < count; x++) {
-    const int w = AlphaWeight(trans[x] + t);
-    d[x * 3 + 0] = AlphaMixW(d[x * 3 + 0], s[x * 3 + 0], w);
-    d[x * 3 + 1] = AlphaMixW(d[x * 3 + 1], s[x * 3 + 1], w);
-    d[x * 3 + 2] = AlphaMixW(d[x * 3 + 2], s[x * 3 + 2], w);
+  // In chunks: the weight of each byte first, then one plain byte loop that the compiler
+  // can run on vector lanes (every sum fits 16 bits: at most 255 x 257).
+  constexpr int32_t kChunk = 256;
+  uint8_t wb[kChunk * 3];
+  for (int32_t x0 = 0; x0 < count; x0 += kChunk) {
+    const int32_t n = count - x0 < kChunk ? count - x0 : kChunk;
+    for (int32_t x = 0; x < n; x++) {
+      const uint8_t w = uint8_t(AlphaWeight(trans[x0 + x] + t));
+      wb[x * 3 + 0] = wb[x * 3 + 1] = wb[x * 3 + 2] = w;
+    }
+    uint8_t* dd = d + size_t(x0) * 3;
+    const uint8_t* ss = s + size_t(x0) * 3;
+    for (int32_t i = 0; i < n * 3; i++) {
+      const uint16_t w = wb[i];
+      dd[i] = uint8_t(uint16_t(dd[i] * uint16_t(w + 1) + ss[i] * uint16_t(256 - w)) >> 8);
+    }
   }
 }
 

@@ -109,12 +109,17 @@ TEST_F(PictureCacheTest, BudgetEvictionAndHitRate) {
 
 TEST_F(PictureCacheTest, HitRateOfARepeatedScene) {
   // Twelve pictures, a scene that keeps showing five of them, a budget for six.
-  for (int i = 0; i < 12; i++) Solid("p" + std::to_string(i) + ".bmp", 16, 16, uint8_t(i), 0, 0);
+  auto name = [](int i) {
+    char buf[16];
+    snprintf(buf, sizeof buf, "p%d.bmp", i);
+    return std::string(buf);
+  };
+  for (int i = 0; i < 12; i++) Solid(name(i), 16, 16, uint8_t(i), 0, 0);
   ImageCacheSetBudget(6 * Cost(16, 16));
   const int scene[] = {0, 1, 2, 3, 4, 7, 0, 1, 2, 3, 4, 9, 0, 1, 2, 3, 4, 11};
   for (int round = 0; round < 5; round++)
     for (int i : scene) {
-      TPage* p = ImageLoadCached(("p" + std::to_string(i) + ".bmp").c_str());
+      TPage* p = ImageLoadCached(name(i).c_str());
       ASSERT_NE(p, nullptr);
       EXPECT_EQ(PageRow(p, 0)[0], i);
       ImageRelease(p);

@@ -90,7 +90,7 @@ TEST_F(ReadersTest, PngEveryColourTypeTransparencyAndInterlace) {
           EXPECT_EQ(PngHeight("pic.png"), h);
           for (int32_t y = 0; y < h; y++)
             for (int32_t x = 0; x < w; x++) {
-              uint8_t bgr[3], t;
+              uint8_t bgr[3] = {}, t = 0;
               Expected(s, x, y, bgr, &t);
               ASSERT_EQ(Pixel(colour, x, y), (std::vector<uint8_t>{bgr[0], bgr[1], bgr[2]}))
                   << x << "," << y;
@@ -176,9 +176,10 @@ TEST_F(ReadersTest, BmpDepthsAndRowOrders) {
         if (bits == 8) {
           EXPECT_EQ(p->palette[4 * 7 + 0], pal[7 * 3]);
         }
-        std::string alpha_name = std::string(name).replace(std::string(name).find('.'), 0, "_");
-        EXPECT_EQ(BmpExists(alpha_name.c_str()), bits == 32 ? 1 : 0);
-        TPage* a = BmpLoad(alpha_name.c_str());
+        char alpha_name[32];
+        snprintf(alpha_name, sizeof alpha_name, "%.*s_.bmp", int(strlen(name) - 4), name);
+        EXPECT_EQ(BmpExists(alpha_name), bits == 32 ? 1 : 0);
+        TPage* a = BmpLoad(alpha_name);
         EXPECT_EQ(a != nullptr, bits == 32);
         if (a) {
           EXPECT_EQ(PageRow(a, 2)[w - 1], uint8_t(255 - px[(size_t(2) * w + w - 1) * 4 + 3]));
