@@ -75,7 +75,7 @@ inline const uint8_t* PageRow(const TPage* page, int32_t y) {
 }
 // A new unlocked/locked page of the same size and depth with the pixels (and palette) copied.
 TPage* PageDuplicate(const TPage* page, int locked);
-// 1 when page a borrows or owns b as its alpha page.
+// 1 when another page uses this page as its alpha page.
 int PageIsAlphaOfOther(const TPage* page);
 
 // Script commands.
