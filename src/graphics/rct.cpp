@@ -44,17 +44,10 @@ struct Cursor {
 
 // Shared decoder: unit is the bytes per pixel (3 or 1).
 template <int kUnit>
-TPackResult Decode(const uint8_t* packed, size_t packed_size, uint8_t* out, size_t total_pixels,
-                   int32_t width, size_t* written) {
+TPackResult DecodeTo(const uint8_t* packed, size_t packed_size, uint8_t* out,
+                     size_t total_pixels, int32_t width, size_t& pos) {
   const size_t total = total_pixels * kUnit;
-  size_t pos = 0;
-  struct Report {
-    size_t* to;
-    const size_t* from;
-    ~Report() {
-      if (to) *to = *from;
-    }
-  } report{written, &pos};
+  pos = 0;
   if (total == 0) return TPackResult::Ok;
   Cursor c{packed, packed + packed_size};
   if (packed_size < size_t(kUnit)) return TPackResult::DataEnded;
@@ -115,6 +108,16 @@ TPackResult Decode(const uint8_t* packed, size_t packed_size, uint8_t* out, size
     pos += bytes;
   }
   return TPackResult::Ok;
+}
+
+// Decodes and tells how many bytes of out were written (all of them on success).
+template <int kUnit>
+TPackResult Decode(const uint8_t* packed, size_t packed_size, uint8_t* out, size_t total_pixels,
+                   int32_t width, size_t* written) {
+  size_t pos = 0;
+  TPackResult r = DecodeTo<kUnit>(packed, packed_size, out, total_pixels, width, pos);
+  if (written) *written = pos;
+  return r;
 }
 
 // Moves dense rows to the page's stride, last row first so that none is overwritten early.

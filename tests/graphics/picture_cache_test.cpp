@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/hash.h"
 #include "gfx_fixture.h"
 #include "graphics/graphics_state.h"
 #include "graphics/grp_error.h"
@@ -162,6 +163,11 @@ TEST_F(PictureCacheTest, DifferencePictures) {
       ASSERT_EQ(Pixel(p, x, y), (std::vector<uint8_t>{want[0], want[1], want[2]})) << x << "," << y;
     }
   EXPECT_TRUE(PlatformBoxRecords().empty());
+  // The scrambled kind names its base the same way.
+  KeyTableBuild("k");
+  Write("sdiff.rct", RctWriteFile(diff.bgr.data(), 6, 4, {"base.rct", true}));
+  p = ImageLoadCopy("sdiff.rct");
+  EXPECT_EQ(Pixel(p, 3, 2), (std::vector<uint8_t>{base.at(3, 2)[0], base.at(3, 2)[1], base.at(3, 2)[2]}));
 
   // A smaller base fills only where it has pixels; the rest keeps the key colour.
   TRgbImage small = TestPattern(2, 2, 5);
