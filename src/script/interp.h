@@ -1,0 +1,29 @@
+// The interpreter and scheduler. The run loop calls VmRun once per run; it loops in passes
+// until a load is requested (2) or the run is to restart (5). Each pass runs every live script
+// thread until it yields, processes ended threads, lets a frame through, pumps messages, hands
+// system events and the resume-point buttons to the scripts and sleeps 0 or 1 ms. Also the
+// opcode table, VmResetRun and the native-to-script call.
+#pragma once
+#include <cstdint>
+
+struct TObject;
+
+int VmRun();
+int32_t VmSetState(int32_t value);
+int32_t VmGetState();
+// Reads the 16-bit word at the current code position and advances it (0 past the code end).
+int16_t VmFetchWord();
+// Calls a script function from engine code; the caller pushed the arguments (last first).
+void VmCallFromNative(uint32_t hash, int argc);
+void VmResetRun();
+// The frame-skip divisor k from AGGSKIP (read once per process).
+int32_t VmAggSkip();
+// Whether the current pass composes its frame (frame counter as it stands).
+bool VmFrameComposeDue();
+// Forgets the AGGSKIP value so that the next use reads it again (tests).
+void VmAggSkipReset();
+
+// Runs one thread's turn as a pass does (tests and tools).
+void VmRunThreadTurn();
+// Points thread(0) at the function of the given hash in the given object (tests, tools).
+bool VmStartMain(TObject* obj, uint32_t function_hash);
