@@ -10,6 +10,24 @@ void MainWndSet(TWindow window);
 TWindow MainWndGet();
 const char* MainWndTitle();
 
+// A message hook: non-zero claims the message.
+using TMsgHook = int (*)(TWindow window, uint32_t msg, uint64_t wparam, int64_t lparam);
+constexpr int kHookSlots = 256;
+
+// The main window procedure: hands the message to every hook in slot order and ORs their
+// answers; a message nobody claims goes to the default procedure.
+int64_t MainClassWndProc(TWindow window, uint32_t msg, uint64_t wparam, int64_t lparam);
+// What the default window procedure does (close destroys the window, destroy quits).
+int64_t DefaultWndProc(TWindow window, uint32_t msg, uint64_t wparam, int64_t lparam);
+void HookSetResult(int64_t value);
+int HookAdd(TMsgHook hook);     // 0 appended; 1 already there or table full
+int HookRemove(TMsgHook hook);  // 0 removed; 1 not there
+int HookCount();
+// Empties the queue; WM_QUIT ends the process with its code. Returns messages handled.
+int PumpMessages();
+// Posts WM_QUIT with the code (what the system's quit message does).
+void PostQuitMessage(int code);
+
 using TBoxHook = void (*)();
 void SetBoxHook(TBoxHook hook);
 void SetExitHook(TBoxHook hook);
@@ -29,5 +47,10 @@ int ErrorBoxText(const char* text);
 int WarningBoxText(const char* text);
 int NoticeBoxText(const char* text);
 int YesNoBoxText(const char* text);
+// The modeless start-up notice shown while data folders are indexed. The only template is
+// "NAMECACHE"; another name fails with -1.
+int NameCacheDlgShow(TWindow owner, const char* template_name);
+int NameCacheDlgClose();  // 0 when one was closed, 1 when none was open
+bool NameCacheDlgIsOpen();
 // Resets hooks and window state (tests).
 void WindowCoreReset();

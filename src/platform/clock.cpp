@@ -1,0 +1,40 @@
+// Real and virtual millisecond clocks.
+#include "platform/clock.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+std::atomic<bool> g_virtual{false};
+std::atomic<bool> g_frozen{false};
+std::atomic<uint32_t> g_virtual_now{kPlatformClockStart};
+const auto g_real_start = std::chrono::steady_clock::now();
+}  // namespace
+
+uint32_t PlatformTimeMs() {
+  if (g_virtual) return g_virtual_now.load();
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - g_real_start).count();
+  return kPlatformClockStart + static_cast<uint32_t>(ms);
+}
+
+void PlatformSleep(uint32_t ms) {
+  if (g_virtual) {
+    if (!g_frozen) g_virtual_now.fetch_add(ms);
+    return;
+  }
+  if (ms == 0) {
+    std::this_thread::yield();
+  } else {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  }
+}
+
+void PlatformClockUseVirtual(bool on) {
+  if (on && !g_virtual) g_virtual_now = PlatformTimeMs();
+  g_virtual = on;
+}
+bool PlatformClockIsVirtual() { return g_virtual; }
+void PlatformClockAdvance(uint32_t ms) { g_virtual_now.fetch_add(ms); }
+void PlatformClockSet(uint32_t now) { g_virtual_now = now; }
+void PlatformClockFreeze(bool frozen) { g_frozen = frozen; }

@@ -1,0 +1,110 @@
+// Machine probes: /proc/meminfo, the processor count, the desktop, XDG user folders.
+#include "platform/probes.h"
+
+#include <cpuid.h>
+
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "platform/backend.h"
+#include "platform/fs.h"
+#include "platform/platform.h"
+#include "platform/process.h"
+
+namespace {
+struct Fixed {
+  int processors = 4;
+  int64_t free_memory = int64_t(1) << 30;
+  int desktop_w = 1920, desktop_h = 1080;
+};
+Fixed g_fixed;
+
+// Reads one folder from $XDG_CONFIG_HOME/user-dirs.dirs ("XDG_DOCUMENTS_DIR="$HOME/Documents"").
+std::string UserDir(const char* var, const char* fallback) {
+  std::string env = PlatformGetEnv(var);
+  if (!env.empty()) return env;
+  std::string home = PlatformGetEnv("HOME");
+  std::string config = PlatformGetEnv("XDG_CONFIG_HOME");
+  if (config.empty()) config = FsJoin(home, ".config");
+  std::string text;
+  if (FsReadFile(FsJoin(config, "user-dirs.dirs"), &text, 1 << 16)) {
+    std::string key = std::string(var) + "=\"";
+    size_t p = text.find(key);
+    if (p != std::string::npos) {
+      size_t start = p + key.size();
+      size_t end = text.find('"', start);
+      if (end != std::string::npos) {
+        std::string v = text.substr(start, end - start);
+        if (v.rfind("$HOME", 0) == 0) v = home + v.substr(5);
+        return v;
+      }
+    }
+  }
+  return FsJoin(home, fallback);
+}
+}  // namespace
+
+int PlatformProcessorCount() {
+  if (PlatformIsHeadless()) return g_fixed.processors;
+  unsigned n = std::thread::hardware_concurrency();
+  return n == 0 ? 1 : static_cast<int>(n);
+}
+
+int64_t PlatformFreeMemory() {
+  if (PlatformIsHeadless()) return g_fixed.free_memory;
+  std::string text;
+  if (!FsReadFile("/proc/meminfo", &text, 1 << 16)) return -1;
+  size_t p = text.find("MemAvailable:");
+  if (p == std::string::npos) return -1;
+  long long kb = 0;
+  if (std::sscanf(text.c_str() + p + 13, "%lld", &kb) != 1) return -1;
+  return static_cast<int64_t>(kb) * 1024;
+}
+
+void PlatformDesktopSize(int* w, int* h) {
+  if (PlatformIsHeadless()) {
+    *w = g_fixed.desktop_w;
+    *h = g_fixed.desktop_h;
+    return;
+  }
+  PlatformBackendImplGet()->DesktopSize(w, h);
+}
+
+bool PlatformHasMmx() {
+#if defined(__x86_64__) || defined(__i386__)
+  unsigned a, b, c, d;
+  if (__get_cpuid(1, &a, &b, &c, &d)) return (d & (1u << 23)) != 0;
+  return false;
+#else
+  return true;  // the pixel formulas do not depend on it
+#endif
+}
+
+bool PlatformSpecialFolder(int csidl, std::string* out) {
+  std::string home = PlatformGetEnv("HOME");
+  switch (csidl) {
+    case CSIDL_PERSONAL: *out = UserDir("XDG_DOCUMENTS_DIR", "Documents"); break;
+    case CSIDL_DESKTOP:
+    case CSIDL_DESKTOPDIRECTORY: *out = UserDir("XDG_DESKTOP_DIR", "Desktop"); break;
+    case CSIDL_MYPICTURES: *out = UserDir("XDG_PICTURES_DIR", "Pictures"); break;
+    case CSIDL_MYMUSIC: *out = UserDir("XDG_MUSIC_DIR", "Music"); break;
+    case CSIDL_APPDATA: {
+      std::string c = PlatformGetEnv("XDG_CONFIG_HOME");
+      *out = c.empty() ? FsJoin(home, ".config") : c;
+      break;
+    }
+    case CSIDL_LOCAL_APPDATA: {
+      std::string c = PlatformGetEnv("XDG_DATA_HOME");
+      *out = c.empty() ? FsJoin(home, ".local/share") : c;
+      break;
+    }
+    case CSIDL_FONTS: *out = FsJoin(home, ".local/share/fonts"); break;
+    default: return false;
+  }
+  return !out->empty();
+}
+
+void PlatformProbesSetFixed(int processors, int64_t free_memory, int desktop_w, int desktop_h) {
+  g_fixed = {processors, free_memory, desktop_w, desktop_h};
+}

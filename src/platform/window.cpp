@@ -1,0 +1,156 @@
+// The window's message queue and client surface, common to both backends.
+#include "platform/window.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <deque>
+#include <mutex>
+
+#include "platform/backend.h"
+#include "platform/cp932.h"
+
+namespace {
+struct WindowState {
+  bool exists = false;
+  std::string title;  // CP932
+  int w = 0, h = 0;
+  std::vector<uint32_t> surface;
+  std::deque<PlatformMsg> queue;
+};
+WindowState g_win;
+std::mutex g_queue_lock;  // posts may come from other threads
+}  // namespace
+
+bool PlatformWindowCreate(const char* title_cp932, int client_w, int client_h) {
+  if (client_w <= 0 || client_h <= 0) return false;
+  if (g_win.exists) PlatformWindowDestroy();
+  g_win.title = title_cp932 ? title_cp932 : "";
+  if (!PlatformBackendImplGet()->WindowCreate(Cp932ToUtf8(g_win.title), client_w, client_h)) return false;
+  g_win.exists = true;
+  g_win.w = client_w;
+  g_win.h = client_h;
+  g_win.surface.assign(static_cast<size_t>(client_w) * client_h, 0);
+  return true;
+}
+
+void PlatformWindowDestroy() {
+  if (!g_win.exists) return;
+  PlatformBackendImplGet()->WindowDestroy();
+  g_win.exists = false;
+}
+
+bool PlatformWindowExists() { return g_win.exists; }
+
+void PlatformWindowSetTitle(const char* title_cp932) {
+  g_win.title = title_cp932 ? title_cp932 : "";
+  if (g_win.exists) PlatformBackendImplGet()->WindowSetTitle(Cp932ToUtf8(g_win.title));
+}
+
+std::string PlatformWindowTitle() { return g_win.title; }
+
+void PlatformWindowSetClientSize(int w, int h) {
+  if (w <= 0 || h <= 0) return;
+  if (g_win.exists) PlatformBackendImplGet()->WindowSetClientSize(w, h);
+  std::vector<uint32_t> next(static_cast<size_t>(w) * h, 0);
+  for (int y = 0; y < std::min(h, g_win.h); ++y)
+    for (int x = 0; x < std::min(w, g_win.w); ++x) next[static_cast<size_t>(y) * w + x] = g_win.surface[static_cast<size_t>(y) * g_win.w + x];
+  g_win.surface.swap(next);
+  g_win.w = w;
+  g_win.h = h;
+}
+
+void PlatformWindowClientSize(int* w, int* h) {
+  if (w) *w = g_win.w;
+  if (h) *h = g_win.h;
+}
+
+void PlatformWindowShow(bool visible) {
+  if (g_win.exists) PlatformBackendImplGet()->WindowShow(visible);
+}
+
+void PlatformPostMessage(uint32_t id, uint64_t wparam, int64_t lparam) {
+  std::lock_guard<std::mutex> lock(g_queue_lock);
+  g_win.queue.push_back({id, wparam, lparam});
+}
+
+bool PlatformPeekMessage(PlatformMsg* out) {
+  std::deque<PlatformMsg> native;
+  PlatformBackendImplGet()->PollEvents(native);
+  std::lock_guard<std::mutex> lock(g_queue_lock);
+  for (auto& m : native) g_win.queue.push_back(m);
+  if (g_win.queue.empty()) return false;
+  if (out) *out = g_win.queue.front();
+  g_win.queue.pop_front();
+  return true;
+}
+
+size_t PlatformQueueSize() {
+  std::lock_guard<std::mutex> lock(g_queue_lock);
+  return g_win.queue.size();
+}
+
+void PlatformQueueClear() {
+  std::lock_guard<std::mutex> lock(g_queue_lock);
+  g_win.queue.clear();
+}
+
+uint32_t* PlatformSurfacePixels() { return g_win.surface.empty() ? nullptr : g_win.surface.data(); }
+int PlatformSurfaceWidth() { return g_win.w; }
+int PlatformSurfaceHeight() { return g_win.h; }
+
+void PlatformSurfaceBlitBgr24(int dx, int dy, int w, int h, const uint8_t* src, int src_stride) {
+  if (!src || g_win.surface.empty()) return;
+  int x0 = std::max(dx, 0), y0 = std::max(dy, 0);
+  int x1 = std::min(dx + w, g_win.w), y1 = std::min(dy + h, g_win.h);
+  for (int y = y0; y < y1; ++y) {
+    const uint8_t* row = src + static_cast<ptrdiff_t>(y - dy) * src_stride;
+    uint32_t* out = &g_win.surface[static_cast<size_t>(y) * g_win.w];
+    for (int x = x0; x < x1; ++x) {
+      const uint8_t* p = row + (x - dx) * 3;
+      out[x] = (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
+    }
+  }
+}
+
+void PlatformSurfaceFill(int x, int y, int w, int h, uint32_t rgb) {
+  int x0 = std::max(x, 0), y0 = std::max(y, 0);
+  int x1 = std::min(x + w, g_win.w), y1 = std::min(y + h, g_win.h);
+  for (int yy = y0; yy < y1; ++yy)
+    for (int xx = x0; xx < x1; ++xx) g_win.surface[static_cast<size_t>(yy) * g_win.w + xx] = rgb & 0xFFFFFF;
+}
+
+void PlatformSurfacePresent() {
+  if (g_win.exists) PlatformBackendImplGet()->Present(g_win.surface.data(), g_win.w, g_win.h, g_win.w);
+}
+
+bool PlatformSurfaceSavePng(const std::string& host_path) {
+  if (g_win.surface.empty()) return false;
+  FILE* f = std::fopen(host_path.c_str(), "wb");
+  if (!f) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  std::vector<uint8_t> row(static_cast<size_t>(g_win.w) * 3);
+  bool ok = false;
+  if (png && info && !setjmp(png_jmpbuf(png))) {
+    png_init_io(png, f);
+    png_set_IHDR(png, info, g_win.w, g_win.h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < g_win.h; ++y) {
+      for (int x = 0; x < g_win.w; ++x) {
+        uint32_t p = g_win.surface[static_cast<size_t>(y) * g_win.w + x];
+        row[x * 3] = (p >> 16) & 0xFF;
+        row[x * 3 + 1] = (p >> 8) & 0xFF;
+        row[x * 3 + 2] = p & 0xFF;
+      }
+      png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    ok = true;
+  }
+  png_destroy_write_struct(&png, &info);
+  if (std::fclose(f) != 0) ok = false;
+  return ok;
+}
