@@ -26,6 +26,8 @@
 constexpr uint32_t kCmdRecord = 0x7E570001;  // record(v): appends v (int, or the text) to the log
 constexpr uint32_t kCmdWaitPasses = 0x7E570002;  // wait_passes(n): yields n passes, then 0
 constexpr uint32_t kCmdThreadId = 0x7E570003;    // thread_id(): the running thread's id
+constexpr uint32_t kCmdPass = 0x7E570004;        // pass(): number of passes so far
+constexpr uint32_t kCmdWaitWord = 0x7E570005;    // wait_word(): the frame's wait-until word
 
 struct PassLimit : std::runtime_error {
   PassLimit() : std::runtime_error("VmRun did not finish within the pass limit") {}
@@ -70,14 +72,24 @@ class VmTest : public ::testing::Test {
     if (it == Waits().end()) it = Waits().emplace(t, argc >= 1 ? VmStackTop()->i : 0).first;
     if (it->second > 0) {
       it->second--;
+      VmCurrentFrame()->wait_until = 0xFFFFFFFFu;
       return 1;
     }
+    VmCurrentFrame()->wait_until = 0;
     Waits().erase(it);
     VmPushInt(argc);
     return 0;
   }
   static int CmdThreadId(int, int) {
     VmPushInt(VmCurrentThread()->id);
+    return 0;
+  }
+  static int CmdPass(int, int) {
+    VmPushInt(Passes());
+    return 0;
+  }
+  static int CmdWaitWord(int, int) {
+    VmPushInt(static_cast<int32_t>(VmCurrentFrame()->wait_until));
     return 0;
   }
   static void CountingSleep(uint32_t) {
@@ -104,6 +116,8 @@ class VmTest : public ::testing::Test {
     VmCommandRegister(kCmdRecord, VmCommandKind::Call, CmdRecord);
     VmCommandRegister(kCmdWaitPasses, VmCommandKind::Wait, CmdWaitPasses);
     VmCommandRegister(kCmdThreadId, VmCommandKind::Call, CmdThreadId);
+    VmCommandRegister(kCmdPass, VmCommandKind::Call, CmdPass);
+    VmCommandRegister(kCmdWaitWord, VmCommandKind::Call, CmdWaitWord);
     strings_before_ = ValueLiveStrings();
     arrays_before_ = ValueLiveArrays();
   }
@@ -128,6 +142,8 @@ class VmTest : public ::testing::Test {
     repl("RECORD", "syscallv 0x7E570001 1");
     repl("WAITPASSES", "syscallv 0x7E570002 1");
     repl("THREADID", "syscall 0x7E570003 0");
+    repl("PASSNO", "syscall 0x7E570004 0");
+    repl("WAITWORD", "syscall 0x7E570005 0");
     return out;
   }
 
