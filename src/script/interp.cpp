@@ -87,7 +87,7 @@ void DoReturn() {
 
 // ---- handlers ----
 
-void OpPushInt(uint16_t, uint8_t* p) { VmPushInt(CodeI32(p)); }
+void OpPushInt(uint16_t, uint8_t* p) { VmFastPushInt(CodeI32(p)); }
 
 void OpPushFloat(uint16_t, uint8_t* p) {
   uint32_t bits = CodeU32(p);
@@ -147,7 +147,7 @@ void OpCallH(uint16_t op, uint8_t* p) {
     TObject* o = ObjectFindByCode(target);
     CodePutU32(p + 4, o ? ObjectCacheFunction(hash, o, static_cast<uint32_t>(target - o->code)) : 0);
   }
-  VmPushInt(argc);
+  VmFastPushInt(argc);
   caller->discard = op == kOpCallDrop ? 1 : 0;
   FramePush(t);
   caller->sp -= argc + 1;
@@ -177,7 +177,7 @@ void PushDefaultOf(uint8_t type) {
   v.type = type <= kTypeStringArray ? type : kTypeInt;
   v.scope = kScopeLocal;
   ValueInitDefault(&v);
-  VmPushValue(&v);
+  VmFastPushValue(&v);
 }
 
 void OpLocals(uint16_t op, uint8_t*) {
@@ -199,7 +199,7 @@ void OpCheckArgs(uint16_t op, uint8_t*) {
   if (n > given) {
     VmReportError(Cp932Lit("関数のパラメータが不足しています。"));
     for (int k = n - 1; k >= 0; k--) PushDefaultOf(types[k]);
-    VmPushInt(n);
+    VmFastPushInt(n);
     g_vm.frame->local_base = g_vm.frame->sp;
     return;
   }
@@ -223,12 +223,12 @@ void OpJumpCond(uint16_t op, uint8_t* p) {
     BadCode("conditional jump without a value", op);
     return;
   }
-  bool truth = ValueIsTrue(VmStackTop());
-  VmPop();
+  bool truth = ValueIsTrue(VmFastTop());
+  VmFastPop();
   if (truth == (op == kOpJumpTrue)) OpJump(op, p);
 }
 
-void OpPopH(uint16_t, uint8_t*) { VmPop(); }
+void OpPopH(uint16_t, uint8_t*) { VmFastPop(); }
 
 void OpSwitch(uint16_t op, uint8_t* p) {
   TFrame* f = g_vm.frame;
@@ -236,7 +236,7 @@ void OpSwitch(uint16_t op, uint8_t* p) {
     BadCode("switch without a value", op);
     return;
   }
-  TValue key = *VmStackTop();
+  TValue key = *VmFastTop();
   key.hash = kSwitchValueHash;
   key.scope = kScopeThread;
   f->sp--;  // the reference moves into the variable
@@ -255,7 +255,7 @@ void OpCase(uint16_t op, uint8_t* p) {
   const TValue* sw = VarFind(&probe, nullptr);
   TValue zero{};
   if (!sw) sw = &zero;
-  const TValue* top = VmStackTop();
+  const TValue* top = VmFastTop();
   int c;
   if (top->type == kTypeFloat) {
     float a = top->f;
@@ -342,7 +342,7 @@ void OpResumeClear(uint16_t, uint8_t*) {
 
 void OpFloatToIntH(uint16_t, uint8_t*) {
   if (g_vm.frame->sp < 2) return;
-  TValue* v = VmStackTop();
+  TValue* v = VmFastTop();
   int32_t i = OpFloatToInt(v->f);
   v->raw = 0;
   v->i = i;
@@ -351,7 +351,7 @@ void OpFloatToIntH(uint16_t, uint8_t*) {
 
 void OpIntToFloatH(uint16_t, uint8_t*) {
   if (g_vm.frame->sp < 2) return;
-  TValue* v = VmStackTop();
+  TValue* v = VmFastTop();
   float f = static_cast<float>(v->i);
   v->raw = 0;
   v->f = f;
@@ -421,8 +421,8 @@ void OpJumpTable(uint16_t op, uint8_t*) {
     BadCode("jump table without an index", op);
     return;
   }
-  int32_t i = VmStackTop()->i;
-  VmPop();
+  int32_t i = VmFastTop()->i;
+  VmFastPop();
   if (i < 0 || i >= n) i = n - 1;
   uint8_t* e = entries + 4 * i;
   if (uint8_t* to = JumpTarget(e + 4, CodeI32(e), op)) f->code = to;
@@ -662,7 +662,7 @@ void VmCallFromNative(uint32_t hash, int argc) {
   TFrame* caller = g_vm.frame;
   if (argc < 0 || argc > caller->sp - 1) argc = argc < 0 ? 0 : caller->sp - 1;
   uint8_t* target = VmFindFunction(hash);
-  VmPushInt(argc);
+  VmFastPushInt(argc);
   caller->discard = 0;
   FramePush(t);
   caller->sp -= argc + 1;

@@ -150,20 +150,20 @@ void OpBinary(uint16_t, uint8_t*) {
     f->sp--;
   } else if constexpr (type == kTypeString && base == kOpAdd) {
     TStringBlock* s = Concat(AsText(l), AsText(r));
-    VmPop();
-    VmPop();
+    VmFastPop();
+    VmFastPop();
     VmPushStringBlock(s);
   } else if constexpr (type == kTypeString) {
     int32_t c = CompareResult(base, Cp932CompareNoCase(AsText(l), AsText(r)));
-    VmPop();
-    VmPop();
-    VmPushInt(c);
+    VmFastPop();
+    VmFastPop();
+    VmFastPushInt(c);
   } else {
     // Arrays: equal and not equal compare block identity.
     bool same = l->block == r->block;
-    VmPop();
-    VmPop();
-    VmPushInt(base == kOpNe ? (same ? 0 : 1) : (same ? 1 : 0));
+    VmFastPop();
+    VmFastPop();
+    VmFastPushInt(base == kOpNe ? (same ? 0 : 1) : (same ? 1 : 0));
   }
 }
 
@@ -189,8 +189,8 @@ const char* TypeMismatchText() {
 // Removes the assigned value when the form discards it.
 inline void DropTop(bool keep) {
   if (keep) return;
-  TValue* top = VmStackTop();
-  if (ValueIsBlock(top->type)) VmPop();
+  TValue* top = VmFastTop();
+  if (ValueIsBlock(top->type)) VmFastPop();
   else if (g_vm.frame->sp > 1) g_vm.frame->sp--;
 }
 
@@ -205,15 +205,15 @@ void OpAssignVar(uint16_t op, uint8_t* operand) {
   uint32_t hash = CodeU32(operand + 2);
   uint8_t scope = VarFlagScope(flags);
   uint8_t* slot = operand + 6;
-  TValue* top = VmStackTop();
+  TValue* top = VmFastTop();
 
   if constexpr (K == kAsgSet) {
     if constexpr (TYPE == kTypeInt || TYPE == kTypeFloat) {
       if (ValueIsBlock(top->type)) {  // bad code: never store a block as a number
         VmReportError(TypeMismatchText());
-        VmPop();
-        VmPushInt(0);
-        top = VmStackTop();
+        VmFastPop();
+        VmFastPushInt(0);
+        top = VmFastTop();
       }
       if constexpr (TYPE == kTypeInt) SetInt(top, AsInt(top));
       else SetFloat(top, AsFloat(top));
@@ -221,7 +221,7 @@ void OpAssignVar(uint16_t op, uint8_t* operand) {
       top->scope = scope;
       TValue key = *top;
       VarFindOrCreate(&key, slot);
-      top = VmStackTop();
+      top = VmFastTop();
       top->scope = kScopeLocal;
       DropTop(KEEP);
     } else {
@@ -246,7 +246,7 @@ void OpAssignVar(uint16_t op, uint8_t* operand) {
     }
     if (!rec || rec->type != kTypeString) {
       if (rec) VmReportError(TypeMismatchText());
-      VmPop();
+      VmFastPop();
       if (KEEP) VmPushString("");
       return;
     }
@@ -254,11 +254,11 @@ void OpAssignVar(uint16_t op, uint8_t* operand) {
     if (!s) s = StringBlockEmptyFallback();
     StringBlockRelease(rec->str);
     rec->str = s;
-    VmPop();
+    VmFastPop();
     if (KEEP) {
       StringBlockAddRef(s);
       VmPushStringBlock(s);
-      VmStackTop()->hash = hash;
+      VmFastTop()->hash = hash;
     }
     return;
   } else {
@@ -276,8 +276,8 @@ void OpAssignVar(uint16_t op, uint8_t* operand) {
     if (!rec || (rec->type != kTypeInt && rec->type != kTypeFloat) || ValueIsBlock(top->type)) {
       if (rec) VmReportError(TypeMismatchText());
       if (ValueIsBlock(top->type)) {
-        VmPop();
-        if (KEEP) VmPushInt(0);
+        VmFastPop();
+        if (KEEP) VmFastPushInt(0);
       } else {
         DropTop(KEEP);
       }
@@ -334,11 +334,11 @@ void OpAssignElem(uint16_t op, uint8_t* operand) {
   if (rec) {
     idx = ArrayElemIndex(rec, subs);
   } else {
-    for (int k = 0; k < nsubs; k++) VmPop();
+    for (int k = 0; k < nsubs; k++) VmFastPop();
   }
-  TValue* top = VmStackTop();
+  TValue* top = VmFastTop();
   if (idx < 0) {
-    if (ValueIsBlock(top->type) && !KEEP) VmPop();
+    if (ValueIsBlock(top->type) && !KEEP) VmFastPop();
     else DropTop(KEEP);
     return;
   }
@@ -360,7 +360,7 @@ void OpAssignElem(uint16_t op, uint8_t* operand) {
       if (!s) s = StringBlockEmptyFallback();
       if (e->s) StringBlockRelease(e->s);
       e->s = s;
-      VmPop();
+      VmFastPop();
       if (KEEP) {
         StringBlockAddRef(s);
         VmPushStringBlock(s);
@@ -370,8 +370,8 @@ void OpAssignElem(uint16_t op, uint8_t* operand) {
   } else {
     if (ValueIsBlock(top->type)) {
       VmReportError(TypeMismatchText());
-      VmPop();
-      if (KEEP) VmPushInt(0);
+      VmFastPop();
+      if (KEEP) VmFastPushInt(0);
       return;
     }
     if constexpr (K == kAsgSet) {

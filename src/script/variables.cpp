@@ -189,9 +189,9 @@ int32_t ArrayElemIndex(const TValue* array_var, int subscripts) {
   int32_t sub[3] = {0, 0, 0};
   int n = subscripts < 1 ? 1 : subscripts > 3 ? 3 : subscripts;
   for (int k = n - 1; k >= 0; k--) {
-    TValue* top = VmStackTop();
+    TValue* top = VmFastTop();
     sub[k] = top->type == kTypeFloat ? static_cast<int32_t>(top->f) : top->i;
-    VmPop();
+    VmFastPop();
   }
   const TArrayBlock* a = array_var->arr;
   if (!a) return -1;
@@ -213,7 +213,7 @@ static void PushTaken(uint8_t type, uint32_t hash, uint64_t raw) {
   v.scope = kScopeLocal;
   v.pad = 0;
   v.raw = raw;
-  VmPushValue(&v);
+  VmFastPushValue(&v);
 }
 
 static void PushDefault(uint8_t type, uint32_t hash) {
@@ -222,7 +222,7 @@ static void PushDefault(uint8_t type, uint32_t hash) {
   v.type = type <= kTypeStringArray ? type : kTypeInt;
   v.scope = kScopeLocal;
   ValueInitDefault(&v);
-  VmPushValue(&v);
+  VmFastPushValue(&v);
 }
 
 // Applies the increment code to an int in place and gives the value taken.
@@ -332,7 +332,7 @@ void OpLoadVar(uint8_t* operand) {
   TValue v;
   ValueCopy(&v, rec);
   v.scope = kScopeLocal;
-  VmPushValue(&v);
+  VmFastPushValue(&v);
 }
 
 // Finds the array variable of an element operation, creating a default array when it is
@@ -365,7 +365,7 @@ void OpLoadElem(uint8_t* operand) {
   int subs = VarFlagSubscripts(flags);
   TValue* rec = VarFindArray(operand);
   if (!rec) {
-    for (int k = 0; k < (subs < 1 ? 1 : subs > 3 ? 3 : subs); k++) VmPop();
+    for (int k = 0; k < (subs < 1 ? 1 : subs > 3 ? 3 : subs); k++) VmFastPop();
     PushDefault(etype, 0);
     return;
   }

@@ -48,3 +48,24 @@ extern VmGlobals g_vm;
 
 // Frees threads, variable tables and snapshots and zeroes the state (tests, shutdown).
 void VmStateResetAll();
+
+// Inline forms of the hot stack operations for the interpreter's own handlers (the same rules
+// as VmPushValue, VmPushInt, VmStackTop and VmPop).
+inline void VmFastPushValue(const TValue* v) {
+  g_vm.thread->stack[g_vm.frame->sp++] = *v;
+  if (g_vm.frame->sp >= g_vm.thread->stack_capacity - kStackGrowMargin) VmStackGrowCheck();
+}
+inline void VmFastPushInt(int32_t value) {
+  TValue* slot = &g_vm.thread->stack[g_vm.frame->sp++];
+  slot->type = kTypeInt;
+  slot->scope = kScopeLocal;
+  slot->raw = static_cast<uint32_t>(value);
+  if (g_vm.frame->sp >= g_vm.thread->stack_capacity - kStackGrowMargin) VmStackGrowCheck();
+}
+inline TValue* VmFastTop() { return &g_vm.thread->stack[g_vm.frame->sp - 1]; }
+inline void VmFastPop() {
+  TFrame* f = g_vm.frame;
+  if (f->sp <= 1) return;
+  TValue* v = &g_vm.thread->stack[--f->sp];
+  if (ValueIsBlock(v->type)) ValueRelease(v);
+}
