@@ -7,6 +7,7 @@
 #include "base/window.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
+#include "platform/process.h"
 #include "platform/window.h"
 #include "platform/winmsg.h"
 
@@ -39,6 +40,10 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  // Without a display server there is nothing to open a window on (an explicit SDL video
+  // driver, such as the dummy one, still counts as a display).
+  if (!PlatformHasEnv("DISPLAY") && !PlatformHasEnv("WAYLAND_DISPLAY") && !PlatformHasEnv("SDL_VIDEODRIVER"))
+    headless = true;
   if (!headless && !PlatformInit(PlatformBackend::Sdl)) {
     std::fprintf(stderr, "zolvak: no display, running headless\n");
     headless = true;

@@ -164,3 +164,17 @@ bool RegStoreListValues(RegHive hive, std::string_view key, std::vector<std::str
   for (const auto& [upper, nv] : ReadValues(dir)) names->push_back(nv.first);
   return true;
 }
+
+bool RegStoreListSubkeys(RegHive hive, std::string_view key, std::vector<std::string>* names) {
+  names->clear();
+  std::string dir = KeyDir(hive, key, false);
+  if (dir.empty()) return false;
+  std::vector<FsEntry> entries;
+  if (!FsListDir(dir, &entries)) return false;
+  for (const auto& e : entries) {
+    if (!e.is_dir) continue;
+    // Folder names that start with '@' carry one extra '@' (see FolderName).
+    names->push_back(!e.name.empty() && e.name[0] == '@' ? e.name.substr(1) : e.name);
+  }
+  return true;
+}

@@ -23,3 +23,5 @@ bool RegStoreDeleteValue(RegHive hive, std::string_view key, std::string_view na
 bool RegStoreDeleteTree(RegHive hive, std::string_view key);
 // Names of the values of a key.
 bool RegStoreListValues(RegHive hive, std::string_view key, std::vector<std::string>* names);
+// Names of the direct subkeys of a key.
+bool RegStoreListSubkeys(RegHive hive, std::string_view key, std::vector<std::string>* names);

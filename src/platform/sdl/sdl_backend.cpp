@@ -1,4 +1,270 @@
-// SDL2 backend (placeholder until the real one lands): reports that no display is available.
-#include "platform/backend.h"
+// The SDL2 backend: one SDL window with a renderer and a streaming texture that shows the
+// client surface, SDL events translated into window messages, SDL message boxes, clipboard
+// and desktop size.
+#include <SDL2/SDL.h>
 
-PlatformBackendImpl* PlatformMakeSdlBackend() { return nullptr; }
+#include <cstdio>
+
+#include "platform/backend.h"
+#include "platform/msgbox.h"
+#include "platform/sdl/sdl_box.h"
+#include "platform/sdl/sdl_keys.h"
+#include "platform/winmsg.h"
+
+namespace {
+
+class SdlBackend final : public PlatformBackendImpl {
+ public:
+  ~SdlBackend() override { Stop(); }
+
+  bool Start() override {
+    if (started_) return true;
+    // Closing the window is a message for the engine to answer, never a quit by itself.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
+      std::fprintf(stderr, "SDL: cannot start the video system: %s\n", SDL_GetError());
+      return false;
+    }
+    started_ = true;
+    return true;
+  }
+
+  void Stop() override {
+    if (!started_) return;
+    WindowDestroy();
+    SDL_Quit();
+    started_ = false;
+  }
+
+  bool WindowCreate(const std::string& title_utf8, int w, int h) override {
+    if (!started_ || w <= 0 || h <= 0) return false;
+    WindowDestroy();
+    window_ = SDL_CreateWindow(title_utf8.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                               SDL_WINDOW_SHOWN);
+    if (!window_) {
+      std::fprintf(stderr, "SDL: cannot create the window: %s\n", SDL_GetError());
+      return false;
+    }
+    // A renderer that cannot hold the surface's texture is no use: fall back to software.
+    for (Uint32 kind : {SDL_RENDERER_ACCELERATED, SDL_RENDERER_SOFTWARE}) {
+      renderer_ = SDL_CreateRenderer(window_, -1, kind);
+      if (renderer_ && MakeTexture(w, h)) break;
+      if (renderer_) SDL_DestroyRenderer(renderer_);
+      renderer_ = nullptr;
+    }
+    if (!renderer_) {
+      std::fprintf(stderr, "SDL: cannot create a %dx%d renderer: %s\n", w, h, SDL_GetError());
+      WindowDestroy();
+      return false;
+    }
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderPresent(renderer_);
+    buttons_ = 0;
+    return true;
+  }
+
+  void WindowDestroy() override {
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    texture_ = nullptr;
+    renderer_ = nullptr;
+    window_ = nullptr;
+    tex_w_ = tex_h_ = 0;
+  }
+
+  void WindowSetTitle(const std::string& title_utf8) override {
+    if (window_) SDL_SetWindowTitle(window_, title_utf8.c_str());
+  }
+
+  void WindowSetClientSize(int w, int h) override {
+    if (!window_ || w <= 0 || h <= 0) return;
+    SDL_SetWindowSize(window_, w, h);
+    MakeTexture(w, h);
+  }
+
+  void WindowShow(bool visible) override {
+    if (!window_) return;
+    if (visible)
+      SDL_ShowWindow(window_);
+    else
+      SDL_HideWindow(window_);
+  }
+
+  void PollEvents(std::deque<PlatformMsg>& queue) override {
+    if (!started_) return;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) Translate(e, queue);
+  }
+
+  void Present(const uint32_t* pixels, int w, int h, int stride) override {
+    if (!renderer_ || !pixels || w <= 0 || h <= 0 || stride < w) return;
+    if ((w != tex_w_ || h != tex_h_) && !MakeTexture(w, h)) return;
+    if (SDL_UpdateTexture(texture_, nullptr, pixels, stride * 4) != 0) return;
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    SDL_RenderPresent(renderer_);
+  }
+
+  int MessageBox(const std::string& text_utf8, const std::string& caption_utf8, uint32_t style) override {
+    SdlBoxPlan plan = SdlBoxPlanFor(style);
+    SDL_MessageBoxButtonData buttons[3] = {};
+    int n = 0;
+    for (const SdlBoxButton& b : plan.buttons) {
+      if (n == 3) break;
+      uint32_t flags = 0;
+      if (b.id == plan.return_id) flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+      if (b.id == plan.escape_id) flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+      buttons[n++] = SDL_MessageBoxButtonData{flags, b.id, b.label};
+    }
+    SDL_MessageBoxData data = {};
+    data.flags = plan.sdl_flags | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
+    data.window = window_;
+    data.title = caption_utf8.c_str();
+    data.message = text_utf8.c_str();
+    data.numbuttons = n;
+    data.buttons = buttons;
+    int pressed = -1;
+    bool shown = SDL_ShowMessageBox(&data, &pressed) == 0;
+    if (!shown && data.window) {
+      // Without a parent SDL may try other ways (a desktop helper) where the one that matches
+      // the window failed, for instance for want of fonts.
+      data.window = nullptr;
+      pressed = -1;
+      shown = SDL_ShowMessageBox(&data, &pressed) == 0;
+    }
+    if (!shown) {
+      std::fprintf(stderr, "SDL: cannot show the message box: %s\n", SDL_GetError());
+      return PlatformBoxDefaultAnswer(style);
+    }
+    return SdlBoxAnswer(plan, pressed);
+  }
+
+  bool ClipboardSet(const std::string& utf8) override {
+    if (!started_) return false;
+    return SDL_SetClipboardText(utf8.c_str()) == 0;
+  }
+
+  bool ClipboardGet(std::string* utf8) override {
+    if (!started_) return false;
+    char* text = SDL_GetClipboardText();
+    if (!text) return false;
+    if (utf8) *utf8 = text;
+    SDL_free(text);
+    return true;
+  }
+
+  void DesktopSize(int* w, int* h) override {
+    SDL_DisplayMode mode = {};
+    bool ok = started_ && SDL_GetDesktopDisplayMode(0, &mode) == 0;
+    if (w) *w = ok ? mode.w : 0;
+    if (h) *h = ok ? mode.h : 0;
+  }
+
+ private:
+  // (Re)creates the texture at w x h and scales the renderer's output to it, so that mouse
+  // positions arrive in surface coordinates even when the window manager stretches the window.
+  bool MakeTexture(int w, int h) {
+    if (texture_) SDL_DestroyTexture(texture_);
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w, h);
+    if (!texture_) {
+      tex_w_ = tex_h_ = 0;
+      return false;
+    }
+    tex_w_ = w;
+    tex_h_ = h;
+    SDL_RenderSetLogicalSize(renderer_, w, h);
+    return true;
+  }
+
+  static void Post(std::deque<PlatformMsg>& queue, uint32_t id, uint64_t wparam, int64_t lparam) {
+    queue.push_back(PlatformMsg{id, wparam, lparam});
+  }
+
+  static void Post(std::deque<PlatformMsg>& queue, const SdlMsg& m) {
+    if (m.id != 0) Post(queue, m.id, m.wparam, m.lparam);
+  }
+
+  void TranslateWindowEvent(const SDL_WindowEvent& w, std::deque<PlatformMsg>& queue) {
+    if (!window_ || w.windowID != SDL_GetWindowID(window_)) return;
+    switch (w.event) {
+      case SDL_WINDOWEVENT_CLOSE: Post(queue, WM_CLOSE, 0, 0); break;
+      case SDL_WINDOWEVENT_FOCUS_GAINED:
+        Post(queue, WM_ACTIVATEAPP, 1, 0);
+        Post(queue, WM_SETFOCUS, 0, 0);
+        break;
+      case SDL_WINDOWEVENT_FOCUS_LOST:
+        Post(queue, WM_ACTIVATEAPP, 0, 0);
+        Post(queue, WM_KILLFOCUS, 0, 0);
+        break;
+      case SDL_WINDOWEVENT_EXPOSED: Post(queue, WM_PAINT, 0, 0); break;
+      default: break;
+    }
+  }
+
+  void Translate(const SDL_Event& e, std::deque<PlatformMsg>& queue) {
+    switch (e.type) {
+      case SDL_QUIT: Post(queue, WM_CLOSE, 0, 0); break;
+      case SDL_WINDOWEVENT: TranslateWindowEvent(e.window, queue); break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP:
+        Post(queue, SdlKeyMessage(e.key.keysym.sym, e.key.keysym.scancode, e.key.keysym.mod,
+                                  e.type == SDL_KEYDOWN, e.key.repeat != 0));
+        break;
+      case SDL_MOUSEMOTION:
+        buttons_ = e.motion.state;
+        mouse_x_ = e.motion.x;
+        mouse_y_ = e.motion.y;
+        Post(queue, WM_MOUSEMOVE, SdlMouseKeyState(buttons_, SDL_GetModState()),
+             SdlMousePosLparam(mouse_x_, mouse_y_));
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP: {
+        bool down = e.type == SDL_MOUSEBUTTONDOWN;
+        if (down)
+          buttons_ |= SDL_BUTTON(e.button.button);
+        else
+          buttons_ &= ~SDL_BUTTON(e.button.button);
+        mouse_x_ = e.button.x;
+        mouse_y_ = e.button.y;
+        Post(queue, SdlMouseButtonMessage(e.button.button, down, e.button.clicks,
+                                          SdlMouseKeyState(buttons_, SDL_GetModState()), mouse_x_, mouse_y_));
+        break;
+      }
+      case SDL_MOUSEWHEEL: {
+        float delta = e.wheel.preciseY;
+        if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) delta = -delta;
+        Post(queue, SdlMouseWheelMessage(delta, SdlMouseKeyState(buttons_, SDL_GetModState()), mouse_x_,
+                                         mouse_y_));
+        break;
+      }
+      case SDL_DROPFILE:
+      case SDL_DROPTEXT:
+        SDL_free(e.drop.file);
+        break;
+      case SDL_RENDER_TARGETS_RESET:
+      case SDL_RENDER_DEVICE_RESET:
+        // The texture's content (or the texture) is gone: make a new one and have the
+        // surface shown again.
+        if (renderer_ && tex_w_ > 0) MakeTexture(tex_w_, tex_h_);
+        Post(queue, WM_PAINT, 0, 0);
+        break;
+      default: break;
+    }
+  }
+
+  bool started_ = false;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  int tex_w_ = 0;
+  int tex_h_ = 0;
+  uint32_t buttons_ = 0;  // SDL button mask as the events left it
+  int mouse_x_ = 0;       // last cursor position in client coordinates
+  int mouse_y_ = 0;
+};
+
+}  // namespace
+
+PlatformBackendImpl* PlatformMakeSdlBackend() { return new SdlBackend(); }

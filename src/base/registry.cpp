@@ -1,0 +1,108 @@
+// Registry access on the platform's key store.
+#include "base/registry.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/env.h"
+#include "platform/path.h"
+
+namespace {
+
+constexpr const char* kSoftware = "Software";
+
+void CopyCut(char* buf, size_t len, const char* text) {
+  if (!buf || len == 0) return;
+  size_t n = strnlen(text ? text : "", len - 1);
+  if (n) memmove(buf, text, n);
+  buf[n] = 0;
+}
+
+bool PlainName(const char* name) { return name && PathIsPlainComponent(name); }
+
+int DeleteAppKey(RegHive hive, const char* first, const char* second) {
+  if (!PlainName(first) || !PlainName(second)) return -1;
+  std::string parent = std::string(kSoftware) + "\\" + first;
+  if (!RegStoreKeyExists(hive, parent)) return -1;
+  RegDeleteTree(hive, parent.c_str(), second);
+  std::vector<std::string> subkeys, values;
+  if (RegStoreListSubkeys(hive, parent, &subkeys) && RegStoreListValues(hive, parent, &values) &&
+      subkeys.empty() && values.empty())
+    RegStoreDeleteTree(hive, parent);
+  return 0;
+}
+
+}  // namespace
+
+std::string RegAppKeyPath(const char* first, const char* second) {
+  if (!PlainName(first) || !PlainName(second)) return "";
+  return std::string(kSoftware) + "\\" + first + "\\" + second;
+}
+
+int RegReadStr(RegHive root, const char* subkey, const char* value, const char* def, char* buf,
+               size_t len) {
+  CopyCut(buf, len, def);
+  if (!subkey || !value || !RegStoreKeyValid(subkey)) return -1;
+  std::string text;
+  if (!RegStoreRead(root, subkey, value, &text)) return -1;
+  if (text.size() > kRegMaxValue) return -1;
+  CopyCut(buf, len, text.c_str());
+  return 0;
+}
+
+int RegWriteStr(RegHive root, const char* subkey, const char* value, const char* text, int) {
+  if (!subkey || !value || !text || !RegStoreKeyValid(subkey)) return -1;
+  return RegStoreWrite(root, subkey, value, text) ? 0 : -1;
+}
+
+int RegReadAppStr(const char* first, const char* second, const char* value, const char* def,
+                  char* buf, size_t len) {
+  std::string key = RegAppKeyPath(first, second);
+  if (key.empty()) {
+    CopyCut(buf, len, def);
+    return -1;
+  }
+  return RegReadStr(RegHive::CurrentUser, key.c_str(), value, def, buf, len);
+}
+
+int RegWriteAppStr(const char* first, const char* second, const char* value, const char* text) {
+  std::string key = RegAppKeyPath(first, second);
+  if (key.empty()) return -1;
+  return RegWriteStr(RegHive::CurrentUser, key.c_str(), value, text, 0);
+}
+
+int RegWriteAppStrFlush(const char* first, const char* second, const char* value, const char* text) {
+  std::string key = RegAppKeyPath(first, second);
+  if (key.empty()) return -1;
+  return RegWriteStr(RegHive::CurrentUser, key.c_str(), value, text, 1);
+}
+
+int RegWriteAppInt(const char* first, const char* second, const char* value, int number) {
+  char text[16];
+  snprintf(text, sizeof text, "%d", number);
+  return RegWriteAppStr(first, second, value, text);
+}
+
+int RegReadAppInt(const char* first, const char* second, const char* value, int def) {
+  char def_text[16], buf[kRegMaxValue + 1];
+  snprintf(def_text, sizeof def_text, "%d", def);
+  RegReadAppStr(first, second, value, def_text, buf, sizeof buf);
+  return EnvAtoi(buf);
+}
+
+int RegDeleteTree(RegHive root, const char* parent, const char* subkey) {
+  if (!parent || !subkey || !*subkey) return 0;
+  std::string key = std::string(parent) + "\\" + subkey;
+  if (!RegStoreKeyValid(key) || !RegStoreKeyExists(root, key)) return 0;
+  return RegStoreDeleteTree(root, key) ? 1 : 0;
+}
+
+int RegDeleteAppKeyUser(const char* first, const char* second) {
+  return DeleteAppKey(RegHive::CurrentUser, first, second);
+}
+
+int RegDeleteAppKeyMachine(const char* first, const char* second) {
+  return DeleteAppKey(RegHive::LocalMachine, first, second);
+}

@@ -1,0 +1,3 @@
+#include "base/standins_data.h"
+
+__attribute__((weak)) void MainMenuGrayItem(uint32_t) {}
