@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "base/env.h"
+#include "base/window.h"
 #include "platform/cp932.h"
 #include "script/bytecode.h"
 #include "script/error.h"
@@ -694,4 +696,21 @@ bool VmStartMain(TObject* obj, uint32_t function_hash) {
     }
   }
   return false;
+}
+
+void ScreenModeRequest(int full_screen) {
+  TVmHooks& h = VmHooks();
+  if (EnvIgnoreScreenMode() == 0) {
+    h.full_screen_set(full_screen);
+    return;
+  }
+  int event = full_screen ? 92 : 93;
+  if (h.sys_event_accept(event)) h.sys_event_request(event);
+}
+
+void ConfirmReturnToTitle() {
+  if (YesNoBoxText(Cp932Lit("タイトルに戻ります。よろしいですか？"))) {
+    VmHooks().movie_close();
+    g_vm.break_flag = true;
+  }
 }

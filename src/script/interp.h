@@ -16,6 +16,11 @@ int16_t VmFetchWord();
 // Calls a script function from engine code; the caller pushed the arguments (last first).
 void VmCallFromNative(uint32_t hash, int argc);
 void VmResetRun();
+// Full screen (1) or window (0): at once, or with the settings key IGNORESCREENMODE as system
+// event 92 or 93 for the scripts to handle.
+void ScreenModeRequest(int full_screen);
+// Asks whether to return to the title; on yes closes a playing movie and ends the run.
+void ConfirmReturnToTitle();
 // The frame-skip divisor k from AGGSKIP (read once per process).
 int32_t VmAggSkip();
 // Whether the current pass composes its frame (frame counter as it stands).

@@ -2,6 +2,7 @@
 
 #include <unordered_map>
 
+#include "base/env.h"
 #include "platform/clock.h"
 #include "platform/cp932.h"
 #include "script/bytecode.h"
@@ -24,6 +25,10 @@ void DefaultSleep(uint32_t ms) { PlatformSleep(ms); }
 void NoThreadExtras(TThread*) {}
 void EternalCreateEmpty() {}
 void NoText(const char*, int) {}
+int SettingsAggSkip() { return EnvGetInt("AGGSKIP", 0); }
+void NoFullScreen(int) {}
+int NoAccept(int) { return 0; }
+void NoRequest(int) {}
 
 TVmHooks MakeDefaults() {
   TVmHooks h{};
@@ -46,7 +51,7 @@ TVmHooks MakeDefaults() {
   h.skip_active = False;
   h.noskip_count = Zero;
   h.set_skip_mode = NoMode;
-  h.env_aggskip = Zero;
+  h.env_aggskip = SettingsAggSkip;
   h.message_text = NoText;
   h.message_output = Zero;
   h.message_code = NoText;
@@ -57,6 +62,10 @@ TVmHooks MakeDefaults() {
   h.reset_run_services = Nothing;
   h.eternal_load = EternalCreateEmpty;
   h.menu_refresh = Nothing;
+  h.full_screen_set = NoFullScreen;
+  h.sys_event_accept = NoAccept;
+  h.sys_event_request = NoRequest;
+  h.movie_close = Nothing;
   h.syscall = VmSyscall;
   return h;
 }

@@ -47,6 +47,11 @@ struct TVmHooks {
   void (*reset_run_services)();
   void (*eternal_load)();
   void (*menu_refresh)();
+  // Screen mode requests and the return to the title.
+  void (*full_screen_set)(int on);
+  int (*sys_event_accept)(int event);
+  void (*sys_event_request)(int event);
+  void (*movie_close)();
   // The command dispatcher for opcodes 0834 (discard 0) and 0835 (discard 1).
   void (*syscall)(int discard);
 };

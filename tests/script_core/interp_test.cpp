@@ -1,6 +1,7 @@
 // The interpreter: variables and slots, control flow (switch, case, jump tables, resume and
 // skip points), the pass (frame skip, buttons), the run reset, and bad code that must be
 // reported without harm.
+#include "base/memory.h"
 #include "platform/cp932.h"
 #include "platform/msgbox.h"
 #include "platform/process.h"
@@ -423,6 +424,63 @@ func main
   EXPECT_EQ(Global("@g"), nullptr);
   EXPECT_EQ(ThreadCount(), 1);
   EXPECT_NE(ThreadFindById(0), nullptr);
+}
+
+TEST_F(InterpTest, ReturnToTitleEndsTheRunOnYes) {
+  VmCommandRegister(0x7E570010, VmCommandKind::Call, [](int, int) {
+    ConfirmReturnToTitle();
+    VmPushInt(0);
+    return 0;
+  });
+  const char* src = R"(
+func main
+  syscallv 0x7E570010 0
+  push "asked"
+  RECORD
+loop:
+  push 1
+  WAITPASSES
+  jmp loop
+)";
+  PlatformBoxQueueAnswer(IDNO);
+  PassMax() = 5;
+  EXPECT_THROW(RunSource(src), PassLimit);  // No: the run goes on
+  VmStateResetAll();
+  ObjectFreeAll();
+  Waits().clear();
+  Passes() = 0;
+  PlatformBoxQueueAnswer(IDYES);
+  EXPECT_EQ(RunSource(src), 5);
+  EXPECT_EQ(ThreadCount(), 1);  // the run ended with the thread still waiting
+  EXPECT_EQ(Passes(), 0);
+  Waits().clear();
+}
+
+TEST_F(InterpTest, FailedAllocationGivesAnEmptyString) {
+  TObject* obj = Load(R"(
+func main
+  push "abcdefghijklmnopqrstuvwxyz"
+  set @a:str
+  load @a:str
+  load @a:str
+  add.s
+  set @b:str
+  ret
+)");
+  VmResetRun();
+  ASSERT_TRUE(VmStartMain(obj, Crc32String("main")));
+  MemSetFailAbove(40);  // the 26-letter text fits, the 52-letter one does not
+  int result = -1;
+  try {
+    result = VmRun();
+  } catch (...) {
+    MemSetFailAbove(0);
+    throw;
+  }
+  MemSetFailAbove(0);
+  EXPECT_EQ(result, 5);
+  EXPECT_EQ(GlobalText("@a"), "abcdefghijklmnopqrstuvwxyz");
+  EXPECT_EQ(GlobalText("@b"), "");
 }
 
 // Bad code: each program is reported and the machine stays sound (the run ends normally,

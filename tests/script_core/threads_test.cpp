@@ -239,6 +239,15 @@ func bare
   EXPECT_EQ(Log(), (Strings{"0", "2", "10", "x"}));
 }
 
+TEST_F(ThreadTest, ManyArgumentsFitOnTheNewThreadsStack) {
+  std::string src = "func main\n";
+  for (int k = 2000; k >= 1; k--) src += "  push " + std::to_string(k) + "\n";
+  src += "  push.hash worker\n  syscallv thread_start 2001\n  push 1\n  WAITPASSES\n  ret\n";
+  src += "func worker\n  load _-1:int\n  RECORD\n  load _-2:int\n  RECORD\n  load _-2001:int\n  RECORD\n  ret\n";
+  ASSERT_EQ(RunSource(src), 5);
+  EXPECT_EQ(Log(), (Strings{"2000", "1", "2000"}));
+}
+
 TEST_F(ThreadTest, FrameLimitAllows255NestedCallsAndStopsAtThe256th) {
   const char* src = R"(
 func main

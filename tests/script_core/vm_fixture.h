@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/hash.h"
+#include "base/memory.h"
 #include "platform/random.h"
 #include "script/error.h"
 #include "script/interp.h"
@@ -98,6 +99,7 @@ class VmTest : public ::testing::Test {
 
   void SetUp() override {
     TestResetPlatform();
+    MemSetFailAbove(0);
     VmStateResetAll();
     ObjectFreeAll();
     VmHooksReset();
