@@ -6,6 +6,7 @@
 #include "base/env.h"
 #include "base/window.h"
 #include "platform/cp932.h"
+#include "platform/process.h"
 #include "script/bytecode.h"
 #include "script/error.h"
 #include "script/object.h"
@@ -20,6 +21,7 @@ namespace {
 // Code range of the object that holds the current frame's code position.
 const uint8_t* g_begin = nullptr;
 const uint8_t* g_end = nullptr;
+uint64_t g_step_budget = 0;
 
 bool RefreshRange(const uint8_t* pc) {
   TObject* o = ObjectFindByCode(pc);
@@ -497,6 +499,7 @@ void ExecuteLoop() {
         return;
       }
     }
+    if (g_step_budget != 0 && --g_step_budget == 0) PlatformExit(-1);
     uint16_t op = CodeU16(pc);
     pc += 2;
     const OpEntry* e = op < kOpTableSize ? &ops[op] : nullptr;
@@ -553,6 +556,8 @@ void DistributeButtons() {
 }
 
 }  // namespace
+
+void VmStepBudgetSet(uint64_t steps) { g_step_budget = steps; }
 
 int32_t VmSetState(int32_t value) { return g_vm.state = value; }
 int32_t VmGetState() { return g_vm.state; }

@@ -28,6 +28,9 @@ bool VmFrameComposeDue();
 // Forgets the AGGSKIP value so that the next use reads it again (tests).
 void VmAggSkipReset();
 
+// Tests and fuzzing: after this many more instructions the program exits with -1 (0: no bound).
+void VmStepBudgetSet(uint64_t steps);
+
 // Runs one thread's turn as a pass does (tests and tools).
 void VmRunThreadTurn();
 // Points thread(0) at the function of the given hash in the given object (tests, tools).

@@ -206,6 +206,16 @@ void OpAssignVar(uint16_t op, uint8_t* operand) {
   uint8_t scope = VarFlagScope(flags);
   uint8_t* slot = operand + 6;
   TValue* top = VmFastTop();
+  if (scope == kScopeLocal) {
+    // The variable must lie below the value it is given.
+    int64_t idx = int64_t{f->local_base} + CodeI16(slot);
+    if (idx < 1 || idx >= f->sp - 1) {
+      VmReportError("local variable slot %d is outside the frame (base %d, top %d)", CodeI16(slot), f->local_base,
+                    f->sp);
+      DropTop(KEEP);
+      return;
+    }
+  }
 
   if constexpr (K == kAsgSet) {
     if constexpr (TYPE == kTypeInt || TYPE == kTypeFloat) {
@@ -329,7 +339,7 @@ void OpAssignElem(uint16_t op, uint8_t* operand) {
     VmReportError("assignment [%04X] without its value and subscripts", op);
     return;
   }
-  TValue* rec = VarFindArray(operand);
+  TValue* rec = VarFindArray(operand, nsubs + 1);
   int32_t idx = -1;
   if (rec) {
     idx = ArrayElemIndex(rec, subs);

@@ -337,7 +337,7 @@ void OpLoadVar(uint8_t* operand) {
 
 // Finds the array variable of an element operation, creating a default array when it is
 // missing; null after a report when the record cannot serve as that array.
-TValue* VarFindArray(uint8_t* operand) {
+TValue* VarFindArray(uint8_t* operand, int above) {
   uint16_t flags = CodeU16(operand);
   TValue key{};
   key.hash = CodeU32(operand + 2);
@@ -352,6 +352,10 @@ TValue* VarFindArray(uint8_t* operand) {
       rec = VarFindOrCreate(&key, slot);
     }
   }
+  if (rec && key.scope == kScopeLocal && rec - g_vm.thread->stack >= int64_t{g_vm.frame->sp} - above) {
+    VmReportError("local array slot %d lies among its own subscripts", CodeI16(slot));
+    return nullptr;
+  }
   if (rec && rec->type != key.type) {
     VmReportError(Cp932Lit("発見した変数のタイプが違うエラー\nスタックに積まれて居ないのに参照したんではないか？"));
     return nullptr;
@@ -363,14 +367,15 @@ void OpLoadElem(uint8_t* operand) {
   uint16_t flags = CodeU16(operand);
   uint8_t etype = VarFlagType(flags);
   int subs = VarFlagSubscripts(flags);
-  TValue* rec = VarFindArray(operand);
+  int nsubs = subs < 1 ? 1 : subs > 3 ? 3 : subs;
+  TValue* rec = VarFindArray(operand, nsubs);
   if (!rec) {
-    for (int k = 0; k < (subs < 1 ? 1 : subs > 3 ? 3 : subs); k++) VmFastPop();
+    for (int k = 0; k < nsubs; k++) VmFastPop();
     PushDefault(etype, 0);
     return;
   }
   // Popping the subscripts never moves variable records (tables are apart from the stack, and
-  // a local array lies below the subscripts), so rec stays valid.
+  // a local array lies below the subscripts, see VarFindArray), so rec stays valid.
   int32_t idx = ArrayElemIndex(rec, subs);
   if (idx < 0) {
     PushDefault(etype, 0);

@@ -41,8 +41,9 @@ void OpLoadVar(uint8_t* operand);
 void OpLoadElem(uint8_t* operand);
 
 // The array variable of an element operation (operand type = element type); a missing one is
-// reported and created with the default array. Null after a report when unusable.
-TValue* VarFindArray(uint8_t* operand);
+// reported and created with the default array. Null after a report when unusable. `above` is
+// the number of operand values on the stack (subscripts, value): a local array must lie below.
+TValue* VarFindArray(uint8_t* operand, int above);
 
 // Table helpers.
 bool VarTableInit(TVarTable* t, int32_t capacity);
