@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/window.h"
+#include "platform/cp932.h"
 #include "script/object.h"
 #include "script/vm_hooks.h"
 #include "script/vm_state.h"
@@ -49,7 +50,16 @@ void VmReportError(const char* format, ...) {
     text = prefix;
   }
   text += message;
-  if (text.size() > kReportLimit - 1) text.resize(kReportLimit - 1);
+  if (text.size() > kReportLimit - 1) {
+    // Cut on a character boundary so that no lead byte is left without its trail byte.
+    size_t keep = 0;
+    while (keep < text.size()) {
+      size_t len = Cp932CharLen(text, keep);
+      if (keep + len > kReportLimit - 1) break;
+      keep += len;
+    }
+    text.resize(keep);
+  }
   g_last = text;
   g_count++;
   if (g_run_mode == 1) return;

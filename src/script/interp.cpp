@@ -344,18 +344,30 @@ void OpResumeClear(uint16_t, uint8_t*) {
   f->resume[0] = f->resume[1] = f->resume[2] = nullptr;
 }
 
-void OpFloatToIntH(uint16_t, uint8_t*) {
+void OpFloatToIntH(uint16_t op, uint8_t*) {
   if (g_vm.frame->sp < 2) return;
   TValue* v = VmFastTop();
+  if (ValueIsBlock(v->type)) {
+    VmReportError("conversion [%04X] of a string or array", op);
+    VmFastPop();
+    VmFastPushInt(0);
+    return;
+  }
   int32_t i = OpFloatToInt(v->f);
   v->raw = 0;
   v->i = i;
   v->type = kTypeInt;
 }
 
-void OpIntToFloatH(uint16_t, uint8_t*) {
+void OpIntToFloatH(uint16_t op, uint8_t*) {
   if (g_vm.frame->sp < 2) return;
   TValue* v = VmFastTop();
+  if (ValueIsBlock(v->type)) {
+    VmReportError("conversion [%04X] of a string or array", op);
+    VmFastPop();
+    VmFastPushInt(0);
+    return;
+  }
   float f = static_cast<float>(v->i);
   v->raw = 0;
   v->f = f;

@@ -137,6 +137,16 @@ void OpBinary(uint16_t, uint8_t*) {
   }
   TValue* r = Slot(f->sp - 1);
   TValue* l = Slot(f->sp - 2);
+  if constexpr (type <= kTypeFloat) {
+    if (ValueIsBlock(l->type) || ValueIsBlock(r->type)) [[unlikely]] {
+      // Bad code: a number operator on a string or array. Release both, give 0.
+      VmReportError("operator [%04X] on a string or array", OP);
+      VmFastPop();
+      VmFastPop();
+      VmFastPushInt(0);
+      return;
+    }
+  }
   if constexpr (type == kTypeInt) {
     SetInt(l, IntOp(base, l->i, r->i));
     f->sp--;
@@ -171,6 +181,12 @@ void OpUnary(uint16_t op, uint8_t*) {
   TFrame* f = g_vm.frame;
   if (f->sp < 2) return;
   TValue* v = Slot(f->sp - 1);
+  if (ValueIsBlock(v->type) && (op == kOpLNot || op == kOpBNot || op == kOpNeg || op == kOpNeg + 1)) {
+    VmReportError("operator [%04X] on a string or array", op);
+    VmFastPop();
+    VmFastPushInt(0);
+    return;
+  }
   switch (op) {
     case kOpLNot: v->i = v->i == 0 ? 1 : 0; break;
     case kOpBNot: v->i = ~v->i; break;

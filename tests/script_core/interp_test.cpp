@@ -510,6 +510,10 @@ const BadCase kBadCases[] = {
     {"unknown command key", "syscall 0x01020304 0\n RECORD\n ret", "0"},
     {"operator without operands", "add.i\n push \"on\"\n RECORD\n ret", "on"},
     {"conditional jump without a value", "op 0x082D\n dword 0\n ret", ""},
+    {"int operator on strings", "push \"a\"\n push \"b\"\n add.i\n RECORD\n ret", "0"},
+    {"logical not of a string", "push \"a\"\n lnot\n RECORD\n ret", "0"},
+    {"float to int of a string", "push \"a\"\n ftoi\n RECORD\n ret", "0"},
+    {"string add-assign onto its own value", "push \"a\"\n addset.keep _0:str\n RECORD\n ret", "a"},
 };
 
 TEST_F(InterpTest, BadCodeIsReportedAndTheRunEnds) {
