@@ -121,8 +121,8 @@ TStringBlock* Concat(std::string_view a, std::string_view b) {
   if (n > 0x7FFFFFF0u) return nullptr;
   TStringBlock* s = StringBlockNew(nullptr, static_cast<uint32_t>(n));
   if (!s) return nullptr;
-  memcpy(StrText(s), a.data(), a.size());
-  memcpy(StrText(s) + a.size(), b.data(), b.size());
+  if (!a.empty()) memcpy(StrText(s), a.data(), a.size());
+  if (!b.empty()) memcpy(StrText(s) + a.size(), b.data(), b.size());
   return s;
 }
 
