@@ -24,14 +24,9 @@ const uint8_t* g_end = nullptr;
 uint64_t g_step_budget = 0;
 
 bool RefreshRange(const uint8_t* pc) {
-  TObject* o = ObjectFindByCode(pc);
-  if (!o) {
-    g_begin = g_end = nullptr;
-    return false;
-  }
-  g_begin = o->code;
-  g_end = o->code + o->code_size;
-  return true;
+  if (ObjectCodeRange(pc, &g_begin, &g_end)) return true;
+  g_begin = g_end = nullptr;
+  return false;
 }
 
 inline size_t Avail(const uint8_t* p) { return p >= g_begin && p <= g_end ? static_cast<size_t>(g_end - p) : 0; }

@@ -21,6 +21,12 @@ struct CacheEntry {
 };
 std::vector<CacheEntry> g_cache;
 
+struct RetiredCode {
+  uint8_t* code;
+  int32_t size;
+};
+std::vector<RetiredCode> g_retired;
+
 bool Fail(std::string* error, const char* why) {
   if (error) *error = why;
   return false;
@@ -71,9 +77,11 @@ bool ObjectParseInto(TObject* obj, const uint8_t* data, size_t size, std::string
   memcpy(code, p, code_size);
   if (scrambled) ObjectCodeXor(code, code_size);
 
-  if (obj->code) ObjectInvalidateCaches(obj);
+  if (obj->code) {
+    ObjectInvalidateCaches(obj);
+    g_retired.push_back({obj->code, obj->code_size});
+  }
   MemFree(obj->functions);
-  MemFree(obj->code);
   obj->functions = funcs;
   obj->code = code;
   obj->function_count = static_cast<int32_t>(nfunc);
@@ -109,6 +117,8 @@ void ObjectFreeAll() {
     MemFree(o->code);
     MemFree(o);
   }
+  for (RetiredCode& r : g_retired) MemFree(r.code);
+  g_retired.clear();
   g_cache.clear();
 }
 
@@ -120,6 +130,23 @@ TObject* ObjectFindByCode(const uint8_t* code) {
     if (code >= o->code && code < o->code + o->code_size) return o;
   }
   return nullptr;
+}
+
+bool ObjectCodeRange(const uint8_t* code, const uint8_t** begin, const uint8_t** end) {
+  if (TObject* o = ObjectFindByCode(code)) {
+    *begin = o->code;
+    *end = o->code + o->code_size;
+    return true;
+  }
+  if (!code) return false;
+  for (const RetiredCode& r : g_retired) {
+    if (code >= r.code && code < r.code + r.size) {
+      *begin = r.code;
+      *end = r.code + r.size;
+      return true;
+    }
+  }
+  return false;
 }
 
 TObject* ObjectFindCurrent() { return g_vm.frame ? ObjectFindByCode(g_vm.frame->code) : nullptr; }

@@ -40,6 +40,9 @@ bool ObjectParseInto(TObject* obj, const uint8_t* data, size_t size, std::string
 void ObjectFreeAll();
 TObject* ObjectListHead();
 TObject* ObjectFindByCode(const uint8_t* code);
+// The code block that holds the position: a loaded object's, or one that a reload replaced
+// (kept until ObjectFreeAll, so that frames still running in it finish there).
+bool ObjectCodeRange(const uint8_t* code, const uint8_t** begin, const uint8_t** end);
 TObject* ObjectFindCurrent();
 // Entry position of the object, or null without one.
 uint8_t* ObjectEntry(TObject* obj);

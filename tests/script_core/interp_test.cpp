@@ -483,6 +483,34 @@ func main
   EXPECT_EQ(GlobalText("@b"), "");
 }
 
+TEST_F(InterpTest, ReloadLetsRunningFramesFinishInTheOldCode) {
+  static TObject* obj;
+  static std::vector<uint8_t> fresh;
+  obj = Load(R"(
+func main
+  push 1
+  WAITPASSES
+  push "old main"
+  RECORD
+  callv f 0
+  ret
+func f
+  push "old f"
+  RECORD
+  ret
+)");
+  std::string error;
+  fresh = ZvoAssembleOrError("func f\n  push \"new f\"\n  syscallv 0x7E570001 1\n  ret\n"
+                             "func main\n  ret\n", &error);
+  ASSERT_FALSE(fresh.empty()) << error;
+  VmHooks().sleep = [](uint32_t) {
+    if (++Passes() == 1 && !ObjectParseInto(obj, fresh.data(), fresh.size(), nullptr)) throw PassLimit();
+  };
+  ASSERT_EQ(Run(obj), 5);
+  EXPECT_EQ(Log(), (Strings{"old main", "new f"}));
+  EXPECT_EQ(VmErrorCount(), 0) << VmLastErrorText();
+}
+
 // Bad code: each program is reported and the machine stays sound (the run ends normally,
 // nothing leaks, ASan stays quiet).
 struct BadCase {

@@ -192,6 +192,41 @@ handler:
   EXPECT_EQ(ThreadCount(), 0);
 }
 
+TEST_F(ThreadTest, EndAllAsksEveryRunningThreadToEnd) {
+  ASSERT_EQ(RunSource(R"(
+func main
+  onend mainend
+  push.hash worker
+  syscallv thread_start 1
+  push.hash worker
+  syscallv thread_start 1
+  push 1
+  WAITPASSES
+  syscallv thread_end_all 0
+  push "not reached"
+  RECORD
+  ret
+mainend:
+  push "main ended"
+  RECORD
+  ret
+func worker
+  onend handler
+loop:
+  push 1
+  WAITPASSES
+  jmp loop
+handler:
+  THREADID
+  RECORD
+  ret
+)"),
+            5);
+  ASSERT_EQ(Log().size(), 3u);
+  EXPECT_EQ(Log()[2], "main ended");  // handlers run newest thread first, main last
+  EXPECT_EQ(std::stoll(Log()[0]), std::stoll(Log()[1]) + 1);
+}
+
 TEST_F(ThreadTest, EndingThreadZeroIsRefused) {
   ASSERT_EQ(RunSource(R"(
 func main
