@@ -1,6 +1,10 @@
 // The assembler: object layout, both magics, labels and jumps, commands by name and key,
 // text conversion, and errors with their line.
+#include <fstream>
+#include <iterator>
+
 #include "platform/cp932.h"
+#include "platform/process.h"
 #include "script/bytecode.h"
 #include "script/object_format.h"
 #include "vm_fixture.h"
@@ -123,6 +127,24 @@ TEST_F(AssemblerTest, ErrorsNameTheirLine) {
     EXPECT_FALSE(ZvoAssemble(c.src, &out)) << c.src;
     EXPECT_EQ(out.error, c.error) << c.src;
   }
+}
+
+TEST_F(AssemblerTest, CommandLineToolWritesTheSameImage) {
+  std::string dir = TestMakeTempDir("zvoasm");
+  const char* src = "func main\n  push \"あ\"\n  ret\n.entry main\n";
+  ASSERT_TRUE(TestWriteFile(dir + "/a.zasm", src));
+  ASSERT_TRUE(TestWriteFile(dir + "/bad.zasm", "  nonsense\n"));
+  const std::string tool = ZOLVAK_BINARY_DIR "/tools/zvoasm/zvoasm";
+  int code = -1;
+  ASSERT_TRUE(PlatformSpawn({tool, "-x", dir + "/a.zasm", dir + "/a.zvo"}, true, &code));
+  EXPECT_EQ(code, 0);
+  std::ifstream in(dir + "/a.zvo", std::ios::binary);
+  std::vector<uint8_t> written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string error;
+  EXPECT_EQ(written, ZvoAssembleOrError(src, &error, true));
+  ASSERT_TRUE(PlatformSpawn({tool, dir + "/bad.zasm", dir + "/bad.zvo"}, true, &code));
+  EXPECT_EQ(code, 1);
+  EXPECT_FALSE(std::ifstream(dir + "/bad.zvo").good());
 }
 
 }  // namespace

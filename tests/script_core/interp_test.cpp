@@ -483,6 +483,33 @@ func main
   EXPECT_EQ(GlobalText("@b"), "");
 }
 
+TEST_F(InterpTest, MessageOutputRunsAgainUntilDoneAndLinesAreMarked) {
+  static std::string text;
+  static int outputs;
+  static std::vector<int> lines;
+  text.clear();
+  outputs = 0;
+  lines.clear();
+  VmHooks().message_text = [](const char* t, int n) { text.append(t, static_cast<size_t>(n)); };
+  VmHooks().message_output = [] { return ++outputs < 3 ? 1 : 0; };
+  VmHooks().line_marker = [](int n) { lines.push_back(n * 100 + VmCurrentFrame()->line); };
+  ASSERT_EQ(RunSource(R"(
+func main
+  line 7
+  msgtext "こんにちは"
+  msg
+  line 8
+  PASSNO
+  RECORD
+  ret
+)"),
+            5);
+  EXPECT_EQ(text, std::string(Cp932Lit("こんにちは")) + '\0');
+  EXPECT_EQ(outputs, 3);
+  EXPECT_EQ(Log(), (Strings{"2"}));  // two passes waited on the output
+  EXPECT_EQ(lines, (std::vector<int>{707, 808}));
+}
+
 TEST_F(InterpTest, ReloadLetsRunningFramesFinishInTheOldCode) {
   static TObject* obj;
   static std::vector<uint8_t> fresh;
