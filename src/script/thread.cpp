@@ -351,8 +351,8 @@ void CmdThreadSetRestart(int argc) {
 
 void CmdThreadEndAll(int argc) {
   int32_t flag = argc >= 1 ? VmStackArg(0)->i : 0;
+  if (flag != 0) VmHooks().sound_keep_once();
   if (flag < 0) {
-    // Keeping the sound across the next reset belongs to the sound area.
     VmPushInt(0);
     return;
   }

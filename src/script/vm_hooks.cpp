@@ -66,6 +66,7 @@ TVmHooks MakeDefaults() {
   h.sys_event_accept = NoAccept;
   h.sys_event_request = NoRequest;
   h.movie_close = Nothing;
+  h.sound_keep_once = Nothing;
   h.syscall = VmSyscall;
   return h;
 }

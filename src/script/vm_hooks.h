@@ -52,6 +52,7 @@ struct TVmHooks {
   int (*sys_event_accept)(int event);
   void (*sys_event_request)(int event);
   void (*movie_close)();
+  void (*sound_keep_once)();  // thread_end_all with a flag: keep the sound over the next reset
   // The command dispatcher for opcodes 0834 (discard 0) and 0835 (discard 1).
   void (*syscall)(int discard);
 };
