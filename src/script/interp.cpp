@@ -495,6 +495,95 @@ const OpTable& Ops() {
   return table;
 }
 
+// Fast paths for the opcodes of tight loops (int locals, pushes, jumps, int compares and
+// adds). Each does exactly what its table handler does for these operands and returns false
+// to leave every other case to the handler.
+inline bool FastOp(uint16_t op, TFrame* f, uint8_t* pc) {
+  constexpr uint16_t kLocalInt = kScopeLocal << 5;  // flags: local int, no increment or unary
+  TValue* st = g_vm.thread->stack;
+  size_t avail = static_cast<size_t>(g_end - pc);
+  switch (op) {
+    case kOpPushInt:
+      if (avail < 4) return false;
+      f->code = pc + 4;
+      VmFastPushInt(CodeI32(pc));
+      return true;
+    case kOpLoadVar: {
+      if (avail < 8 || CodeU16(pc) != kLocalInt) return false;
+      int64_t idx = int64_t{f->local_base} + CodeI16(pc + 6);
+      if (idx < 1 || idx >= f->sp || st[idx].type != kTypeInt) return false;
+      f->code = pc + 8;
+      TValue v = st[idx];
+      v.scope = kScopeLocal;
+      VmFastPushValue(&v);
+      return true;
+    }
+    case kOpAssignPop + 8 * kAsgAdd:
+    case kOpAssignPop + 8 * kAsgSub: {
+      if (avail < 8 || CodeU16(pc) != kLocalInt) return false;
+      int64_t idx = int64_t{f->local_base} + CodeI16(pc + 6);
+      TValue* top = &st[f->sp - 1];
+      if (idx < 1 || idx >= f->sp - 1 || st[idx].type != kTypeInt || top->type != kTypeInt) return false;
+      uint32_t a = static_cast<uint32_t>(st[idx].i), b = static_cast<uint32_t>(top->i);
+      st[idx].i = static_cast<int32_t>(op == kOpAssignPop + 8 * kAsgAdd ? a + b : a - b);
+      f->code = pc + 8;
+      f->sp--;
+      return true;
+    }
+    case kOpLt:
+    case kOpLe:
+    case kOpGt:
+    case kOpEq:
+    case kOpNe:
+    case kOpAdd:
+    case kOpSub: {
+      if (f->sp < 3) return false;
+      TValue* r = &st[f->sp - 1];
+      TValue* l = r - 1;
+      if (l->type != kTypeInt || r->type != kTypeInt) return false;
+      int32_t a = l->i, b = r->i, res;
+      switch (op) {
+        case kOpLt: res = a < b; break;
+        case kOpLe: res = a <= b; break;
+        case kOpGt: res = a > b; break;
+        case kOpEq: res = a == b; break;
+        case kOpNe: res = a != b; break;
+        case kOpAdd: res = static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); break;
+        default: res = static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); break;
+      }
+      l->scope = kScopeLocal;
+      l->raw = static_cast<uint32_t>(res);
+      f->sp--;
+      f->code = pc;
+      return true;
+    }
+    case kOpJump:
+    case kOpJumpTrue:
+    case kOpJumpFalse: {
+      if (avail < 4) return false;
+      bool take = true;
+      if (op != kOpJump) {
+        if (f->sp < 2 || st[f->sp - 1].type != kTypeInt) return false;
+        take = (st[f->sp - 1].i != 0) == (op == kOpJumpTrue);
+        f->sp--;
+      }
+      uint8_t* end = pc + 4;
+      f->code = end;
+      if (take) {
+        int64_t pos = (end - g_begin) + int64_t{CodeI32(pc)};
+        if (pos < 0 || pos >= g_end - g_begin) {
+          BadCode("jump outside the code", op);
+          return true;
+        }
+        f->code = const_cast<uint8_t*>(g_begin) + pos;
+      }
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
 void ExecuteLoop() {
   const OpEntry* ops = Ops().e;
   while (g_vm.state == kVmRun) {
@@ -506,9 +595,11 @@ void ExecuteLoop() {
         return;
       }
     }
-    if (g_step_budget != 0 && --g_step_budget == 0) PlatformExit(-1);
+    if (g_step_budget != 0 && --g_step_budget == 0) [[unlikely]]
+      PlatformExit(-1);
     uint16_t op = CodeU16(pc);
     pc += 2;
+    if (FastOp(op, f, pc)) continue;
     const OpEntry* e = op < kOpTableSize ? &ops[op] : nullptr;
     if (!e || !e->fn) {
       f->code = pc;
