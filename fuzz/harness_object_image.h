@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/msgbox.h"
 #include "platform/process.h"
 #include "script/error.h"
 #include "script/interp.h"
@@ -34,7 +35,7 @@ inline void RunImage(const uint8_t* data, size_t size) {
     for (int32_t k = 0; k < obj->function_count && k < 8; k++) {
       RunModeForce(1);
       VmHooks().sleep = BoundedSleep;
-      VmStepBudgetSet(200000);
+      VmStepBudgetSet(20000);
       Passes() = 0;
       try {
         VmResetRun();
@@ -46,6 +47,7 @@ inline void RunImage(const uint8_t* data, size_t size) {
     }
   }
   VmStepBudgetSet(0);
+  PlatformBoxClearRecords();
   VmStateResetAll();
   ObjectFreeAll();
   VmHooksReset();
