@@ -1,0 +1,40 @@
+// The mahjong module: one record holding all its state that is not in script variables (the
+// bridged copies, the wall, the evaluation context and the work tables), its reset, and the
+// script commands. Each command function takes its integer arguments, runs the bridge around
+// its work (load, work, store) and returns the integer that the dispatcher pushes.
+#pragma once
+#include <cstdint>
+
+#include "mahjong/mahjong_score.h"
+#include "mahjong/mahjong_state.h"
+#include "mahjong/mahjong_wall.h"
+#include "mahjong/mahjong_win.h"
+
+struct TMahjongModule {
+  TMahjongState state;
+  TWall wall;
+  TMahjongEval eval;
+  int32_t dora_list[25];  // the indicators the evaluation counts, -1 terminated
+  TMahjongWinWork win;
+  TMahjongEvalWork eval_work;
+  int32_t own_counts[40];  // own hand per kind, for the luck draws
+};
+
+TMahjongModule& MahjongModule();
+inline TMahjongState& MahjongState() { return MahjongModule().state; }
+// Back to program start: copies 0, indicator lists empty, wall empty, no evaluation yet.
+void MahjongReset();
+
+// Script commands (key, name).
+int32_t MahjongCmdWallShuffle();                // 0xFAF17B1C mahjong_wall_shuffle
+int32_t MahjongCmdSeatWinds();                  // 0x1F5A14D4 mahjong_seat_winds
+int32_t MahjongCmdSortHand(int32_t player);     // 0xEBB5886C mahjong_sort_hand
+int32_t MahjongCmdDealOwnHand();                // 0xF5E5BE93 mahjong_deal_own_hand
+int32_t MahjongCmdOwnTumo();                    // 0xD583668C mahjong_own_tumo
+int32_t MahjongCmdTumo();                       // 0x62442EC6 mahjong_tumo
+int32_t MahjongCmdTumoKind(int32_t kind);       // 0x1CD5BCA8 mahjong_tumo_kind
+int32_t MahjongCmdReturnTile(int32_t tile);     // 0xDA60F137 mahjong_return_tile
+int32_t MahjongCmdAddDora();                    // 0x2E99E98C mahjong_add_dora
+int32_t MahjongCmdOwnWinCheck();                // 0x5C9761C5 mahjong_own_win_check
+int32_t MahjongCmdComWinCheck(int32_t player);  // 0xAEFC64DA mahjong_com_win_check
+int32_t MahjongCmdYakuExport();                 // 0xE316A8F2 mahjong_yaku_export

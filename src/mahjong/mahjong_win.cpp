@@ -1,0 +1,196 @@
+// Win test, waits and decompositions.
+#include <cstring>
+
+#include "mahjong/mahjong.h"
+
+namespace {
+
+TMahjongWinWork& Work() { return MahjongModule().win; }
+
+void BuildPairs(const int32_t counts[40], int32_t pairs[8]) {
+  int n = 0;
+  for (int k = 1; k < kMjKinds && n < 7; k++)
+    if (counts[k] >= 2) pairs[n++] = k;
+  for (int i = n; i < 8; i++) pairs[i] = 0;
+}
+
+int PairCount(const int32_t pairs[8]) {
+  int n = 0;
+  while (n < 8 && pairs[n] != 0) n++;
+  return n;
+}
+
+bool IsThirteenOrphans(const int32_t counts[40]) {
+  int sum = 0;
+  for (int k : kMjTerminalHonourKinds) {
+    if (counts[k] < 1) return false;
+    sum += counts[k];
+  }
+  return sum == 14;
+}
+
+// Sink for the sets a walk finds; null when only the outcome matters.
+struct TSetSink {
+  TDecomposition* d;
+  int n;
+  bool Add(int32_t kind, int32_t type, int32_t open, int32_t fu) {
+    if (!d) return true;
+    if (n >= 4) return false;
+    d->set_kind[n] = kind;
+    d->set_type[n] = type;
+    d->set_open[n] = open;
+    d->set_fu[n] = fu;
+    n++;
+    return true;
+  }
+};
+
+bool TakeRun(int32_t c[40], int k, TSetSink* sink) {
+  if (!KindIsSuited(k) || KindFace(k) > 7) return false;
+  if (--c[k] < 0 || --c[k + 1] < 0 || --c[k + 2] < 0) return false;
+  return sink->Add(k, kSetRun, 0, 0);
+}
+
+// The standard walk over the concealed counts (pair already taken off): the greedy split of
+// each suited kind into runs and a triplet, then honour triplets.
+bool StandardWalk(int32_t c[40], TSetSink* sink) {
+  for (int k = 1; k <= 29; k++) {
+    switch (c[k]) {
+      case 0:
+        break;
+      case 1:
+        if (!TakeRun(c, k, sink)) return false;
+        break;
+      case 2:
+        if (!TakeRun(c, k, sink) || !TakeRun(c, k, sink)) return false;
+        break;
+      case 3:
+        c[k] = 0;
+        if (!sink->Add(k, kSetTriplet, 0, 2 * KindTripletFu(k))) return false;
+        break;
+      case 4:
+        c[k] = 1;
+        if (!sink->Add(k, kSetTriplet, 0, 2 * KindTripletFu(k))) return false;
+        if (!TakeRun(c, k, sink)) return false;
+        break;
+      default:
+        return false;
+    }
+  }
+  for (int k = 31; k <= 37; k++) {
+    if (c[k] == 3) {
+      if (!sink->Add(k, kSetTriplet, 0, 2 * 4)) return false;
+    } else if (c[k] != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool IsStandard(const int32_t counts[40], const int32_t pairs[8]) {
+  for (int i = 0; i < 8 && pairs[i] != 0; i++) {
+    int32_t c[40];
+    std::memcpy(c, counts, sizeof(c));
+    c[pairs[i]] -= 2;
+    TSetSink none{nullptr, 0};
+    if (StandardWalk(c, &none)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void MahjongCountHand(const int32_t* tiles, const int32_t* meld_flags, int32_t counts[40]) {
+  std::memset(counts, 0, sizeof(int32_t) * kMjKinds);
+  for (int i = 0; i < kMjHandSlots; i++) {
+    if (meld_flags[i] != kMeldConcealed) continue;
+    int32_t t = tiles[i];
+    if (t < 0 || t >= 400) break;
+    counts[TileKind(t)]++;
+  }
+}
+
+int MahjongWinShape(TMahjongEval* ctx) {
+  TMahjongWinWork& w = Work();
+  if (ctx) {
+    MahjongCountHand(ctx->tiles, ctx->meld_flags, w.counts);
+    BuildPairs(w.counts, w.pairs);
+  }
+  if (IsThirteenOrphans(w.counts)) return 3;
+  if (PairCount(w.pairs) == 7) return 2;
+  if (IsStandard(w.counts, w.pairs)) return 1;
+  return 0;
+}
+
+int MahjongFindWaits(TMahjongEval* ctx) {
+  TMahjongWinWork& w = Work();
+  int32_t saved = ctx->tiles[kMjDrawnSlot];
+  ctx->tiles[kMjDrawnSlot] = kMjEmptySlot;
+  w.waits[0] = kMjListEnd;
+  MahjongCountHand(ctx->tiles, ctx->meld_flags, w.counts);
+  int n = 0;
+  for (int k : kMjAllKinds) {
+    if (w.counts[k] >= 4) continue;
+    w.counts[k]++;
+    BuildPairs(w.counts, w.pairs);
+    if (MahjongWinShape(nullptr) != 0 && n < 13) w.waits[n++] = k;
+    w.counts[k]--;
+  }
+  w.waits[n] = kMjListEnd;
+  ctx->tiles[kMjDrawnSlot] = saved;
+  ctx->waits = w.waits;
+  return n;
+}
+
+const int32_t* MahjongWaitList() { return Work().waits; }
+
+void MahjongDecompose(TMahjongEval* ctx) {
+  TMahjongWinWork& w = Work();
+  TDecomposition scratch;
+  int found = 0;
+  for (int i = 0; i < 8 && w.pairs[i] != 0; i++) {
+    int pk = w.pairs[i];
+    TDecomposition& d = found < kMjMaxStandardDecomps ? w.decomps[found] : scratch;
+    std::memset(&d, 0, sizeof(d));
+    d.form = 0;
+    d.pair_kind = pk;
+    int32_t c[40];
+    std::memcpy(c, w.counts, sizeof(c));
+    c[pk] -= 2;
+    TSetSink sink{&d, 0};
+    bool ok = true;
+    int open_no = 0;
+    for (int g = 0; g <= 12 && ok; g += 3) {
+      int k = TileKind(ctx->tiles[g]);
+      switch (ctx->meld_flags[g]) {
+        case kMeldChi1:
+          ok = sink.Add(k, kSetRun, ++open_no, 0);
+          break;
+        case kMeldPon:
+          ok = sink.Add(k, kSetTriplet, ++open_no, KindTripletFu(k));
+          break;
+        case kMeldOpenKan:
+          ok = sink.Add(k, kSetTriplet, ++open_no, 4 * KindTripletFu(k));
+          break;
+        case kMeldClosedKan:
+          ok = sink.Add(k, kSetTriplet, kOpenClosedKan, 8 * KindTripletFu(k));
+          break;
+        default:
+          break;
+      }
+    }
+    if (!ok || !StandardWalk(c, &sink)) continue;
+    found++;
+  }
+  int n = found < kMjMaxStandardDecomps ? found : kMjMaxStandardDecomps;
+  if (found == 0 && IsThirteenOrphans(w.counts)) {
+    std::memset(&w.decomps[n], 0, sizeof(TDecomposition));
+    w.decomps[n++].form = 2;
+  }
+  if (found < kMjMaxStandardDecomps && PairCount(w.pairs) == 7) {
+    std::memset(&w.decomps[n], 0, sizeof(TDecomposition));
+    w.decomps[n++].form = 1;
+  }
+  if (n < 4) w.decomps[n].form = -1;
+  w.decomp_count = n;
+}
