@@ -355,7 +355,13 @@ void OpAssignElem(uint16_t op, uint8_t* operand) {
     VmReportError("assignment [%04X] without its value and subscripts", op);
     return;
   }
-  TValue* rec = VarFindArray(operand, nsubs + 1);
+  TValue* rec = nullptr;
+  if (VarFlagType(flags) != TYPE) {
+    // The operand names an array of another element type than the opcode handles.
+    VmReportError(TypeMismatchText());
+  } else {
+    rec = VarFindArray(operand, nsubs + 1);
+  }
   int32_t idx = -1;
   if (rec) {
     idx = ArrayElemIndex(rec, subs);
