@@ -79,6 +79,13 @@ void DoReturn() {
     TFrame* callee = f;
     t->depth--;
     g_vm.frame = &t->frames[t->depth];
+    if (callee->sp < g_vm.frame->sp) {
+      // The callee popped values of its caller: those are released, so the caller no longer
+      // holds them.
+      VmReportError("function returned with fewer values than its caller had (%d < %d)", callee->sp,
+                    g_vm.frame->sp);
+      g_vm.frame->sp = callee->sp;
+    }
     VmStackCut(g_vm.frame->sp, callee->sp, g_vm.frame->discard);
     if (g_vm.frame->code) return;
   }

@@ -569,6 +569,8 @@ const BadCase kBadCases[] = {
      "push 5\n push 0\n op 0x02D0\n word 0x0A20\n dword 0x1234\n word 0\n push \"on\"\n RECORD\n ret", "on"},
     {"string element assignment to an int array",
      "push \"s\"\n push 0\n op 0x02D2\n word 0x0820\n dword 0x1235\n word 0\n push \"on\"\n RECORD\n ret", "on"},
+    {"callee pops its caller's values",
+     "locals str\n push \"x\"\n set _0:str\n callv f2 0\n push \"on\"\n RECORD\n ret", "on"},
     {"int operator on strings", "push \"a\"\n push \"b\"\n add.i\n RECORD\n ret", "0"},
     {"logical not of a string", "push \"a\"\n lnot\n RECORD\n ret", "0"},
     {"float to int of a string", "push \"a\"\n ftoi\n RECORD\n ret", "0"},
@@ -580,7 +582,7 @@ TEST_F(InterpTest, BadCodeIsReportedAndTheRunEnds) {
     SCOPED_TRACE(c.name);
     Log().clear();
     VmErrorClear();
-    std::string src = std::string("func f\n ret\nfunc main\n ") + c.body + "\n";
+    std::string src = std::string("func f\n ret\nfunc f2\n pop\n pop\n pop\n pop\n pop\n ret\nfunc main\n ") + c.body + "\n";
     ASSERT_EQ(RunSource(src), 5);
     EXPECT_GE(VmErrorCount(), 1);
     if (*c.reached) {
