@@ -1,0 +1,5 @@
+// The list of every area's command registration (one line an area).
+#include "script/command_groups.h"
+
+void VmRegisterAllCommands() {
+}
