@@ -2,7 +2,9 @@
 #include "script/command_groups.h"
 
 void UserSettingsCommandsRegister();
+void ClockCommandsRegister();
 
 void VmRegisterAllCommands() {
   UserSettingsCommandsRegister();
+  ClockCommandsRegister();
 }

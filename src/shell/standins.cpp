@@ -13,17 +13,9 @@
 #include "shell/user_settings.h"
 
 namespace {
-int g_fast_mode = 0;
 int g_full_screen = 0;
 }  // namespace
 
-void FastModeSet(int flag) {
-  g_fast_mode = flag;
-  UserRegWriteInt("FastModeFlg_AR", flag);
-}
-int FastModeGet() { return g_fast_mode; }
-void ForExec() {}
-void ReadMarkSave() {}
 
 TObject* ObjectLoad(const char* name) {
   // Finds "NAME.zvo" through the data sources and loads it from memory; a failure shows the

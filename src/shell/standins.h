@@ -8,12 +8,6 @@
 
 struct TObject;
 
-// Script clock: the fast-mode flag (the Ctrl-key skip passes only text already read).
-void FastModeSet(int flag);  // stores it and writes FastModeFlg_AR
-int FastModeGet();
-void ForExec();
-// Read marks: writes the read-mark file.
-void ReadMarkSave();
 // Objects: loads (or finds) a script object by name; null after the load-failure report.
 TObject* ObjectLoad(const char* name);
 // Script hooks: calls every thread's hook of that key with the argc values on the stack.

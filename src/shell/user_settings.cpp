@@ -7,6 +7,7 @@
 #include "base/env.h"
 #include "base/registry.h"
 #include "script/error.h"
+#include "script/vm_clock.h"
 #include "shell/standins.h"
 
 namespace {
