@@ -40,6 +40,12 @@ namespace {
 TStartupState g_startup;
 const TStartupArgs* g_args = nullptr;
 bool (*g_inner_frame_gate)(int) = nullptr;
+int (*g_run)() = VmRun;
+std::vector<std::string>* g_trace = nullptr;
+
+void Trace(const std::string& what) {
+  if (g_trace) g_trace->push_back(what);
+}
 
 constexpr uint32_t kRunHookKey = 0x38579896u;
 constexpr const char* kMciKey = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\MCI Extensions";
@@ -164,6 +170,7 @@ void RunLoop() {
     VmResetRun();
     std::string name = GetStartObject();
     ClearStartObject();
+    Trace("object " + (name.empty() ? std::string("start") : name));
     TObject* obj = ObjectLoad(name.empty() ? "start" : name.c_str());
     if (!obj) return;
     if (obj->entry < 0) {
@@ -183,13 +190,15 @@ void RunLoop() {
       VmPushString("");
       VmPushInt(after_load);
       EventCallAll(kRunHookKey, 3, 0);
-      r = VmRun();
+      r = g_run();
+      Trace("run " + std::to_string(r));
       PresentSetFrontPage(g_startup.main_page);
       FullScreenReapply();
       MovieClose();
       if (r != 2) break;
       VmResetRun();
       SaveFileLoad();
+      Trace("load");
       after_load = 1;
     }
     if (r != 5) return;
@@ -199,7 +208,14 @@ void RunLoop() {
 }  // namespace
 
 TStartupState& Startup() { return g_startup; }
-void StartupReset() { g_startup = TStartupState{}; }
+void StartupReset() {
+  g_startup = TStartupState{};
+  g_run = VmRun;
+  g_trace = nullptr;
+  g_inner_frame_gate = nullptr;
+}
+void StartupSetRunFunction(int (*run)()) { g_run = run ? run : VmRun; }
+void StartupSetTrace(std::vector<std::string>* trace) { g_trace = trace; }
 
 std::vector<std::string> FastReadParse(const std::string& text) {
   std::vector<std::string> lines;
