@@ -1,0 +1,826 @@
+#include "script/interp.h"
+
+#include <cstring>
+#include <vector>
+
+#include "base/env.h"
+#include "base/window.h"
+#include "platform/cp932.h"
+#include "platform/process.h"
+#include "script/bytecode.h"
+#include "script/error.h"
+#include "script/object.h"
+#include "script/operators.h"
+#include "script/thread.h"
+#include "script/variables.h"
+#include "script/vm_hooks.h"
+#include "script/vm_state.h"
+
+namespace {
+
+// Code range of the object that holds the current frame's code position.
+const uint8_t* g_begin = nullptr;
+const uint8_t* g_end = nullptr;
+uint64_t g_step_budget = 0;
+
+bool RefreshRange(const uint8_t* pc) {
+  if (ObjectCodeRange(pc, &g_begin, &g_end)) return true;
+  g_begin = g_end = nullptr;
+  return false;
+}
+
+inline size_t Avail(const uint8_t* p) { return p >= g_begin && p <= g_end ? static_cast<size_t>(g_end - p) : 0; }
+
+// The current frame cannot go on: report, drop its code position and end the turn, so that
+// the next turn unwinds it like a return.
+void BadCode(const char* what, uint16_t op) {
+  TFrame* f = g_vm.frame;
+  uint32_t at = g_begin && f->code >= g_begin ? static_cast<uint32_t>(f->code - g_begin) : 0;
+  VmReportError("%s (opcode [%04X] at offset %u)", what, op, at);
+  if (g_vm.frame == f) {
+    f->code = nullptr;
+    if (g_vm.state == kVmRun) g_vm.state = kVmYield;
+  }
+}
+
+// Target of a jump operand whose end is `end`; null after a report when it leaves the code.
+uint8_t* JumpTarget(uint8_t* end, int32_t offset, uint16_t op) {
+  int64_t pos = (end - g_begin) + int64_t{offset};
+  if (!g_begin || pos < 0 || pos >= g_end - g_begin) {
+    BadCode("jump outside the code", op);
+    return nullptr;
+  }
+  return const_cast<uint8_t*>(g_begin) + pos;
+}
+
+inline TValue* Slot(int32_t i) { return &g_vm.thread->stack[i]; }
+
+void DoReturn() {
+  TThread* t = g_vm.thread;
+  for (;;) {
+    TFrame* f = g_vm.frame;
+    if (f->end_handler) {
+      f->code = f->end_handler;
+      f->end_handler = nullptr;
+      return;
+    }
+    if (t->depth == 0) {
+      switch (t->state) {
+        case kThreadRunning: t->state = kThreadEndRequested; break;
+        case kThreadEnding: t->state = kThreadHandlersDone; break;
+        case kThreadRestarted: t->state = kThreadToFree; break;
+        default:
+          if (f->code && f->code - 2 >= g_begin) f->code -= 2;  // the return runs again
+          break;
+      }
+      g_vm.state = kVmSwitch;
+      return;
+    }
+    TFrame* callee = f;
+    t->depth--;
+    g_vm.frame = &t->frames[t->depth];
+    if (callee->sp < g_vm.frame->sp) {
+      // The callee popped values of its caller: those are released, so the caller no longer
+      // holds them.
+      VmReportError("function returned with fewer values than its caller had (%d < %d)", callee->sp,
+                    g_vm.frame->sp);
+      g_vm.frame->sp = callee->sp;
+    }
+    VmStackCut(g_vm.frame->sp, callee->sp, g_vm.frame->discard);
+    if (g_vm.frame->code) return;
+  }
+}
+
+// ---- handlers ----
+
+void OpPushInt(uint16_t, uint8_t* p) { VmFastPushInt(CodeI32(p)); }
+
+void OpPushFloat(uint16_t, uint8_t* p) {
+  uint32_t bits = CodeU32(p);
+  float f;
+  memcpy(&f, &bits, 4);
+  VmPushFloat(f);
+}
+
+// Reads a text operand (int16 count, bytes); null after a report when it does not fit.
+const uint8_t* TextOperand(uint16_t op, int* count) {
+  TFrame* fr = g_vm.frame;
+  if (Avail(fr->code) < 2) {
+    BadCode("text operand beyond the end of the code", op);
+    return nullptr;
+  }
+  int n = CodeI16(fr->code);
+  if (n < 0 || Avail(fr->code + 2) < static_cast<size_t>(n)) {
+    BadCode("text operand beyond the end of the code", op);
+    return nullptr;
+  }
+  const uint8_t* text = fr->code + 2;
+  fr->code += 2 + n;
+  *count = n;
+  return text;
+}
+
+void OpPushString(uint16_t op, uint8_t*) {
+  int n;
+  const uint8_t* text = TextOperand(op, &n);
+  if (!text) return;
+  TStringBlock* s;
+  if (n == 0 || text[n - 1] != 0) {
+    VmReportError("text operand without its terminator (opcode [%04X])", op);
+    s = StringBlockNew(reinterpret_cast<const char*>(text), static_cast<uint32_t>(n) + 1);
+  } else {
+    s = StringBlockNew(reinterpret_cast<const char*>(text), static_cast<uint32_t>(n));
+  }
+  VmPushStringBlock(s);
+}
+
+void OpLoadVarH(uint16_t, uint8_t* p) { OpLoadVar(p); }
+void OpLoadElemH(uint16_t, uint8_t* p) { OpLoadElem(p); }
+
+void OpCallH(uint16_t op, uint8_t* p) {
+  uint32_t hash = CodeU32(p);
+  uint32_t cache = CodeU32(p + 4);
+  int32_t argc = CodeI16(p + 8);
+  TThread* t = g_vm.thread;
+  TFrame* caller = g_vm.frame;
+  if (argc < 0 || argc > caller->sp - 1) {
+    VmReportError("call [%08X] with %d arguments but %d values on the stack", hash, argc, caller->sp - 1);
+    argc = argc < 0 ? 0 : caller->sp - 1;
+  }
+  uint8_t* target = ObjectCachedFunction(cache, hash);
+  if (!target) {
+    target = VmFindFunction(hash);
+    TObject* o = ObjectFindByCode(target);
+    CodePutU32(p + 4, o ? ObjectCacheFunction(hash, o, static_cast<uint32_t>(target - o->code)) : 0);
+  }
+  VmFastPushInt(argc);
+  caller->discard = op == kOpCallDrop ? 1 : 0;
+  FramePush(t);
+  caller->sp -= argc + 1;
+  g_vm.frame->code = target;
+}
+
+// Reads a type list (int16 count, bytes); null after a report when it does not fit.
+const uint8_t* TypeList(uint16_t op, int* count) {
+  TFrame* fr = g_vm.frame;
+  if (Avail(fr->code) < 2) {
+    BadCode("type list beyond the end of the code", op);
+    return nullptr;
+  }
+  int n = CodeI16(fr->code);
+  if (n < 0 || Avail(fr->code + 2) < static_cast<size_t>(n)) {
+    BadCode("type list beyond the end of the code", op);
+    return nullptr;
+  }
+  const uint8_t* types = fr->code + 2;
+  fr->code += 2 + n;
+  *count = n;
+  return types;
+}
+
+void PushDefaultOf(uint8_t type) {
+  TValue v{};
+  v.type = type <= kTypeStringArray ? type : kTypeInt;
+  v.scope = kScopeLocal;
+  ValueInitDefault(&v);
+  VmFastPushValue(&v);
+}
+
+void OpLocals(uint16_t op, uint8_t*) {
+  int n;
+  const uint8_t* types = TypeList(op, &n);
+  if (!types) return;
+  for (int k = 0; k < n; k++) PushDefaultOf(types[k]);
+}
+
+void OpCheckArgs(uint16_t op, uint8_t*) {
+  int n;
+  const uint8_t* types = TypeList(op, &n);
+  if (!types) return;
+  TFrame* f = g_vm.frame;
+  // Slot 0 (the thread's bottom int 0) stands below a bottom frame entered without a count.
+  int32_t given_at = f->local_base - 1;
+  TValue* count = Slot(given_at < 0 ? 0 : given_at);
+  int32_t given = count->type == kTypeInt ? count->i : 0;
+  if (n > given) {
+    VmReportError(Cp932Lit("関数のパラメータが不足しています。"));
+    for (int k = n - 1; k >= 0; k--) PushDefaultOf(types[k]);
+    VmFastPushInt(n);
+    g_vm.frame->local_base = g_vm.frame->sp;
+    return;
+  }
+  for (int k = 1; k <= n; k++) {
+    int32_t at = f->local_base - 1 - k;
+    if (at < 1) break;
+    if (Slot(at)->type != types[k - 1]) {
+      VmReportError(Cp932Lit("関数のパラメータが(%d個中、%d番目)間違っています。"), n, k);
+    }
+  }
+}
+
+void OpReturn(uint16_t, uint8_t*) { DoReturn(); }
+
+void OpJump(uint16_t op, uint8_t* p) {
+  if (uint8_t* to = JumpTarget(p + 4, CodeI32(p), op)) g_vm.frame->code = to;
+}
+
+void OpJumpCond(uint16_t op, uint8_t* p) {
+  if (g_vm.frame->sp < 2) {
+    BadCode("conditional jump without a value", op);
+    return;
+  }
+  bool truth = ValueIsTrue(VmFastTop());
+  VmFastPop();
+  if (truth == (op == kOpJumpTrue)) OpJump(op, p);
+}
+
+void OpPopH(uint16_t, uint8_t*) { VmFastPop(); }
+
+void OpSwitch(uint16_t op, uint8_t* p) {
+  TFrame* f = g_vm.frame;
+  if (f->sp < 2) {
+    BadCode("switch without a value", op);
+    return;
+  }
+  TValue key = *VmFastTop();
+  key.hash = kSwitchValueHash;
+  key.scope = kScopeThread;
+  f->sp--;  // the reference moves into the variable
+  VarFindOrCreate(&key, nullptr);
+  OpJump(op, p);
+}
+
+void OpCase(uint16_t op, uint8_t* p) {
+  if (g_vm.frame->sp < 2) {
+    BadCode("case without a value", op);
+    return;
+  }
+  TValue probe{};
+  probe.hash = kSwitchValueHash;
+  probe.scope = kScopeThread;
+  const TValue* sw = VarFind(&probe, nullptr);
+  TValue zero{};
+  if (!sw) sw = &zero;
+  const TValue* top = VmFastTop();
+  int c;
+  if (top->type == kTypeFloat) {
+    float a = top->f;
+    float b = sw->type == kTypeFloat ? sw->f : sw->type == kTypeInt ? static_cast<float>(sw->i) : 0.0f;
+    c = a < b ? -1 : a > b ? 1 : 0;
+    if (a != a || b != b) c = 2;  // unordered: only "not equal"-like tests could hold; none here
+  } else if (top->type == kTypeString) {
+    std::string_view a(StrText(top->str), top->str->length - 1);
+    std::string_view b;
+    if (sw->type == kTypeString && sw->str) b = std::string_view(StrText(sw->str), sw->str->length - 1);
+    c = Cp932CompareNoCase(a, b);
+  } else {
+    int32_t a = top->i;
+    int32_t b = sw->type == kTypeFloat ? static_cast<int32_t>(sw->f) : sw->i;
+    c = a < b ? -1 : a > b ? 1 : 0;
+  }
+  bool holds;
+  switch (op) {
+    case kOpCaseEq: holds = c == 0; break;
+    case kOpCaseGt: holds = c == 1 || (c > 0 && c != 2); break;
+    case kOpCaseLt: holds = c < 0; break;
+    case kOpCaseLe: holds = c <= 0; break;
+    default: holds = c >= 0 && c != 2; break;
+  }
+  if (c == 2) holds = false;
+  if (!holds) OpJump(op, p);
+}
+
+void OpCommand(uint16_t op, uint8_t*) {
+  if (Avail(g_vm.frame->code) < static_cast<size_t>(kOperandCommand)) {
+    BadCode("command operand beyond the end of the code", op);
+    return;
+  }
+  VmHooks().syscall(op == kOpCommandDrop ? 1 : 0);
+}
+
+void OpLine(uint16_t, uint8_t* p) {
+  int line = CodeI16(p);
+  g_vm.frame->line = line;
+  VmHooks().line_marker(line);
+}
+
+int ResumeIndex(uint16_t op) {
+  switch (op) {
+    case kOpResume130: return kResume130;
+    case kOpResume131: return kResume131;
+    default: return kResume136;
+  }
+}
+
+void TakeResumeNow(int b) {
+  TThread* t = g_vm.thread;
+  TFrame* f = g_vm.frame;
+  if (t->pending[b] == 0 || !f->resume[b]) return;
+  f->code = f->resume[b];
+  f->resume[b] = nullptr;
+  f->wait_until = 0;
+  f->wait2 = 0;
+  t->pending[b] = 0;
+}
+
+void OpResume(uint16_t op, uint8_t* p) {
+  uint8_t* to = JumpTarget(p + 4, CodeI32(p), op);
+  if (!to) return;
+  int b = ResumeIndex(op);
+  g_vm.frame->resume[b] = to;
+  TakeResumeNow(b);
+}
+
+void OpResumeAll(uint16_t op, uint8_t* p) {
+  uint8_t* to = JumpTarget(p + 4, CodeI32(p), op);
+  if (!to) return;
+  TFrame* f = g_vm.frame;
+  f->resume[kResume130] = f->resume[kResume131] = f->resume[kResume136] = to;
+  TakeResumeNow(kResume130);
+  TakeResumeNow(kResume136);
+  TakeResumeNow(kResume131);
+}
+
+void OpResumeClear(uint16_t, uint8_t*) {
+  TFrame* f = g_vm.frame;
+  f->resume[0] = f->resume[1] = f->resume[2] = nullptr;
+}
+
+void OpFloatToIntH(uint16_t op, uint8_t*) {
+  if (g_vm.frame->sp < 2) return;
+  TValue* v = VmFastTop();
+  if (ValueIsBlock(v->type)) {
+    VmReportError("conversion [%04X] of a string or array", op);
+    VmFastPop();
+    VmFastPushInt(0);
+    return;
+  }
+  int32_t i = OpFloatToInt(v->f);
+  v->raw = 0;
+  v->i = i;
+  v->type = kTypeInt;
+}
+
+void OpIntToFloatH(uint16_t op, uint8_t*) {
+  if (g_vm.frame->sp < 2) return;
+  TValue* v = VmFastTop();
+  if (ValueIsBlock(v->type)) {
+    VmReportError("conversion [%04X] of a string or array", op);
+    VmFastPop();
+    VmFastPushInt(0);
+    return;
+  }
+  float f = static_cast<float>(v->i);
+  v->raw = 0;
+  v->f = f;
+  v->type = kTypeFloat;
+}
+
+void OpMessageText(uint16_t op, uint8_t*) {
+  int n;
+  const uint8_t* text = TextOperand(op, &n);
+  if (text) VmHooks().message_text(reinterpret_cast<const char*>(text), n);
+}
+
+void OpMessage(uint16_t, uint8_t*) {
+  if (VmHooks().message_output() != 0) {
+    g_vm.frame->code -= 2;
+    g_vm.state = kVmYield;
+  }
+}
+
+void OpMessageCode(uint16_t op, uint8_t*) {
+  int n;
+  const uint8_t* text = TextOperand(op, &n);
+  if (text) VmHooks().message_code(reinterpret_cast<const char*>(text), n);
+}
+
+void OpSkipPoint(uint16_t op, uint8_t* p) {
+  if (uint8_t* to = JumpTarget(p + 4, CodeI32(p), op)) g_vm.frame->skip_point = to;
+}
+
+void OpSkipJump(uint16_t, uint8_t*) {
+  TThread* t = g_vm.thread;
+  for (int d = t->depth; d >= 0; d--) {
+    TFrame& f = t->frames[d];
+    if (reinterpret_cast<uintptr_t>(f.code) < reinterpret_cast<uintptr_t>(f.skip_point)) {
+      f.code = f.skip_point;
+      f.skip_point = nullptr;
+      f.wait_until = 0;
+      f.wait2 = 0;
+      return;
+    }
+  }
+}
+
+void OpEndHandler(uint16_t op, uint8_t* p) {
+  uint8_t* to = JumpTarget(p + 4, CodeI32(p), op);
+  if (!to) return;
+  TFrame* f = g_vm.frame;
+  f->end_handler = to;
+  f->wait_until = 0;
+  f->wait2 = 0;
+}
+
+void OpJumpTable(uint16_t op, uint8_t*) {
+  TFrame* f = g_vm.frame;
+  if (Avail(f->code) < 2) {
+    BadCode("jump table beyond the end of the code", op);
+    return;
+  }
+  int n = CodeI16(f->code);
+  if (n < 1 || Avail(f->code + 2) < static_cast<size_t>(n) * 4) {
+    BadCode("jump table beyond the end of the code or empty", op);
+    return;
+  }
+  uint8_t* entries = f->code + 2;
+  f->code = entries + 4 * n;
+  if (f->sp < 2) {
+    BadCode("jump table without an index", op);
+    return;
+  }
+  int32_t i = VmFastTop()->i;
+  VmFastPop();
+  if (i < 0 || i >= n) i = n - 1;
+  uint8_t* e = entries + 4 * i;
+  if (uint8_t* to = JumpTarget(e + 4, CodeI32(e), op)) f->code = to;
+}
+
+// ---- opcode table ----
+
+struct OpEntry {
+  VmOpHandler fn;
+  int8_t size;  // fixed operand bytes skipped before the handler; 0 = the handler reads its own
+};
+
+constexpr int kOpTableSize = 0x0851;
+
+struct OpTable {
+  OpEntry e[kOpTableSize];
+  OpTable() : e{} {
+    for (int op = 0; op < kOpTableSize; op++) {
+      if (VmOpHandler h = OperatorHandler(static_cast<uint16_t>(op))) {
+        e[op] = {h, static_cast<int8_t>(op >= kOpAssignKeep ? kOperandVar : 0)};
+      }
+    }
+    e[kOpPushInt] = {OpPushInt, 4};
+    e[kOpPushString] = {OpPushString, 0};
+    e[kOpLoadVar] = {OpLoadVarH, kOperandVar};
+    e[kOpPushFloat] = {OpPushFloat, 4};
+    e[kOpCall] = {OpCallH, kOperandCall};
+    e[kOpCallDrop] = {OpCallH, kOperandCall};
+    e[kOpLocals] = {OpLocals, 0};
+    e[kOpReturn] = {OpReturn, 0};
+    e[kOpJump] = {OpJump, kOperandJump};
+    e[kOpJumpTrue] = {OpJumpCond, kOperandJump};
+    e[kOpJumpFalse] = {OpJumpCond, kOperandJump};
+    e[kOpPop] = {OpPopH, 0};
+    e[kOpSwitch] = {OpSwitch, kOperandJump};
+    for (uint16_t c : {kOpCaseEq, kOpCaseGt, kOpCaseLt, kOpCaseLe, kOpCaseGe}) e[c] = {OpCase, kOperandJump};
+    e[kOpCommand] = {OpCommand, 0};
+    e[kOpCommandDrop] = {OpCommand, 0};
+    e[kOpCheckArgs] = {OpCheckArgs, 0};
+    e[kOpLoadElem] = {OpLoadElemH, kOperandVar};
+    e[kOpLine] = {OpLine, 2};
+    for (uint16_t c : {kOpResume130, kOpResume131, kOpResume136}) e[c] = {OpResume, kOperandJump};
+    e[kOpFloatToInt] = {OpFloatToIntH, 0};
+    e[kOpIntToFloat] = {OpIntToFloatH, 0};
+    e[kOpMessageText] = {OpMessageText, 0};
+    e[kOpMessage] = {OpMessage, 0};
+    e[kOpMessageCode] = {OpMessageCode, 0};
+    e[kOpResumeAll] = {OpResumeAll, kOperandJump};
+    e[kOpResumeClear] = {OpResumeClear, 0};
+    e[kOpSkipPoint] = {OpSkipPoint, kOperandJump};
+    e[kOpSkipJump] = {OpSkipJump, 0};
+    e[kOpEndHandler] = {OpEndHandler, kOperandJump};
+    e[kOpJumpTable] = {OpJumpTable, 0};
+  }
+};
+
+const OpTable& Ops() {
+  static const OpTable table;
+  return table;
+}
+
+// Fast paths for the opcodes of tight loops (int locals, pushes, jumps, int compares and
+// adds). Each does exactly what its table handler does for these operands and returns false
+// to leave every other case to the handler.
+inline bool FastOp(uint16_t op, TFrame* f, uint8_t* pc) {
+  constexpr uint16_t kLocalInt = kScopeLocal << 5;  // flags: local int, no increment or unary
+  TValue* st = g_vm.thread->stack;
+  size_t avail = static_cast<size_t>(g_end - pc);
+  switch (op) {
+    case kOpPushInt:
+      if (avail < 4) return false;
+      f->code = pc + 4;
+      VmFastPushInt(CodeI32(pc));
+      return true;
+    case kOpLoadVar: {
+      if (avail < 8 || CodeU16(pc) != kLocalInt) return false;
+      int64_t idx = int64_t{f->local_base} + CodeI16(pc + 6);
+      if (idx < 1 || idx >= f->sp || st[idx].type != kTypeInt) return false;
+      f->code = pc + 8;
+      TValue v = st[idx];
+      v.scope = kScopeLocal;
+      VmFastPushValue(&v);
+      return true;
+    }
+    case kOpAssignPop + 8 * kAsgAdd:
+    case kOpAssignPop + 8 * kAsgSub: {
+      if (avail < 8 || CodeU16(pc) != kLocalInt) return false;
+      int64_t idx = int64_t{f->local_base} + CodeI16(pc + 6);
+      TValue* top = &st[f->sp - 1];
+      if (idx < 1 || idx >= f->sp - 1 || st[idx].type != kTypeInt || top->type != kTypeInt) return false;
+      uint32_t a = static_cast<uint32_t>(st[idx].i), b = static_cast<uint32_t>(top->i);
+      st[idx].i = static_cast<int32_t>(op == kOpAssignPop + 8 * kAsgAdd ? a + b : a - b);
+      f->code = pc + 8;
+      f->sp--;
+      return true;
+    }
+    case kOpLt:
+    case kOpLe:
+    case kOpGt:
+    case kOpEq:
+    case kOpNe:
+    case kOpAdd:
+    case kOpSub: {
+      if (f->sp < 3) return false;
+      TValue* r = &st[f->sp - 1];
+      TValue* l = r - 1;
+      if (l->type != kTypeInt || r->type != kTypeInt) return false;
+      int32_t a = l->i, b = r->i, res;
+      switch (op) {
+        case kOpLt: res = a < b; break;
+        case kOpLe: res = a <= b; break;
+        case kOpGt: res = a > b; break;
+        case kOpEq: res = a == b; break;
+        case kOpNe: res = a != b; break;
+        case kOpAdd: res = static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); break;
+        default: res = static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); break;
+      }
+      l->scope = kScopeLocal;
+      l->raw = static_cast<uint32_t>(res);
+      f->sp--;
+      f->code = pc;
+      return true;
+    }
+    case kOpJump:
+    case kOpJumpTrue:
+    case kOpJumpFalse: {
+      if (avail < 4) return false;
+      bool take = true;
+      if (op != kOpJump) {
+        if (f->sp < 2 || st[f->sp - 1].type != kTypeInt) return false;
+        take = (st[f->sp - 1].i != 0) == (op == kOpJumpTrue);
+        f->sp--;
+      }
+      uint8_t* end = pc + 4;
+      f->code = end;
+      if (take) {
+        int64_t pos = (end - g_begin) + int64_t{CodeI32(pc)};
+        if (pos < 0 || pos >= g_end - g_begin) {
+          BadCode("jump outside the code", op);
+          return true;
+        }
+        f->code = const_cast<uint8_t*>(g_begin) + pos;
+      }
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+void ExecuteLoop() {
+  const OpEntry* ops = Ops().e;
+  while (g_vm.state == kVmRun) {
+    TFrame* f = g_vm.frame;
+    uint8_t* pc = f->code;
+    if (pc < g_begin || pc >= g_end || g_end - pc < 2) {
+      if (!RefreshRange(pc) || g_end - pc < 2) {
+        BadCode(pc ? "code position outside the code" : "no code position", 0);
+        return;
+      }
+    }
+    if (g_step_budget != 0 && --g_step_budget == 0) [[unlikely]]
+      PlatformExit(-1);
+    uint16_t op = CodeU16(pc);
+    pc += 2;
+    if (FastOp(op, f, pc)) continue;
+    const OpEntry* e = op < kOpTableSize ? &ops[op] : nullptr;
+    if (!e || !e->fn) {
+      f->code = pc;
+      VmReportError(Cp932Lit("コード[%04X]は定義されていません"), op);
+      continue;
+    }
+    if (e->size > 0) {
+      if (g_end - pc < e->size) {
+        f->code = pc;
+        BadCode("operand beyond the end of the code", op);
+        return;
+      }
+      f->code = pc + e->size;
+    } else {
+      f->code = pc;
+    }
+    e->fn(op, pc);
+  }
+}
+
+bool ResumeAfter(const uint8_t* point, const uint8_t* code) {
+  return reinterpret_cast<uintptr_t>(point) > reinterpret_cast<uintptr_t>(code);
+}
+
+void DistributeButtons() {
+  TThread** snap = ThreadSnapshot();
+  if (!snap) return;
+  std::vector<TThread*> threads;
+  for (int k = 0; snap[k]; k++) threads.push_back(snap[k]);
+  TVmHooks& h = VmHooks();
+  h.input_snapshot();
+  uint32_t press[3] = {h.input_triggered(130), h.input_triggered(131), h.input_triggered(136)};
+  for (TThread* t : threads) {
+    if (!ThreadExists(t)) continue;
+    for (int b = 0; b < 3; b++) {
+      if (press[b]) t->pending[b] = press[b];
+    }
+    bool skipping = h.skip_now();
+    if (!press[0] && !press[1] && !press[2] && !skipping) continue;
+    for (int d = 0; d <= t->depth; d++) {
+      TFrame& f = t->frames[d];
+      for (int b = 0; b < 3; b++) {
+        if ((press[b] || skipping) && f.resume[b] && ResumeAfter(f.resume[b], f.code)) {
+          f.code = f.resume[b];
+          f.resume[0] = f.resume[1] = f.resume[2] = nullptr;
+          f.wait_until = 0;
+          if (d == t->depth) t->pending[0] = t->pending[1] = t->pending[2] = 0;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void VmStepBudgetSet(uint64_t steps) { g_step_budget = steps; }
+
+int32_t VmSetState(int32_t value) { return g_vm.state = value; }
+int32_t VmGetState() { return g_vm.state; }
+
+int16_t VmFetchWord() {
+  TFrame* f = g_vm.frame;
+  if (!f || !f->code) return 0;
+  if (!(f->code >= g_begin && f->code < g_end)) RefreshRange(f->code);
+  if (Avail(f->code) < 2) return 0;
+  int16_t w = CodeI16(f->code);
+  f->code += 2;
+  return w;
+}
+
+void VmRunThreadTurn() {
+  g_vm.state = kVmRun;
+  g_begin = g_end = nullptr;
+  if (!g_vm.frame->code) DoReturn();
+  ExecuteLoop();
+}
+
+int32_t VmAggSkip() {
+  if (!g_vm.aggskip_read) {
+    int v = VmHooks().env_aggskip();
+    g_vm.aggskip_k = v <= 0 ? 0 : v >= 4 ? 4 : v + 1;
+    g_vm.aggskip_read = true;
+  }
+  return g_vm.aggskip_k;
+}
+
+void VmAggSkipReset() { g_vm.aggskip_read = false; }
+
+bool VmFrameComposeDue() {
+  TVmHooks& h = VmHooks();
+  if (h.skip_forced()) return false;
+  int32_t k = VmAggSkip();
+  if (k > 0 && h.noskip_count() == 0 && h.skip_active()) return g_vm.frame_counter % static_cast<uint32_t>(k) == 0;
+  return true;
+}
+
+int VmRun() {
+  TVmHooks& h = VmHooks();
+  g_vm.break_flag = false;
+  std::vector<TThread*> threads;
+  for (;;) {
+    // 1. Clock.
+    if (h.catch_up()) {
+      uint32_t real = h.real_time();
+      uint32_t d = real - g_vm.frame_time;
+      if (static_cast<int32_t>(d) > 500 || static_cast<int32_t>(d) < -500) h.catch_up_clear();
+    } else {
+      g_vm.frame_time = h.clock_read();
+    }
+    // 2. Threads of this pass, newest first.
+    TThread** snap = ThreadSnapshot();
+    if (!snap) return kVmRestart;
+    threads.clear();
+    for (int k = 0; snap[k]; k++) threads.push_back(snap[k]);
+    // 3. Each thread's turn.
+    for (TThread* t : threads) {
+      if (!ThreadExists(t)) continue;
+      ThreadSwitch(t);
+      VmRunThreadTurn();
+      if (t->state < 0 && ThreadExists(t)) {
+        bool main = t->id == 0;
+        ThreadFree(t);
+        if (main) g_vm.state = kVmRestart;
+      }
+      if (g_vm.state == kVmLoad || g_vm.state == kVmRestart) return g_vm.state;
+    }
+    // 4. End and restart states.
+    if (ThreadEndChildren()) {
+      if (!ThreadEndProcessing()) return kVmRestart;
+    }
+    bool catch_up = h.catch_up();
+    // 5. Frame, messages, system events.
+    if (!catch_up) {
+      if (h.frame_gate(g_vm.redraw)) {
+        if (VmFrameComposeDue()) h.frame_compose();
+        g_vm.frame_counter++;
+        g_vm.redraw = 0;
+        h.after_frame();
+      }
+      h.joystick_poll();
+      h.pump_messages();
+      if (h.screen_update_lock_count() == 0) {
+        h.sys_event_close_screen();
+        if (h.sys_event_dispatch() != 0) {
+          g_vm.state = kVmLoad;
+          return kVmLoad;
+        }
+        if (g_vm.break_flag) return kVmRestart;
+      }
+    }
+    // 6. Resume-point buttons.
+    if (!ThreadListHead()) return kVmRestart;
+    DistributeButtons();
+    // 7. Sleep.
+    if (!catch_up) {
+      h.watch_list_update();
+      h.sleep(static_cast<uint32_t>(ThreadNextWake()));
+    }
+  }
+}
+
+void VmCallFromNative(uint32_t hash, int argc) {
+  TThread* t = g_vm.thread;
+  if (!t) return;
+  TFrame* caller = g_vm.frame;
+  if (argc < 0 || argc > caller->sp - 1) argc = argc < 0 ? 0 : caller->sp - 1;
+  uint8_t* target = VmFindFunction(hash);
+  VmFastPushInt(argc);
+  caller->discard = 0;
+  FramePush(t);
+  caller->sp -= argc + 1;
+  g_vm.frame->code = target;
+}
+
+void VmResetRun() {
+  TVmHooks& h = VmHooks();
+  h.reset_run_services();
+  if (!g_vm.eternal_exists) {
+    h.eternal_load();
+    VarEternalEnsure();
+  }
+  VarGlobalsReset();
+  ThreadFreeAll();
+  ThreadSwitch(ThreadCreate(0));
+  g_vm.state = kVmRun;
+  h.menu_refresh();
+}
+
+bool VmStartMain(TObject* obj, uint32_t function_hash) {
+  if (!obj || !g_vm.thread) return false;
+  for (int32_t k = 0; k < obj->function_count; k++) {
+    if (obj->functions[k].hash == function_hash) {
+      TThread* main = ThreadFindById(0);
+      if (!main) return false;
+      main->frames[main->depth].code = obj->code + obj->functions[k].offset;
+      return true;
+    }
+  }
+  return false;
+}
+
+void ScreenModeRequest(int full_screen) {
+  TVmHooks& h = VmHooks();
+  if (EnvIgnoreScreenMode() == 0) {
+    h.full_screen_set(full_screen);
+    return;
+  }
+  int event = full_screen ? 92 : 93;
+  if (h.sys_event_accept(event)) h.sys_event_request(event);
+}
+
+void ConfirmReturnToTitle() {
+  if (YesNoBoxText(Cp932Lit("タイトルに戻ります。よろしいですか？"))) {
+    VmHooks().movie_close();
+    g_vm.break_flag = true;
+  }
+}

@@ -1,0 +1,60 @@
+// Loaded script objects: one code block, its table of functions by name hash and an entry
+// function. Objects are shared by every script thread and stay loaded; this module keeps the
+// object list, finds the object that holds a code position, parses an object image and
+// resolves function hashes for the call opcodes (through a table of resolved functions that
+// the call operand's cache word indexes).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "script/object_format.h"
+
+struct TReadMark;
+
+struct TObjFunction {
+  uint32_t hash;
+  uint32_t offset;
+};
+
+struct TObject {
+  char name[kObjNameMax + 1];  // base name with extension, upper case
+  int64_t file_time;
+  uint32_t name_hash;
+  int32_t function_count;
+  int32_t code_size;
+  int32_t entry;  // -1 = none
+  int32_t line_count;
+  TReadMark* read_marks;
+  TObjFunction* functions;
+  uint8_t* code;  // writable: operands cache values in it
+  TObject* next;
+};
+
+// Parses an object image (field by field, every size checked) into a new object linked at the
+// head of the list. The scrambled form is unscrambled. On failure returns null and says why
+// in *error (when given). The name is used as given (the loader applies the name rules).
+TObject* ObjectLoadImage(const char* name, const uint8_t* data, size_t size, std::string* error = nullptr);
+// Parses into an existing record (reload): its old function table and code are replaced.
+bool ObjectParseInto(TObject* obj, const uint8_t* data, size_t size, std::string* error);
+void ObjectFreeAll();
+TObject* ObjectListHead();
+TObject* ObjectFindByCode(const uint8_t* code);
+// The code block that holds the position: a loaded object's, or one that a reload replaced
+// (kept until ObjectFreeAll, so that frames still running in it finish there).
+bool ObjectCodeRange(const uint8_t* code, const uint8_t** begin, const uint8_t** end);
+TObject* ObjectFindCurrent();
+// Entry position of the object, or null without one.
+uint8_t* ObjectEntry(TObject* obj);
+// The code address of a function: the current object first, then every object newest first.
+// A hash no object defines is reported until Cancel ends the program.
+uint8_t* VmFindFunction(uint32_t hash);
+// Without the report: null when no object defines it.
+uint8_t* VmFindFunctionQuiet(uint32_t hash);
+
+// Call caches: the cache word of a call operand holds 1 + an index into the table of resolved
+// functions. A word that does not name a live entry for the same hash is ignored.
+uint32_t ObjectCacheFunction(uint32_t hash, TObject* obj, uint32_t offset);
+uint8_t* ObjectCachedFunction(uint32_t cache, uint32_t hash);
+// A reload makes every cache entry of the object stale.
+void ObjectInvalidateCaches(TObject* obj);
