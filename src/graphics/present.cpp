@@ -179,7 +179,10 @@ void PresentReset() {
   g_present = TPresentState{};
 }
 
-void PresentInit() { PageConnectScaler(); }
+void PresentInit() {
+  PageConnectScaler();
+  g_present.initialised = 1;
+}
 
 void PresentSetFrontPage(TPage* page) {
   TPresentState& s = g_present;
@@ -189,6 +192,7 @@ void PresentSetFrontPage(TPage* page) {
     FreeIntermediate();
     return;
   }
+  if (!s.initialised) PresentInit();
   HookAdd(PresentPaintHook);  // once: a hook already in the chain stays where it is
   if (previous && s.front_width == page->width && s.front_height == page->height) return;
   s.front_width = s.shown_width = s.view_width = page->width;

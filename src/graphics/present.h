@@ -44,13 +44,15 @@ struct TPresentState {
   int32_t stored_view_w = 0, stored_view_h = 0, stored_view_x = 0, stored_view_y = 0;
   int32_t mode_offset_x = 0, mode_offset_y = 0;  // screen-mode centring (0 in window mode)
   int movie_active = 0;
+  int initialised = 0;  // PresentInit ran
 };
 
 const TPresentState& PresentState();
 // Frees the intermediate page, forgets every setting and takes the paint hook out (tests and
 // program end).
 void PresentReset();
-// Start-up: links the scaler to the pages and the graphics error report.
+// Start-up: links the scaler to the pages and the graphics error report. The first front
+// page runs it when start-up has not.
 void PresentInit();
 
 // Makes the page (or none) the front page; registers the paint hook.

@@ -7,6 +7,7 @@
 #include "graphics/grp_error.h"
 #include "graphics/present.h"
 #include "graphics/present_standins.h"
+#include "shell/standins.h"  // WindowSetup, FsMenuHeightInit
 
 namespace {
 
