@@ -187,6 +187,27 @@ TEST_F(PresentTest, ScaledPictureIsTheBilinearEnlargement) {
   }
   for (int i = 0; i < kPresentCellRows; ++i)
     for (int j = 0; j < kPresentCellColumns; ++j) EXPECT_EQ(PresentState().cells[i][j], 0);
+
+  // A view at (4, 2) moves the enlarged picture by (-8, -4) client pixels; the repainted
+  // window rectangle ends at (57, 45).
+  PresentSetView(4, 2, 32, 24, 2000, 2000);
+  EXPECT_EQ(PresentState().scaled_shift_x, -8);
+  EXPECT_EQ(PresentState().intermediate->width, 72);
+  EXPECT_EQ(PresentState().intermediate->height, 52);
+  Pump();
+  for (int y = 0; y <= 42; ++y) {
+    for (int x = 0; x <= 54; ++x) {
+      uint32_t want = 0x110000u | uint32_t(4 * (y + 4) - 2) << 8 | uint32_t(4 * (x + 8) - 2);
+      ASSERT_EQ(At(x, y), want) << x << "," << y;
+    }
+  }
+  // An offset on top: the picture moves on and the band right of it turns black.
+  PresentSetOffset(2, 0);
+  Pump();
+  EXPECT_EQ(At(0, 10), 0x110000u | uint32_t(4 * 14 - 2) << 8 | uint32_t(4 * 10 - 2));
+  EXPECT_EQ(At(52, 10), 0x110000u | uint32_t(4 * 14 - 2) << 8 | uint32_t(4 * 62 - 2));
+  EXPECT_EQ(At(54, 10), kPresentBlack);
+  EXPECT_EQ(At(63, 47), kPresentBlack);
   PresentSetScale(32, 24, 1000, 1000);
   EXPECT_EQ(PresentState().intermediate, nullptr);
 }
