@@ -12,6 +12,7 @@
 #include "base/window.h"
 #include "graphics/page.h"
 #include "graphics/picture_cache.h"
+#include "graphics/present.h"
 #include "graphics/standins.h"
 #include "platform/clock.h"
 #include "platform/cp932.h"
@@ -403,6 +404,7 @@ int WinMain(const TStartupArgs& args) {
   g_startup.client_w = EnvClientWidth();
   g_startup.client_h = EnvClientHeight();
   HookAdd(MainWndHandler);
+  PresentInit();
   PresentSetFrontPage(nullptr);
   PageRegisterAtExit();
   InputInit();
