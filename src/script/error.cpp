@@ -18,9 +18,12 @@ constexpr size_t kReportLimit = 1024;
 }  // namespace
 
 void RunModeSet(int value) {
-  if (value == 0) g_run_mode = 0;
-  else if (value == 2) g_run_mode = 1;
-  else if (value == -2) g_run_mode = -2;
+  if (value == 0)
+    g_run_mode = 0;
+  else if (value == 2)
+    g_run_mode = 1;
+  else if (value == -2)
+    g_run_mode = -2;
 }
 int RunModeGet() { return g_run_mode; }
 void RunModeForce(int mode) { g_run_mode = mode; }
