@@ -1,30 +1,12 @@
-// STAND-INS for the sprite, dirty-grid and presentation areas (see standins.h). Replaced
-// when those areas are built.
+// STAND-INS for the presentation area (see standins.h). Replaced when it is built.
 #include "graphics/standins.h"
 
 #include "graphics/page.h"
 
 namespace {
-TDirtyMarkLog g_dirty;
 TPage* g_front = nullptr;
 }  // namespace
 
-void PageMarkDirty(TPage* page, const TRect& rect) {
-  if (!page) return;
-  g_dirty.count++;
-  g_dirty.last_page = page;
-  g_dirty.x = rect.x;
-  g_dirty.y = rect.y;
-  g_dirty.w = rect.w;
-  g_dirty.h = rect.h;
-}
-
-int SpritePageInUse(const TPage*) { return 0; }
-int SpritePageIsTarget(const TPage*) { return 0; }
-int SpriteIsInvalid(int32_t) { return 1; }
-TPage* SpriteSourcePage(int32_t) { return nullptr; }
 void PresentSetFrontPage(TPage* page) { g_front = page; }
 TPage* PresentFrontPage() { return g_front; }
-
-const TDirtyMarkLog& StandinDirtyLog() { return g_dirty; }
-void StandinDirtyLogClear() { g_dirty = TDirtyMarkLog{}; }
+void PresentInvalidate(const TRect*) {}

@@ -1,7 +1,7 @@
 // Services of the sprite, dirty-grid and presentation code that pages and pixel operations
-// call. Until those areas land, standins.cpp gives the smallest working forms behind the
-// final names: no sprite exists, dirty marks are counted for tests, the front page is a
-// remembered pointer. The real areas replace standins.cpp and keep these declarations.
+// call. The sprite and dirty-grid ones are implemented in sprite.cpp and dirty_grid.cpp; until
+// the presentation lands, standins.cpp gives the smallest working forms of its services behind
+// the final names: the front page is a remembered pointer and invalidation does nothing.
 #pragma once
 #include <cstdint>
 
@@ -21,12 +21,5 @@ TPage* SpriteSourcePage(int32_t sprite);
 // The page shown in the window (null: none).
 void PresentSetFrontPage(TPage* page);
 TPage* PresentFrontPage();
-
-// Test view of the stand-in dirty marks.
-struct TDirtyMarkLog {
-  int count = 0;
-  const TPage* last_page = nullptr;
-  int32_t x = 0, y = 0, w = 0, h = 0;
-};
-const TDirtyMarkLog& StandinDirtyLog();
-void StandinDirtyLogClear();
+// Invalidates the window area of a front-page rectangle (null: the whole front page).
+void PresentInvalidate(const TRect* rect);
