@@ -62,12 +62,19 @@ void LinkAtTail(TSprite* s) {
   else LinkAtHead(s);
 }
 
+// 1 when a page other than owner uses alpha as its alpha page.
+bool AlphaUsedByOther(const TPage* alpha, const TPage* owner) {
+  for (const TPage* q = PageListHead(); q; q = q->next)
+    if (q != owner && q->alpha == alpha) return true;
+  return false;
+}
+
 // Frees a page the sprite code made (with the alpha page made for it).
 void FreeOwnPage(uint32_t id) {
   TPage* p = Pg(id);
   if (!p) return;
   TPage* a = p->owns_alpha ? p->alpha : nullptr;
-  if (a && !PageIsAlphaOfOther(a)) {
+  if (a && !AlphaUsedByOther(a, p)) {
     p->alpha = nullptr;
     PageFree(a, 0);
   }
@@ -88,15 +95,10 @@ void FreeSourcePage(TSprite* s) {
   TPage* p = Pg(s->source);
   if (!p || p->pins > 0 || PageSharedBySprites(p, s) || p == PresentFrontPage()) return;
   TPage* a = p->alpha;
-  if (a && !PageIsAlphaOfOther(a) && a->pins == 0 && !PageSharedBySprites(a, s)) {
-    bool other_alpha = false;
-    for (const TPage* q = PageListHead(); q; q = q->next)
-      if (q != p && q->alpha == a) other_alpha = true;
-    if (!other_alpha) {
-      p->alpha = nullptr;
-      p->owns_alpha = 0;
-      PageFree(a, 0);
-    }
+  if (a && a->pins == 0 && !PageSharedBySprites(a, s) && !AlphaUsedByOther(a, p)) {
+    p->alpha = nullptr;
+    p->owns_alpha = 0;
+    PageFree(a, 0);
   }
   PageFree(p, 0);
 }
