@@ -208,11 +208,6 @@ int CreateFromFile(const char* name, std::optional<int> x, std::optional<int> y,
     page->alpha = alpha;
     page->owns_alpha = 1;
   }
-  if (r.w <= 0 || r.h <= 0) {
-    // Not reported here; a sprite is never made narrower than one pixel.
-    if (r.w < 1) r.w = 1;
-    if (r.h < 1) r.h = 1;
-  }
   TSprite* s = SpriteNew(page, r.x, r.y, r.w, r.h, dest);
   if (!s) {
     FreeOwnPage(uint32_t(PageHandle(page)));
@@ -307,11 +302,12 @@ int32_t FillPairs(int32_t (*table)[2], int32_t start, int32_t limit, const int32
   return n;
 }
 
-uint32_t SyncStart(const int32_t (*table)[2], int32_t count, uint32_t now) {
+// The start of the current cycle: S x (now div S), S the sum of the pairs' durations.
+uint32_t SyncStart(const int32_t* args, int32_t argc, uint32_t now) {
   int64_t sum = 0;
-  for (int32_t i = 0; i < count; i++) sum += table[i][1];
-  if (sum == 0) sum = 1;
+  for (int32_t i = 1; i < argc; i += 2) sum += args[i];
   if (sum < 0) sum = -sum;
+  if (sum == 0) sum = 1;
   return uint32_t(sum * (int64_t(now) / sum));
 }
 
@@ -339,7 +335,7 @@ int AnimateDefine(int32_t id, const int32_t* args, int32_t argc, bool sync, cons
   a.state = 1;
   a.index = -1;
   a.cur_duration = 0;
-  a.entry_start = sync ? SyncStart(a.table, n, SpriteNow()) : SpriteNow();
+  a.entry_start = sync ? SyncStart(args, argc, SpriteNow()) : SpriteNow();
   if (n == 1) MarkSource(s);
   return 0;
 }
@@ -362,7 +358,7 @@ int AlphaDefine(int32_t id, const int32_t* args, int32_t argc, bool sync, const 
   a.state = 1;
   a.index = -1;
   a.cur_duration = 0;
-  a.entry_start = sync ? SyncStart(a.table, n, SpriteNow()) : SpriteNow();
+  a.entry_start = sync ? SyncStart(args, argc, SpriteNow()) : SpriteNow();
   return 0;
 }
 
@@ -489,7 +485,14 @@ void SpriteResetAll() {
     s->xscale.state = 0;
     s->yscale.state = 0;
     s->hide = 0;
-    s->transform = 0;  // unlocked buffers go with the page reset below
+    // The buffer is made again when needed; a kept sprite's buffer may be locked, so it is
+    // freed here rather than left to the page reset.
+    if (TPage* buf = Pg(s->transform)) {
+      TPage* a = buf->owns_alpha ? buf->alpha : nullptr;
+      if (a && !AlphaUsedByOther(a, buf)) PageFree(a, 1);
+      PageFree(buf, 1);
+    }
+    s->transform = 0;
     s->transform_stamp = 0;
     s->x = s->y = kSpriteNotPlaced;
     if (s->transformable) {

@@ -115,11 +115,16 @@ TEST_F(SpriteTest, FrameTables) {
   FrameCompose();
   EXPECT_EQ(sp->frames.state, 2);
 
-  // Synchronised tables start on a multiple of their cycle.
-  const int32_t t3[] = {0, 30, 1, 70};
-  sprite_animate_define_sync(s, t3, 4);
+  // Synchronised tables start on a multiple of their cycle (the pairs' durations; a trailing
+  // final frame adds nothing).
+  const int32_t t3[] = {0, 30, 1, 70, 2};
+  sprite_animate_define_sync(s, t3, 5);
   EXPECT_EQ(sp->frames.entry_start % 100, 0u);
   EXPECT_LE(sp->frames.entry_start, Now());
+  EXPECT_GT(sp->frames.entry_start + 100, Now());
+  const int32_t a3[] = {10, 300, 20, 400};
+  sprite_alfa_define_sync(s, a3, 4);
+  EXPECT_EQ(sp->alpha.entry_start % 700, 0u);
 
   // No arguments: stopped.
   sprite_animate_define(s, nullptr, 0);

@@ -284,14 +284,23 @@ TEST_F(SpriteTest, ResetAtTheEndOfARunKeepsKeptSprites) {
   int kept_page = Solid(4, 4, 0);
   PageFromHandle(kept_page)->locked = 1;
   int kept = sprite_create(kept_page);
+  // A kept rotated sprite whose buffer was locked with the start-up pages.
+  int turned = sprite_create_modify(kept_page);
+  sprite_move(turned, 10, 10);
+  FrameCompose();
+  const int32_t buffer = int32_t(SpriteFromHandle(turned)->transform);
+  ASSERT_NE(page_exist(buffer), 0);
+  PageLockAll();
   SpriteMarkKeepAll();
   int gone = sprite_create(Solid(4, 4, 0));
   sprite_move(kept, 3, 3, 1000);
   sprite_push(kept);
   screen_update_lock();
   SpriteResetAll();
-  EXPECT_EQ(SpriteCount(), 1);
+  EXPECT_EQ(SpriteCount(), 2);
   EXPECT_EQ(is_sprite(gone), 0);
+  EXPECT_EQ(page_exist(buffer), 0);  // not left behind as a forgotten locked page
+  EXPECT_EQ(SpriteFromHandle(turned)->tx, kSpriteNotPlaced - SpriteFromHandle(turned)->tw / 2);
   TSprite* k = SpriteFromHandle(kept);
   ASSERT_NE(k, nullptr);
   EXPECT_EQ(k->hide, 0);
