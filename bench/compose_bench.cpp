@@ -28,8 +28,8 @@ struct TBox {
   int x, y, w, h;
 };
 // The scene: background, two characters, the message window.
-constexpr TBox kScene[] = {{0, 0, kW, kH}, {100, 40, 500, 680}, {680, 40, 500, 680},
-                           {40, 480, 1200, 220}};
+constexpr TBox kScene[] = {
+    {0, 0, kW, kH}, {100, 40, 500, 680}, {680, 40, 500, 680}, {40, 480, 1200, 220}};
 
 int64_t ScenePixels() {
   int64_t n = 0;
@@ -124,17 +124,20 @@ void BM_Compose_Kernel_Engine(benchmark::State& state) {
 struct PixImage {
   std::vector<uint32_t> bits;
   pixman_image_t* img = nullptr;
-  PixImage(int w, int h, pixman_format_code_t format, uint8_t seed, bool alpha) : bits(size_t(w) * h) {
+  PixImage(int w, int h, pixman_format_code_t format, uint8_t seed, bool alpha)
+      : bits(size_t(w) * h) {
     for (int y = 0; y < h; y++)
       for (int x = 0; x < w; x++) {
         uint32_t v = 0;
-        for (int c = 0; c < 3; c++) v |= uint32_t(uint8_t(x * 21 + c * 7 + y * 3 + seed)) << (8 * c);
+        for (int c = 0; c < 3; c++)
+          v |= uint32_t(uint8_t(x * 21 + c * 7 + y * 3 + seed)) << (8 * c);
         uint32_t a = 255;
         if (alpha) {
           int e = std::min(std::min(x, w - 1 - x), std::min(y, h - 1 - y));
           a = e >= 64 ? 255 : uint32_t(e * 4);
           // Premultiplied, as pixman wants.
-          uint32_t r = (v >> 16 & 255) * a / 255, g = (v >> 8 & 255) * a / 255, b = (v & 255) * a / 255;
+          uint32_t r = (v >> 16 & 255) * a / 255, g = (v >> 8 & 255) * a / 255,
+                   b = (v & 255) * a / 255;
           v = r << 16 | g << 8 | b;
         }
         bits[size_t(y) * w + x] = v | a << 24;
@@ -182,8 +185,8 @@ void BM_Compose_Kernel_Pixman(benchmark::State& state) {
   }
   if (mask) pixman_image_unref(mask);
   state.counters["fps"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
-  state.counters["Mpx"] = benchmark::Counter(double(kW) * kH * 2 / 1e6,
-                                             benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["Mpx"] =
+      benchmark::Counter(double(kW) * kH * 2 / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 }  // namespace

@@ -143,13 +143,17 @@ TDirtyGrid* DirtyGridCreate(TPage* page, int32_t sprite_count, bool at_tail) {
   g->cells = new uint8_t[size_t(g->columns) * size_t(g->rows)]();
   if (at_tail) {
     g->prev = g_sprites.grid_tail;
-    if (g_sprites.grid_tail) g_sprites.grid_tail->next = g;
-    else g_sprites.grid_head = g;
+    if (g_sprites.grid_tail)
+      g_sprites.grid_tail->next = g;
+    else
+      g_sprites.grid_head = g;
     g_sprites.grid_tail = g;
   } else {
     g->next = g_sprites.grid_head;
-    if (g_sprites.grid_head) g_sprites.grid_head->prev = g;
-    else g_sprites.grid_tail = g;
+    if (g_sprites.grid_head)
+      g_sprites.grid_head->prev = g;
+    else
+      g_sprites.grid_tail = g;
     g_sprites.grid_head = g;
   }
   g_sprites.grid_count++;
@@ -169,10 +173,14 @@ TDirtyGrid* DirtyGridFind(const TPage* page) {
 
 void DirtyGridFree(TDirtyGrid* g) {
   if (!g) return;
-  if (g->prev) g->prev->next = g->next;
-  else g_sprites.grid_head = g->next;
-  if (g->next) g->next->prev = g->prev;
-  else g_sprites.grid_tail = g->prev;
+  if (g->prev)
+    g->prev->next = g->next;
+  else
+    g_sprites.grid_head = g->next;
+  if (g->next)
+    g->next->prev = g->prev;
+  else
+    g_sprites.grid_tail = g->prev;
   g_sprites.grid_count--;
   delete[] g->cells;
   delete g;
@@ -207,8 +215,8 @@ void PageMarkDirty(TPage* page, const TRect& rect) {
         PageMarkDirty(d, TRect{Sat32(int64_t(rect.x) + s->x - s->sx),
                                Sat32(int64_t(rect.y) + s->y - s->sy), rect.w, rect.h});
     } else if (s->transform == id) {
-      PageMarkDirty(d, TRect{Sat32(int64_t(s->tx) + rect.x), Sat32(int64_t(s->ty) + rect.y),
-                             rect.w, rect.h});
+      PageMarkDirty(
+          d, TRect{Sat32(int64_t(s->tx) + rect.x), Sat32(int64_t(s->ty) + rect.y), rect.w, rect.h});
     } else if (from_source) {
       PageMarkDirty(d, TRect{0, 0, 9999, 9999});
       s->transform_stamp = 0;
@@ -226,11 +234,15 @@ void SpriteBlit(const TPage* src, TRect sr, TPage* dst, TRect dr, int t) {
   } else if (src->alpha) {
     GrpAlphaCopy(src, sr, dst, dr, t);
   } else {
-    if (t != 0) GrpBlendCopy(src, sr, dst, dr, t);
-    else GrpCopy(src, sr, dst, dr);
+    if (t != 0)
+      GrpBlendCopy(src, sr, dst, dr, t);
+    else
+      GrpCopy(src, sr, dst, dr);
     if (dst->alpha) {
-      if (t != 0) PageBlendFillRect(dst->alpha, dr, 0, t + 1);
-      else PageFillRect(dst->alpha, dr, 0);
+      if (t != 0)
+        PageBlendFillRect(dst->alpha, dr, 0, t + 1);
+      else
+        PageFillRect(dst->alpha, dr, 0);
     }
   }
 }
@@ -318,7 +330,9 @@ int invalidate_rect(int32_t page_id, std::optional<int> x, std::optional<int> y,
     GrpReportError("%s", Cp932Lit("invalidate_rect : ページが存在しません"));
     return 0;
   }
-  if (x && y && w && h) PageMarkDirty(page, TRect{*x, *y, *w, *h});
-  else PageMarkDirty(page, TRect{0, 0, page->width, page->height});
+  if (x && y && w && h)
+    PageMarkDirty(page, TRect{*x, *y, *w, *h});
+  else
+    PageMarkDirty(page, TRect{0, 0, page->width, page->height});
   return 0;
 }

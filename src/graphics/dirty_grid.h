@@ -69,7 +69,8 @@ int ScreenUpdateLockCount();
 // Connects FrameGate, FrameCompose and the lock counter to the script machine.
 void SpriteInstallVmHooks();
 
-// Every PageMarkDirty call that reached a page (not locked, a page given): tests and stats.
+// The last and the number of PageMarkDirty calls from outside (not locked, a page given; the
+// marks passed on through sprites are not counted): tests and statistics.
 struct TDirtyMarkLog {
   int count = 0;
   const TPage* last_page = nullptr;

@@ -28,38 +28,50 @@ void Report(const char* utf8) { GrpReportError("%s", Cp932Lit(utf8)); }
 void LinkAtHead(TSprite* s) {
   s->prev = nullptr;
   s->next = g_sprites.head;
-  if (g_sprites.head) g_sprites.head->prev = s;
-  else g_sprites.tail = s;
+  if (g_sprites.head)
+    g_sprites.head->prev = s;
+  else
+    g_sprites.tail = s;
   g_sprites.head = s;
 }
 
 void Unlink(TSprite* s) {
-  if (s->prev) s->prev->next = s->next;
-  else g_sprites.head = s->next;
-  if (s->next) s->next->prev = s->prev;
-  else g_sprites.tail = s->prev;
+  if (s->prev)
+    s->prev->next = s->next;
+  else
+    g_sprites.head = s->next;
+  if (s->next)
+    s->next->prev = s->prev;
+  else
+    g_sprites.tail = s->prev;
   s->prev = s->next = nullptr;
 }
 
 void InsertBefore(TSprite* s, TSprite* ref) {  // s above ref
   s->next = ref;
   s->prev = ref->prev;
-  if (ref->prev) ref->prev->next = s;
-  else g_sprites.head = s;
+  if (ref->prev)
+    ref->prev->next = s;
+  else
+    g_sprites.head = s;
   ref->prev = s;
 }
 
 void InsertAfter(TSprite* s, TSprite* ref) {  // s below ref
   s->prev = ref;
   s->next = ref->next;
-  if (ref->next) ref->next->prev = s;
-  else g_sprites.tail = s;
+  if (ref->next)
+    ref->next->prev = s;
+  else
+    g_sprites.tail = s;
   ref->next = s;
 }
 
 void LinkAtTail(TSprite* s) {
-  if (g_sprites.tail) InsertAfter(s, g_sprites.tail);
-  else LinkAtHead(s);
+  if (g_sprites.tail)
+    InsertAfter(s, g_sprites.tail);
+  else
+    LinkAtHead(s);
 }
 
 // 1 when a page other than owner uses alpha as its alpha page.
@@ -93,7 +105,9 @@ bool PageSharedBySprites(const TPage* page, const TSprite* except) {
 // shows, draws onto or reads them.
 void FreeSourcePage(TSprite* s) {
   TPage* p = Pg(s->source);
-  if (!p || p->pins > 0 || PageSharedBySprites(p, s) || p == PresentFrontPage()) return;
+  if (!p || p->pins > 0 || PageSharedBySprites(p, s) || p == PresentFrontPage() ||
+      PageIsAlphaOfOther(p))
+    return;
   TPage* a = p->alpha;
   if (a && a->pins == 0 && !PageSharedBySprites(a, s) && !AlphaUsedByOther(a, p)) {
     p->alpha = nullptr;
@@ -109,8 +123,8 @@ TSprite* Find(int32_t id, const char* not_found_utf8) {
   return s;
 }
 
-int ArgCount(std::optional<int> a, std::optional<int> b, std::optional<int> c,
-             std::optional<int> d, std::optional<int> e) {
+int ArgCount(std::optional<int> a, std::optional<int> b, std::optional<int> c, std::optional<int> d,
+             std::optional<int> e) {
   std::optional<int> v[5] = {a, b, c, d, e};
   int n = 1;
   for (auto& x : v) {
@@ -120,9 +134,7 @@ int ArgCount(std::optional<int> a, std::optional<int> b, std::optional<int> c,
   return n;
 }
 
-void MarkSource(TSprite* s) {
-  PageMarkDirty(Pg(s->source), TRect{s->sx, s->sy, s->w, s->h});
-}
+void MarkSource(TSprite* s) { PageMarkDirty(Pg(s->source), TRect{s->sx, s->sy, s->w, s->h}); }
 
 int CreateFromPage(int32_t page_id, std::optional<int> x, std::optional<int> y,
                    std::optional<int> w, std::optional<int> h, std::optional<int> to) {
@@ -134,8 +146,9 @@ int CreateFromPage(int32_t page_id, std::optional<int> x, std::optional<int> y,
   const int argc = ArgCount(x, y, w, h, to);
   TRect r{0, 0, page->width, page->height};
   if (argc != 1 && argc != 5 && argc != 6)
-    Report("sprite_create : パラメータは１個か５個か６個(_no, _x, _y, _xl, _y, _topage)の"
-           "どれかにして下さい");
+    Report(
+        "sprite_create : パラメータは１個か５個か６個(_no, _x, _y, _xl, _y, _topage)の"
+        "どれかにして下さい");
   if (argc >= 5) r = TRect{*x, *y, *w, *h};
   TPage* dest = PresentFrontPage();
   if (argc >= 6) {
@@ -169,15 +182,15 @@ TPage* LoadPictureForSprite(const char* name) {
 }
 
 int CreateFromFile(const char* name, std::optional<int> x, std::optional<int> y,
-                   std::optional<int> w, std::optional<int> h, std::optional<int> to,
-                   bool modify) {
+                   std::optional<int> w, std::optional<int> h, std::optional<int> to, bool modify) {
   name = name ? name : "";
   TPage* page = LoadPictureForSprite(name);
   if (!page) return 0;
   const int argc = ArgCount(x, y, w, h, to);
   if (argc != 1 && argc != 5 && argc != 6)
-    Report("sprite_create_file : パラメータは１個か５個か６個(_file, _x, _y, _xl, _yl, _topage)"
-           "のどれかにして下さい");
+    Report(
+        "sprite_create_file : パラメータは１個か５個か６個(_file, _x, _y, _xl, _yl, _topage)"
+        "のどれかにして下さい");
   TRect r{0, 0, page->width, page->height};
   if (argc >= 5) r = TRect{*x, *y, *w, *h};
   TPage* dest = PresentFrontPage();
@@ -194,13 +207,16 @@ int CreateFromFile(const char* name, std::optional<int> x, std::optional<int> y,
   if (!ImageNameIsAlpha(name) && ImageLookup(alpha_name.c_str(), &alpha_file) == 0) {
     TPage* alpha = ImageLoadCopy(alpha_file.c_str());
     const char* fault = nullptr;
-    if (!alpha || !alpha->eight_bit) fault = "not8";
-    else if (alpha->width != page->width || alpha->height != page->height) fault = "size";
+    if (!alpha || !alpha->eight_bit)
+      fault = "not8";
+    else if (alpha->width != page->width || alpha->height != page->height)
+      fault = "size";
     if (fault) {
       if (fault[0] == 'n')
         GrpReportError(Cp932Lit("sprite_create_file : ファイル[%s]は8ビットでは有りません"),
                        alpha_name.c_str());
-      else Report("sprite_create_file : ページの大きさをそろえる必要が有ります。");
+      else
+        Report("sprite_create_file : ページの大きさをそろえる必要が有ります。");
       if (alpha) PageFree(alpha, 0);
       PageFree(page, 0);
       return 0;
@@ -248,8 +264,10 @@ int PriorityCommand(int32_t id, std::optional<int> ref_id, Priority kind, const 
   }
   Unlink(s);
   if (!ref) {
-    if (kind == Priority::Low || kind == Priority::LowSingle) LinkAtTail(s);
-    else LinkAtHead(s);
+    if (kind == Priority::Low || kind == Priority::LowSingle)
+      LinkAtTail(s);
+    else
+      LinkAtHead(s);
   } else {
     TSprite* at = ref;
     switch (kind) {
@@ -261,8 +279,12 @@ int PriorityCommand(int32_t id, std::optional<int> ref_id, Priority kind, const 
         while (at->prev && at->prev->group == ref->group) at = at->prev;
         InsertBefore(s, at);
         break;
-      case Priority::LowSingle: InsertAfter(s, ref); break;
-      case Priority::HighSingle: InsertBefore(s, ref); break;
+      case Priority::LowSingle:
+        InsertAfter(s, ref);
+        break;
+      case Priority::HighSingle:
+        InsertBefore(s, ref);
+        break;
     }
     s->group = ref->group;
   }
@@ -446,8 +468,10 @@ TSprite* SpriteNew(TPage* source, int32_t sx, int32_t sy, int32_t w, int32_t h, 
   LinkAtHead(s);
   g_sprites.count++;
   if (dest) {
-    if (TDirtyGrid* g = DirtyGridFind(dest)) g->sprite_count++;
-    else DirtyGridCreate(dest, 1, false);
+    if (TDirtyGrid* g = DirtyGridFind(dest))
+      g->sprite_count++;
+    else
+      DirtyGridCreate(dest, 1, false);
   }
   return s;
 }
@@ -525,8 +549,10 @@ TSprite* SpriteListTail() { return g_sprites.tail; }
 
 void SpriteMarkArea(TSprite* s) {
   if (!s) return;
-  if (s->transformable) PageMarkDirty(Pg(s->transform), TRect{0, 0, s->tw, s->th});
-  else MarkSource(s);
+  if (s->transformable)
+    PageMarkDirty(Pg(s->transform), TRect{0, 0, s->tw, s->th});
+  else
+    MarkSource(s);
 }
 
 void SpriteStateReset() {
@@ -589,8 +615,7 @@ int sprite_create_file(const char* file, std::optional<int> x, std::optional<int
 }
 
 int sprite_create_file_modify(const char* file, std::optional<int> x, std::optional<int> y,
-                              std::optional<int> w, std::optional<int> h,
-                              std::optional<int> to) {
+                              std::optional<int> w, std::optional<int> h, std::optional<int> to) {
   return CreateFromFile(file, x, y, w, h, to, true);
 }
 
@@ -682,8 +707,10 @@ int sprite_push(std::optional<int> id) {
 
 namespace {
 void PopOne(TSprite* s) {
-  if (s->hide < 0) s->hide++;
-  else s->hide = 0;
+  if (s->hide < 0)
+    s->hide++;
+  else
+    s->hide = 0;
   if (s->hide == 0) MarkSource(s);
 }
 }  // namespace

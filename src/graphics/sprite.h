@@ -107,7 +107,7 @@ struct TSprite {
   TSpriteAlphaAnim alpha;
   TSpriteCrossFade fade;
   int32_t transformable = 0;
-  uint32_t transform = 0;  // page id of the rotated and scaled copy
+  uint32_t transform = 0;        // page id of the rotated and scaled copy
   uint32_t transform_stamp = 0;  // 0: rebuild at the next update
   int32_t tw = 0, th = 0, tx = 0, ty = 0;
   TSpriteRotation rotation;

@@ -21,9 +21,7 @@ constexpr double kTransformMaxExtent = 1 << 24;
 
 TPage* Pg(uint32_t id) { return id ? PageFromHandle(int32_t(id)) : nullptr; }
 
-int64_t Elapsed(uint32_t now, uint32_t since) {
-  return std::llabs(int64_t(int32_t(now - since)));
-}
+int64_t Elapsed(uint32_t now, uint32_t since) { return std::llabs(int64_t(int32_t(now - since))); }
 
 // The change reached after t of T (0 <= t <= T) by the easing bits of one axis.
 double EaseCurve(double d, int64_t t, int64_t T, uint32_t easing, uint32_t slow_start,
@@ -47,9 +45,7 @@ void MarkSprite(TSprite* s) {
   PageMarkDirty(Pg(s->source), TRect{s->sx, s->sy, s->w, s->h});
 }
 
-void MarkTransform(TSprite* s) {
-  PageMarkDirty(Pg(s->transform), TRect{0, 0, s->tw, s->th});
-}
+void MarkTransform(TSprite* s) { PageMarkDirty(Pg(s->transform), TRect{0, 0, s->tw, s->th}); }
 
 // Clipped copy of a rectangle of src to (0, 0) of dst with the kernel given.
 template <class F>
@@ -180,8 +176,10 @@ void AlphaStep(TSprite* s, uint32_t now) {
   if (v < 0) v = 0;
   if (v != s->transparency) {
     s->transparency = int32_t(v);
-    if (s->transformable) MarkTransform(s);
-    else MarkSprite(s);
+    if (s->transformable)
+      MarkTransform(s);
+    else
+      MarkSprite(s);
   }
 }
 
@@ -318,7 +316,8 @@ void TransformRebuild(TSprite* s, uint32_t now) {
   }
   // Background: the source page's first pixel.
   const uint8_t* p0 = src->pixels;
-  if (src->eight_bit) memset(buf->pixels, p0[0], size_t(buf->stride) * buf->height);
+  if (src->eight_bit)
+    memset(buf->pixels, p0[0], size_t(buf->stride) * buf->height);
   else
     for (int32_t y = 0; y < buf->height; y++) {
       uint8_t* row = PageRow(buf, y);
@@ -375,10 +374,10 @@ void SpriteUpdateMove(TSprite* s) {
     old_x = m.start_x;
     old_y = m.start_y;
   } else {
-    nx = TruncSat(double(m.start_x) + TruncSat(EaseCurve(m.dist_x, t, T, m.easing,
-                                                        kEaseXSlowStart, kEaseXSlowEnd)));
-    ny = TruncSat(double(m.start_y) + TruncSat(EaseCurve(m.dist_y, t, T, m.easing,
-                                                        kEaseYSlowStart, kEaseYSlowEnd)));
+    nx = TruncSat(double(m.start_x) +
+                  TruncSat(EaseCurve(m.dist_x, t, T, m.easing, kEaseXSlowStart, kEaseXSlowEnd)));
+    ny = TruncSat(double(m.start_y) +
+                  TruncSat(EaseCurve(m.dist_y, t, T, m.easing, kEaseYSlowStart, kEaseYSlowEnd)));
     if (!(m.easing & (kEaseXSlowStart | kEaseXSlowEnd)))
       nx = TruncSat(double(m.start_x) + double(int64_t(m.dist_x) * t / T));
     if (!(m.easing & (kEaseYSlowStart | kEaseYSlowEnd)))

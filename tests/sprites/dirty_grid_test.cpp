@@ -29,8 +29,16 @@ TEST_F(SpriteTest, CellIndexTables) {
       {"CLIENT_WIDTH 640\nCLIENT_HEIGHT 480\n", 640, 480, {-500, -500, 400, 400}, "0000/0000/0000"},
       {"CLIENT_WIDTH 640\nCLIENT_HEIGHT 480\n", 640, 480, {10, 10, 0, 5}, "0000/0000/0000"},
       // 64 x 48: cells of 16 x 16; a 100 x 50 page has 7 x 4 of them.
-      {"CLIENT_WIDTH 64\nCLIENT_HEIGHT 48\n", 100, 50, {96, 49, 9, 9}, "0000000/0000000/0000000/0000001"},
-      {"CLIENT_WIDTH 64\nCLIENT_HEIGHT 48\n", 100, 50, {16, 16, 16, 16}, "0000000/0100000/0000000/0000000"},
+      {"CLIENT_WIDTH 64\nCLIENT_HEIGHT 48\n",
+       100,
+       50,
+       {96, 49, 9, 9},
+       "0000000/0000000/0000000/0000001"},
+      {"CLIENT_WIDTH 64\nCLIENT_HEIGHT 48\n",
+       100,
+       50,
+       {16, 16, 16, 16},
+       "0000000/0100000/0000000/0000000"},
       // A zero client size still gives cells of at least one pixel (here one column per pixel).
       {"CLIENT_WIDTH 3\nCLIENT_HEIGHT 2\n", 3, 2, {1, 0, 1, 1}, "010/000"},
   };
@@ -64,9 +72,12 @@ TEST_F(SpriteTest, ComposedFrameMatchesPerPixelReference) {
   FrameCompose();
 
   std::vector<uint8_t> want(size_t(64) * 48 * 3);
-  auto put = [&](int x, int y, std::vector<uint8_t> v) { memcpy(&want[(y * 64 + x) * 3], v.data(), 3); };
+  auto put = [&](int x, int y, std::vector<uint8_t> v) {
+    memcpy(&want[(y * 64 + x) * 3], v.data(), 3);
+  };
   auto get = [&](int x, int y) {
-    return std::vector<uint8_t>(want.begin() + (y * 64 + x) * 3, want.begin() + (y * 64 + x) * 3 + 3);
+    return std::vector<uint8_t>(want.begin() + (y * 64 + x) * 3,
+                                want.begin() + (y * 64 + x) * 3 + 3);
   };
   for (int y = 0; y < 48; y++)
     for (int x = 0; x < 64; x++) put(x, y, Bgr(bg_c));
@@ -214,8 +225,9 @@ TEST_F(SpriteTest, FrameGateSpacing) {
   struct Case {
     const char* settings;
     uint32_t gap;
-  } cases[] = {{"MAX_FPS 30\n", 33}, {"", 12}, {"MAX_FPS 500\n", 12}, {"MAX_FPS 0\n", 1000},
-               {"MAX_FPS 80\n", 12}, {"MAX_FPS 1\n", 1000}};
+  } cases[] = {{"MAX_FPS 30\n", 33},  {"", 12},
+               {"MAX_FPS 500\n", 12}, {"MAX_FPS 0\n", 1000},
+               {"MAX_FPS 80\n", 12},  {"MAX_FPS 1\n", 1000}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.settings);
     UseSettings(std::string("CLIENT_WIDTH 64\nCLIENT_HEIGHT 48\n") + c.settings);
