@@ -1,0 +1,8 @@
+// The list of every area's command registration (one line an area).
+#include "script/command_groups.h"
+
+void UserSettingsCommandsRegister();
+
+void VmRegisterAllCommands() {
+  UserSettingsCommandsRegister();
+}
