@@ -171,11 +171,11 @@ TPage* LoadPictureForSprite(const char* name) {
   const std::string base = ImageBaseName(name);
   for (int attempt = 0; attempt < kSpriteFileRetries; attempt++) {
     std::string file;
-    if (ImageLookup(name, &file) == 0) {
+    if (ImageLookup(name, &file) == 0)
       if (TPage* p = ImageLoadCopy(file.c_str())) return p;
-    } else if (GrpRunMode() == 1) {
+    // Release mode: a stand-in page, also for a file that cannot be decoded.
+    if (GrpRunMode() == 1)
       return ImageNameIsAlpha(base.c_str()) ? PageCreate8(1, 1) : PageCreate24(1, 1);
-    }
     GrpReportError(Cp932Lit("sprite_create_file : ファイル[%s]が存在しません"), base.c_str());
   }
   return nullptr;

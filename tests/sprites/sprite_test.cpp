@@ -172,7 +172,13 @@ TEST_F(SpriteTest, CreationFromPictureFiles) {
   ClearReports();
   EXPECT_EQ(sprite_create_file("nothing"), 0);
   EXPECT_TRUE(Reported("sprite_create_file : ファイル[nothing]が存在しません"));
+  ASSERT_TRUE(TestWriteFile(FsJoin(dir_, "broken.bmp"), std::string("BM\x10\0\0\0garbage", 13)));
+  EXPECT_EQ(sprite_create_file("broken"), 0);
   GrpSetRunModeSource([] { return 1; });
+  int broken = sprite_create_file("broken");
+  ASSERT_NE(broken, 0);
+  EXPECT_EQ(sprite_len_x(broken), 1);
+  EXPECT_EQ(PageFromHandle(ps_sprite_get_page(broken))->eight_bit, 0);
   int r = sprite_create_file("nothing_");
   ASSERT_NE(r, 0);
   EXPECT_EQ(PageFromHandle(ps_sprite_get_page(r))->eight_bit, 1);
