@@ -1,11 +1,10 @@
-// Services of the sprite and dirty-grid code that pages and pixel operations call. Until
-// those areas land, standins.cpp gives the smallest working forms behind the final names: no
-// sprite exists, dirty marks are counted for tests. The real areas replace standins.cpp and
-// keep these declarations. The front page comes from the presentation.
+// Services of the sprite and dirty-grid code that pages and pixel operations call, collected in
+// one header for them; they are implemented in sprite.cpp and dirty_grid.cpp. The front page
+// and invalidation come from the presentation (present.h).
 #pragma once
 #include <cstdint>
 
-#include "graphics/present.h"  // PresentSetFrontPage, PresentFrontPage
+#include "graphics/present.h"  // PresentSetFrontPage, PresentFrontPage, PresentInvalidate
 
 struct TPage;
 struct TRect;
@@ -20,12 +19,3 @@ int SpritePageIsTarget(const TPage* page);
 int SpriteIsInvalid(int32_t value);
 // The source page of a live sprite, or null.
 TPage* SpriteSourcePage(int32_t sprite);
-
-// Test view of the stand-in dirty marks.
-struct TDirtyMarkLog {
-  int count = 0;
-  const TPage* last_page = nullptr;
-  int32_t x = 0, y = 0, w = 0, h = 0;
-};
-const TDirtyMarkLog& StandinDirtyLog();
-void StandinDirtyLogClear();

@@ -63,8 +63,6 @@ void SysFileWrite() {}
 int SaveFileLoad() { return 0; }
 int SaveMessageFlag() { return 0; }
 void SaveSoundRestore() {}
-void SpriteMarkKeepAll() {}
-void ReleaseSpriteAll() {}
 void SetFitMode(int) {}
 void FullScreenReapply() {}
 void FullScreenSet(int full_screen) { g_full_screen = full_screen ? 1 : 0; }

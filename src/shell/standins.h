@@ -26,9 +26,6 @@ void SysFileWrite();
 int SaveFileLoad();
 int SaveMessageFlag();
 void SaveSoundRestore();
-// Sprites.
-void SpriteMarkKeepAll();
-void ReleaseSpriteAll();
 // Window and full-screen modes.
 void SetFitMode(int mode);
 void FullScreenReapply();

@@ -13,6 +13,7 @@
 #include "graphics/page.h"
 #include "graphics/picture_cache.h"
 #include "graphics/present.h"
+#include "graphics/sprite.h"
 #include "graphics/standins.h"
 #include "platform/clock.h"
 #include "platform/cp932.h"
