@@ -13,6 +13,7 @@
 #include "graphics/page.h"
 #include "graphics/picture_cache.h"
 #include "graphics/present.h"
+#include "graphics/dirty_grid.h"
 #include "graphics/sprite.h"
 #include "graphics/standins.h"
 #include "platform/clock.h"
@@ -160,6 +161,9 @@ bool CountingFrameGate(int redraw) {
   if (pass && g_args && g_args->on_frame) g_args->on_frame();
   return pass;
 }
+
+// What every reset of the run clears in the other areas.
+void ResetRunServices() { SpriteResetAll(); }
 
 void PointMainAt(uint8_t* code) {
   TThread* main = ThreadFindById(0);
@@ -484,6 +488,8 @@ int WinMain(const TStartupArgs& args) {
 
   // 37. The start-up script.
   VmRegisterAllCommands();
+  SpriteInstallVmHooks();
+  VmHooks().reset_run_services = ResetRunServices;
   g_inner_frame_gate = VmHooks().frame_gate;
   VmHooks().frame_gate = CountingFrameGate;
   VmResetRun();
