@@ -159,12 +159,14 @@ TEST_F(ErrorReportTest, ReleaseModeShowsAndLogsNothingAndTheScriptGoesOn) {
 TEST_F(ErrorReportTest, LongReportIsCutForTheBoxOnACharacterBoundary) {
   RunModeForce(0);
   PlatformBoxQueueAnswer(IDRETRY);
-  std::string text = "x" + std::string(Cp932Lit(std::string(700, 'a').c_str())).substr(0, 0);
+  std::string text = "x";
   for (int k = 0; k < 600; k++) text += Cp932Lit("あ");
   VmReportError("%s", text.c_str());
   std::string shown = VmLastErrorText();
   EXPECT_LT(shown.size(), 1024u);
   EXPECT_EQ(shown.size() % 2, 1u);  // "x" and whole two-byte characters
+  ASSERT_EQ(PlatformBoxRecords().size(), 1u);
+  EXPECT_EQ(PlatformBoxRecords()[0].text, Cp932ToUtf8(shown));
   // The log keeps the longer text (up to 2,047 bytes).
   EXPECT_GT(LogText().size(), 1100u);
 }
