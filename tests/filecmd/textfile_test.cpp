@@ -188,6 +188,7 @@ class FileCommandTest : public VmTest {
     data_ = TestMakeTempDir("fdata");
     ArcReset();
     ArcSetBaseFolder(data_.c_str());
+    saved_root_ = SaveRootGet();
     SaveRootSet(data_);
     static const PlatformLocalTime kTime{2011, 4, 8, 3, 13, 0};
     PlatformLocalTimeFix(&kTime);
@@ -195,7 +196,7 @@ class FileCommandTest : public VmTest {
   void TearDown() override {
     TextFileCloseAll();
     ArcReset();
-    SaveRootSet("");
+    SaveRootSet(saved_root_);
     PlatformLocalTimeFix(nullptr);
     PlatformFileDialogClearAnswers();
     FsRemoveTree(desktop_);
@@ -207,6 +208,7 @@ class FileCommandTest : public VmTest {
     return s;
   }
   std::string desktop_, data_;
+  std::string saved_root_;
 };
 
 TEST_F(FileCommandTest, CreateWriteCloseThenOpenAndRead) {

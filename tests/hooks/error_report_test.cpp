@@ -34,6 +34,7 @@ class ErrorReportTest : public VmTest {
   void SetUp() override {
     VmTest::SetUp();
     dir_ = TestMakeTempDir("errlog");
+    saved_root_ = SaveRootGet();
     SaveRootSet(dir_);
     static const PlatformLocalTime kTime{2026, 12, 9, 7, 5, 59};
     PlatformLocalTimeFix(&kTime);
@@ -45,7 +46,7 @@ class ErrorReportTest : public VmTest {
   }
   void TearDown() override {
     PlatformLocalTimeFix(nullptr);
-    SaveRootSet("");
+    SaveRootSet(saved_root_);
     WindowCoreReset();
     VmTest::TearDown();
   }
@@ -56,6 +57,7 @@ class ErrorReportTest : public VmTest {
   }
 
   std::string dir_;
+  std::string saved_root_;
 };
 
 // main -> f1 -> f2 -> f3; f3 calls a command key nobody defined.
@@ -195,6 +197,7 @@ TEST(RunModeTest, MappingOfTheStartupSources) {
 
 TEST(DebugLogTest, LineFormatAndReleaseModeWritesNothing) {
   std::string dir = TestMakeTempDir("dlog");
+  std::string saved_root = SaveRootGet();
   SaveRootSet(dir);
   const PlatformLocalTime t{2000, 1, 2, 23, 4, 5};
   PlatformLocalTimeFix(&t);
@@ -209,7 +212,7 @@ TEST(DebugLogTest, LineFormatAndReleaseModeWritesNothing) {
   EXPECT_EQ(text, "000102_2304 first\n000102_2304 second line\n");
   RunModeForce(1);
   PlatformLocalTimeFix(nullptr);
-  SaveRootSet("");
+  SaveRootSet(saved_root);
 }
 
 }  // namespace
