@@ -1,4 +1,4 @@
-// STAND-INS for the sprite, dirty-grid and presentation areas (see standins.h). Replaced
+// STAND-INS for the sprite and dirty-grid areas (see standins.h). Replaced
 // when those areas are built.
 #include "graphics/standins.h"
 
@@ -6,7 +6,6 @@
 
 namespace {
 TDirtyMarkLog g_dirty;
-TPage* g_front = nullptr;
 }  // namespace
 
 void PageMarkDirty(TPage* page, const TRect& rect) {
@@ -23,8 +22,6 @@ int SpritePageInUse(const TPage*) { return 0; }
 int SpritePageIsTarget(const TPage*) { return 0; }
 int SpriteIsInvalid(int32_t) { return 1; }
 TPage* SpriteSourcePage(int32_t) { return nullptr; }
-void PresentSetFrontPage(TPage* page) { g_front = page; }
-TPage* PresentFrontPage() { return g_front; }
 
 const TDirtyMarkLog& StandinDirtyLog() { return g_dirty; }
 void StandinDirtyLogClear() { g_dirty = TDirtyMarkLog{}; }

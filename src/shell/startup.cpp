@@ -12,6 +12,7 @@
 #include "base/window.h"
 #include "graphics/page.h"
 #include "graphics/picture_cache.h"
+#include "graphics/present.h"
 #include "graphics/standins.h"
 #include "platform/clock.h"
 #include "platform/cp932.h"
@@ -41,6 +42,12 @@ namespace {
 TStartupState g_startup;
 const TStartupArgs* g_args = nullptr;
 bool (*g_inner_frame_gate)(int) = nullptr;
+int (*g_run)() = VmRun;
+std::vector<std::string>* g_trace = nullptr;
+
+void Trace(const std::string& what) {
+  if (g_trace) g_trace->push_back(what);
+}
 
 constexpr uint32_t kRunHookKey = 0x38579896u;
 constexpr const char* kMciKey = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\MCI Extensions";
@@ -165,6 +172,7 @@ void RunLoop() {
     VmResetRun();
     std::string name = GetStartObject();
     ClearStartObject();
+    Trace("object " + (name.empty() ? std::string("start") : name));
     TObject* obj = ObjectLoad(name.empty() ? "start" : name.c_str());
     if (!obj) return;
     if (obj->entry < 0) {
@@ -184,13 +192,15 @@ void RunLoop() {
       VmPushString("");
       VmPushInt(after_load);
       EventCallAll(kRunHookKey, 3, 0);
-      r = VmRun();
+      r = g_run();
+      Trace("run " + std::to_string(r));
       PresentSetFrontPage(g_startup.main_page);
       FullScreenReapply();
       MovieClose();
       if (r != 2) break;
       VmResetRun();
       SaveFileLoad();
+      Trace("load");
       after_load = 1;
     }
     if (r != 5) return;
@@ -200,7 +210,14 @@ void RunLoop() {
 }  // namespace
 
 TStartupState& Startup() { return g_startup; }
-void StartupReset() { g_startup = TStartupState{}; }
+void StartupReset() {
+  g_startup = TStartupState{};
+  g_run = VmRun;
+  g_trace = nullptr;
+  g_inner_frame_gate = nullptr;
+}
+void StartupSetRunFunction(int (*run)()) { g_run = run ? run : VmRun; }
+void StartupSetTrace(std::vector<std::string>* trace) { g_trace = trace; }
 
 std::vector<std::string> FastReadParse(const std::string& text) {
   std::vector<std::string> lines;
@@ -389,6 +406,7 @@ int WinMain(const TStartupArgs& args) {
   g_startup.client_w = EnvClientWidth();
   g_startup.client_h = EnvClientHeight();
   HookAdd(MainWndHandler);
+  PresentInit();
   PresentSetFrontPage(nullptr);
   PageRegisterAtExit();
   InputInit();
