@@ -105,6 +105,10 @@ void PlatformWindowShow(bool visible) {
   if (g_win.exists) PlatformBackendImplGet()->WindowShow(visible);
 }
 
+void PlatformWindowRaise() {
+  if (g_win.exists) PlatformBackendImplGet()->WindowRaise();
+}
+
 void PlatformPostMessage(uint32_t id, uint64_t wparam, int64_t lparam) {
   std::lock_guard<std::mutex> lock(g_queue_lock);
   g_win.queue.push_back({id, wparam, lparam});

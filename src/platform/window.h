@@ -22,6 +22,8 @@ std::string PlatformWindowTitle();  // CP932
 void PlatformWindowSetClientSize(int w, int h);
 void PlatformWindowClientSize(int* w, int* h);
 void PlatformWindowShow(bool visible);
+// Makes the window the foreground window (boxes do so before they show).
+void PlatformWindowRaise();
 
 // Queue. Post appends to the queue; Peek first gathers pending native events, then removes
 // and returns the oldest message (false when empty).

@@ -2,7 +2,11 @@
 #include "script/command_groups.h"
 
 void UserSettingsCommandsRegister();
+void HookCommandsRegister();
+void FileCommandsRegister();
 
 void VmRegisterAllCommands() {
   UserSettingsCommandsRegister();
+  HookCommandsRegister();
+  FileCommandsRegister();
 }

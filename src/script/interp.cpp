@@ -9,6 +9,7 @@
 #include "platform/process.h"
 #include "script/bytecode.h"
 #include "script/error.h"
+#include "script/event_hooks.h"
 #include "script/object.h"
 #include "script/operators.h"
 #include "script/thread.h"
@@ -797,6 +798,7 @@ void VmCallFromNative(uint32_t hash, int argc) {
 void VmResetRun() {
   TVmHooks& h = VmHooks();
   h.reset_run_services();
+  EventFreeUnmarked();
   if (!g_vm.eternal_exists) {
     h.eternal_load();
     VarEternalEnsure();

@@ -8,6 +8,7 @@
 #include "platform/process.h"
 #include "platform/random.h"
 #include "script/error.h"
+#include "script/event_hooks.h"
 #include "script/object.h"
 #include "script/variables.h"
 #include "script/vm_hooks.h"
@@ -76,6 +77,7 @@ void ThreadReset(TThread* t) {
   int32_t top = t->frames[t->depth].sp;
   for (int32_t k = 1; k < top && k < t->stack_capacity; k++) ValueRelease(&t->stack[k]);
   VmHooks().thread_reset_extras(t);
+  EventFreeThread(t->id);
   t->depth = 0;
   t->state = kThreadRunning;
   memset(t->frames, 0, sizeof t->frames);

@@ -41,7 +41,7 @@ struct TVmHooks {
   void (*line_marker)(int line);
   void (*watch_list_update)();
   void (*sleep)(uint32_t ms);
-  // Thread reset: fonts, click areas and the thread's event hooks.
+  // Thread reset: fonts and click areas (the thread's event hooks are freed by the reset itself).
   void (*thread_reset_extras)(TThread* t);
   // VmResetRun: the other areas' resets, then the eternal table from the system file.
   void (*reset_run_services)();

@@ -31,6 +31,7 @@
 #include "script/error.h"
 #include "script/interp.h"
 #include "script/object.h"
+#include "script/save_root.h"
 #include "script/thread.h"
 #include "script/value.h"
 #include "script/vm_hooks.h"
@@ -389,6 +390,7 @@ int WinMain(const TStartupArgs& args) {
       CreatePathDirs(root);
     }
   }
+  SaveRootSet(g_startup.save_root);
 
   // 10-12. Single instance, abnormal-end check, MCI extensions.
   g_startup.title = EnvTitleBar();
