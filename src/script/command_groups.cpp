@@ -2,9 +2,13 @@
 #include "script/command_groups.h"
 
 void UserSettingsCommandsRegister();
+void HookCommandsRegister();
+void FileCommandsRegister();
 void ClockCommandsRegister();
 
 void VmRegisterAllCommands() {
   UserSettingsCommandsRegister();
+  HookCommandsRegister();
+  FileCommandsRegister();
   ClockCommandsRegister();
 }

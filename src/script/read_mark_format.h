@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-inline constexpr const char* kReadMarkFileName = "zolvak_readmark.zss";  // in the save folder
+inline constexpr const char* kReadMarkFileName = "savedata\\zolvak_readmark.zss";  // below the save root
 inline constexpr size_t kReadMarkNameSize = 128;
 inline constexpr size_t kReadMarkOffBitmapSize = 128;
 inline constexpr size_t kReadMarkOffLineCount = 132;

@@ -9,10 +9,10 @@
 #include "platform/cp932.h"
 #include "platform/fs.h"
 #include "script/object.h"
+#include "script/save_root.h"
 #include "script/thread.h"
 #include "script/vm_clock.h"
 #include "script/vm_state.h"
-#include "shell/startup.h"
 
 namespace {
 
@@ -137,7 +137,7 @@ std::string ReadMarkSerialize() {
   return out;
 }
 
-std::string ReadMarkFilePath() { return FsJoin(StartupSaveFolder(), kReadMarkFileName); }
+std::string ReadMarkFilePath() { return SaveDataHostPath(kReadMarkFileName); }
 
 void ReadMarkLoad() {
   if (g_rm.loaded) return;

@@ -41,7 +41,7 @@ TReadMark* ReadMarkAttach(const char* name, int32_t line_count);
 bool ReadMarkTestAndSet(TReadMark* r, int32_t line);
 // The line-marker hook: the read mark of thread(0), the line-read flag and the search text.
 void ReadMarkLineMarker(int line);
-// Host path of the file: the save folder of start-up, then the file name.
+// Host path of the file below the save root (SaveDataHostPath).
 std::string ReadMarkFilePath();
 // Frees every record and forgets that the file was read (tests).
 void ReadMarkResetAll();

@@ -58,16 +58,6 @@ bool HookSkipForced() { return g_clock.f.forced != 0; }
 bool HookSkipActive() { return VmSkipActive(); }
 int HookNoSkip() { return g_clock.f.noskip; }
 
-// The run reset: the read marks first, then whatever else was installed, then the mode flags
-// and the clock.
-void (*g_prev_reset)() = nullptr;
-void ClockResetRun() {
-  ReadMarkLoad();
-  if (g_prev_reset) g_prev_reset();
-  VmClearModeFlags();
-  ForExec();
-}
-
 // The VM time for a platform time with the current base, scale and offset.
 uint32_t ClockAt(uint32_t now) {
   if (g_clock.base == 0) return now + g_clock.offset;
@@ -219,10 +209,6 @@ void ClockInit() {
   h.noskip_count = HookNoSkip;
   h.set_skip_mode = VmSetSkipMode;
   h.line_marker = ReadMarkLineMarker;
-  if (h.reset_run_services != ClockResetRun) {
-    g_prev_reset = h.reset_run_services;
-    h.reset_run_services = ClockResetRun;
-  }
 }
 
 void ClockStateReset() {

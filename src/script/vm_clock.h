@@ -71,8 +71,8 @@ struct TClockInput {
 TClockInput& ClockInput();
 void ClockInputReset();
 
-// Installs the clock, skip and line-marker functions into TVmHooks and chains the clock's part
-// of the run reset (read marks, mode flags, ForExec). Safe to call again.
+// Installs the clock, skip and line-marker functions into TVmHooks. Safe to call again. (The
+// run reset calls ReadMarkLoad, VmClearModeFlags and ForExec itself.)
 void ClockInit();
 // Back to the state of a fresh process (tests): clock, flags, counters, search text, input.
 void ClockStateReset();

@@ -5,24 +5,17 @@
 #include <cstdint>
 
 #include "base/window.h"
+#include "script/event_hooks.h"
 
 struct TObject;
 
 // Objects: loads (or finds) a script object by name; null after the load-failure report.
 TObject* ObjectLoad(const char* name);
-// Script hooks: calls every thread's hook of that key with the argc values on the stack.
-void EventCallAll(uint32_t key, int argc, int flag);
-void EventKeepAllSet(int keep);
-void EventMarkAllSystem();
-void ReleaseEventAll();
 // System file and save files.
 void SysFileWrite();
 int SaveFileLoad();
 int SaveMessageFlag();
 void SaveSoundRestore();
-// Sprites.
-void SpriteMarkKeepAll();
-void ReleaseSpriteAll();
 // Window and full-screen modes.
 void SetFitMode(int mode);
 void FullScreenReapply();

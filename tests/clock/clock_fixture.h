@@ -15,7 +15,7 @@
 #include "script/read_marks.h"
 #include "script/vm_clock.h"
 #include "script_core/vm_fixture.h"
-#include "shell/startup.h"
+#include "script/save_root.h"
 
 struct FakeInput {
   std::set<int> down;                  // codes held
@@ -114,19 +114,24 @@ class ClockTest : public VmTest {
     in.ctrl_down = Ctrl;
     in.set_caps_lock = SetCaps;
     in.simulate_press = Simulate;
+    VmHooks().reset_run_services = [] {
+      ReadMarkLoad();
+      VmClearModeFlags();
+      ForExec();
+    };
     VmHooks().sleep = AdvancingSleep;
     VmHooks().input_snapshot = SnapshotHook;
     VmHooks().input_triggered = Triggered;
     Schedule().clear();
     VmHooks().frame_gate = CountingGate;
     save_root_ = TestMakeTempDir("save");
-    Startup().save_root = save_root_;
+    SaveRootSet(save_root_);
   }
   void TearDown() override {
     ReadMarkResetAll();
     ClockStateReset();
     EnvReset();
-    Startup().save_root.clear();
+    SaveRootSet("");
     VmTest::TearDown();
   }
 
