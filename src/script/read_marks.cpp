@@ -68,7 +68,7 @@ TReadMark* NewRecord(std::string_view name, uint32_t bitmap_size, uint32_t line_
     return nullptr;
   }
   size_t n = name.size() < kReadMarkNameSize ? name.size() : kReadMarkNameSize - 1;
-  memcpy(r->name, name.data(), n);
+  if (n) memcpy(r->name, name.data(), n);
   r->bitmap_size = bitmap_size;
   r->line_count = line_count;
   return r;
