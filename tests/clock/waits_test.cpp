@@ -39,6 +39,21 @@ TEST_F(WaitTest, TimedWaitEndsAfterItsTimeOnTheVirtualClock) {
   }
 }
 
+TEST_F(WaitTest, HeadlessRunWithTheDefaultSleepEndsAWait) {
+  // The machine's own sleep: on the virtual clock each sleeping pass moves time on.
+  VmHooksReset();
+  ClockInit();
+  VmHooks().reset_run_services = [] { ForExec(); };
+  VmHooks().frame_gate = [](int) {
+    if (++Frames() > 5000) throw PassLimit();
+    return true;
+  };
+  uint32_t start = PlatformTimeMs();
+  ASSERT_EQ(RunSource("func main\n  push 1000\n  syscallv wait 1\n  ret\n"), 5);
+  EXPECT_EQ(Frames(), 1000);
+  EXPECT_EQ(PlatformTimeMs() - start, 1000u);
+}
+
 TEST_F(WaitTest, WaitUntilNeverLandsOnASentinel) {
   // From these clock positions the wait's end lands on 0xFFFFFFFF ("until asked to end") or on
   // 0 ("not waiting"); both must still end after their time.
