@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/cp932.h"
 #include "script/read_marks.h"
+#include "script/thread.h"
 #include "script/vm_hooks.h"
 #include "script/vm_state.h"
 #include "shell/standins.h"
@@ -23,6 +24,8 @@ struct ClockState {
   uint32_t offset = 0;
   double scale = 1.0;
   bool catch_up = false;
+  TThread* catch_up_thread = nullptr;  // the thread whose wait set the flag, and its depth
+  int32_t catch_up_depth = 0;
   std::string search;  // upper case, at most kSearchTextSize - 1 bytes
   TClockFlags f{};
 };
@@ -50,7 +53,17 @@ TClockInput MakeInput() {
 TClockInput g_input = MakeInput();
 
 // Hook adapters.
-bool HookCatchUp() { return g_clock.catch_up; }
+// A catch-up whose wait was given up (a resume point or skip point moved the code on, the
+// thread went) ends with it: passes in catch-up do not sleep, so on the virtual clock nothing
+// else would ever end it.
+bool HookCatchUp() {
+  ClockState& c = g_clock;
+  if (c.catch_up && c.catch_up_thread) {
+    TThread* t = ThreadExists(c.catch_up_thread);
+    if (!t || t->depth < c.catch_up_depth || t->frames[c.catch_up_depth].wait_until == 0) c.catch_up = false;
+  }
+  return c.catch_up;
+}
 void HookCatchUpClear() { g_clock.catch_up = false; }
 uint32_t HookRealTime() { return PlatformTimeMs(); }
 bool HookSkipNow() { return VmSkipNow() != 0; }
@@ -93,7 +106,11 @@ void VmClockSetScale(double scale) {
 
 double VmClockScale() { return g_clock.scale; }
 bool VmClockCatchUp() { return g_clock.catch_up; }
-void VmClockCatchUpSet(bool on) { g_clock.catch_up = on; }
+void VmClockCatchUpSet(bool on) {
+  g_clock.catch_up = on;
+  g_clock.catch_up_thread = on ? g_vm.thread : nullptr;
+  g_clock.catch_up_depth = on && g_vm.thread ? g_vm.thread->depth : 0;
+}
 
 void VmSetSkipMode(int mode) {
   TClockFlags& c = g_clock.f;

@@ -114,6 +114,31 @@ handler:
   EXPECT_EQ(Log()[1], "main end");
 }
 
+TEST_F(WaitTest, CatchUpEndsWithAWaitThatWasGivenUp) {
+  // Button 130 in the first pass takes the resume point away from the catching-up wait.
+  Schedule() = {{0, InputEvent::Tap, 130}};
+  VmStepBudgetSet(100000);  // catch-up passes neither sleep nor draw: bound them here
+  ASSERT_EQ(RunSource(R"(
+func main
+  resume130 after
+  push -2
+  syscallv wait 1
+  push "not resumed"
+  RECORD
+  ret
+after:
+  push 100
+  syscallv wait 1
+  PASSNO
+  RECORD
+  ret
+)"),
+            5);
+  VmStepBudgetSet(0);
+  EXPECT_EQ(Log(), (Strings{"100"}));
+  EXPECT_FALSE(VmClockCatchUp());
+}
+
 TEST_F(WaitTest, SkipEndsTheMainThreadsWaitsOnly) {
   ASSERT_EQ(RunSource(R"(
 func main
