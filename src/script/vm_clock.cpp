@@ -52,8 +52,7 @@ TClockInput MakeInput() {
 }
 TClockInput g_input = MakeInput();
 
-// Hook adapters.
-// A catch-up whose wait was given up (a resume point or skip point moved the code on, the
+// Hook adapters. A catch-up whose wait was given up (a resume point or skip point moved the code on, the
 // thread went) ends with it: passes in catch-up do not sleep, so on the virtual clock nothing
 // else would ever end it.
 bool HookCatchUp() {
