@@ -114,6 +114,8 @@ TEST_F(CoreCmdTest, IntResults) {
       {"string_cmp prefix", "string_cmp", {"\"abc\"", "\"ab\""}, -1},
       // Half-width katakana (one byte 0xB1) sorts before any double-byte character.
       {"string_cmp double-byte as a unit", "string_cmp", {Raw("\x82\xA0"), Raw("\xB1")}, -1},
+      {"string_cmp double-byte after one byte", "string_cmp", {Raw("\xB1"), Raw("\x82\xA0")}, 1},
+      {"string_cmp same lead, trail decides", "string_cmp", {Lit("表"), Raw("\x95\x5B")}, -1},
       {"string_cmp is case-sensitive", "string_cmp", {"\"a\"", "\"A\""}, -1},
       {"string_icmp ascii", "string_icmp", {"\"abc\"", "\"ABC\""}, 0},
       {"string_icmp full-width", "string_icmp", {Lit("ａ"), Lit("Ａ")}, 0},
