@@ -137,6 +137,7 @@ TEST_F(CoreCmdTest, IntResults) {
       {"string_find backslash not in 表", "string_find", {Lit("表\\"), "\"\\\\\""}, 1},
       {"string_find backslash only trail", "string_find", {Lit("ソ"), "\"\\\\\""}, -1},
       {"string_find bar not in －", "string_find", {Lit("－|"), "\"|\""}, 1},
+      {"string_find at-sign not in ァ", "string_find", {Lit("ァ@"), "\"@\""}, 1},
       {"string_find no match across characters", "string_find", {Lit("表A"), "\"\\\\A\""}, -1},
       {"string_find full-width folded", "string_find", {Lit("xｂ"), Lit("Ｂ")}, 1},
       {"string_find trail 'a' is not folded", "string_find", {Lit("Ｂ"), "\"A\""}, -1},
