@@ -200,6 +200,41 @@ TEST_F(CoreCmdTest, TextResults) {
   EXPECT_EQ(VmErrorCount(), 0) << VmLastErrorText();
 }
 
+struct TableRow {
+  uint32_t key;
+  const char* name;
+  const char* kind;
+  const char* group;
+};
+#define ZOLVAK_COMMAND(key, name, kind, group) {key, name, #kind, group},
+const TableRow kTableRows[] = {
+#include "script/command_table.inc"
+};
+#undef ZOLVAK_COMMAND
+
+// Every command of the table's core group is registered, is call-kind, and pushes one value
+// even without arguments.
+TEST_F(CoreCmdTest, EveryCoreCommandOfTheTableIsRegistered) {
+  int core = 0;
+  for (const TableRow& row : kTableRows) {
+    if (std::string(row.group) != "core") continue;
+    core++;
+    EXPECT_STREQ(row.kind, "Call") << row.name;
+    VmErrorClear();
+    char src[160];
+    snprintf(src, sizeof src, "func main\n  syscall 0x%08X 0\n  syscallv 0x7E570101 1\n  ret\n",
+             row.key);
+    Last() = Captured{};
+    ASSERT_EQ(RunSource(src), kVmRestart) << row.name;
+    EXPECT_NE(Last().type, 0xFF) << row.name;
+    if (VmErrorCount() > 0) {
+      EXPECT_EQ(std::string(VmLastErrorText()).find(Cp932Lit("組み込み関数")), std::string::npos)
+          << row.name;
+    }
+  }
+  EXPECT_EQ(core, 36);
+}
+
 TEST_F(CoreCmdTest, RandomZeroReportsAndGivesZero) {
   Captured r = Call("rand_int", {"0"});
   EXPECT_EQ(r.i, 0);
