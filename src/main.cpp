@@ -1,44 +1,96 @@
-// Program entry: parses the command line, picks the backend and runs the program.
+// Program entry: parses the command line, picks the backend, makes the game folder current and
+// runs the program.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "base/window.h"
+#include "graphics/present.h"
 #include "platform/clock.h"
+#include "platform/fs.h"
+#include "platform/msgbox.h"
 #include "platform/platform.h"
 #include "platform/process.h"
 #include "platform/window.h"
-#include "platform/winmsg.h"
+#include "shell/shutdown.h"
+#include "shell/startup.h"
 
 namespace {
 
+long g_frames_left = -1;
+std::string g_screenshot;
+
 void Usage() {
   std::puts(
-      "usage: zolvak [options] [game-folder]\n"
-      "  --headless     run without a window (also chosen when no display is available)\n"
-      "  --frames N     stop after N frames, on a virtual clock\n"
-      "  --help         show this text");
+      "usage: zolvak [options] [game-folder] [/DEBUG:handle]\n"
+      "Runs the game in game-folder (default: the current folder).\n"
+      "  --headless         run without a window (chosen by itself when there is no display)\n"
+      "  --frames N         run N frames on a virtual clock, then end in order\n"
+      "  --screenshot FILE  with --frames: write the last frame to FILE as PNG\n"
+      "  --help             show this text\n"
+      "Environment: ZOLVAK_BOX_ANSWERS=1,2,... answers message boxes in order without showing\n"
+      "them (1 OK, 2 Cancel, 4 Retry, 6 Yes, 7 No); for tests and unattended runs.");
+}
+
+void OnFrame() {
+  if (g_frames_left < 0) return;
+  if (--g_frames_left > 0) return;
+  int code = 0;
+  if (!g_screenshot.empty() && !PresentScreenshot(g_screenshot.c_str())) {
+    std::fprintf(stderr, "zolvak: cannot write %s\n", g_screenshot.c_str());
+    code = 1;
+  }
+  ShellOrderlyEnd();
+  PlatformShutdown();
+  PlatformExit(code);
+}
+
+void QueueBoxAnswers() {
+  std::string answers = PlatformGetEnv("ZOLVAK_BOX_ANSWERS");
+  for (const char* p = answers.c_str(); *p;) {
+    char* end;
+    long v = std::strtol(p, &end, 10);
+    if (end == p) break;
+    PlatformBoxQueueAnswer(static_cast<int>(v));
+    p = *end == ',' ? end + 1 : end;
+  }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   bool headless = false;
-  long frames = -1;
+  std::string folder;
+  TStartupArgs args;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--headless") == 0) {
+    std::string a = argv[i];
+    if (a == "--headless") {
       headless = true;
-    } else if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
-      frames = std::strtol(argv[++i], nullptr, 10);
-    } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+    } else if (a == "--frames" && i + 1 < argc) {
+      g_frames_left = std::strtol(argv[++i], nullptr, 10);
+      if (g_frames_left < 1) g_frames_left = 1;
+    } else if (a == "--screenshot" && i + 1 < argc) {
+      g_screenshot = FsAbsolute(argv[++i]);
+    } else if (a == "--help" || a == "-h") {
       Usage();
       return 0;
+    } else if (a.rfind("/DEBUG:", 0) == 0) {
+      args.command_line += (args.command_line.empty() ? "" : " ") + a;
+    } else if (!a.empty() && a[0] != '-' && folder.empty()) {
+      folder = a;
     } else {
-      std::fprintf(stderr, "zolvak: unknown option %s\n", argv[i]);
+      std::fprintf(stderr, "zolvak: unknown option %s\n", a.c_str());
       Usage();
       return 2;
     }
+  }
+  if (!g_screenshot.empty() && g_frames_left < 0) {
+    std::fprintf(stderr, "zolvak: --screenshot needs --frames N\n");
+    return 2;
+  }
+  if (!folder.empty() && !FsSetCurrentDir(folder)) {
+    std::fprintf(stderr, "zolvak: cannot open the game folder %s\n", folder.c_str());
+    return 2;
   }
   // Without a display server there is nothing to open a window on (an explicit SDL video
   // driver, such as the dummy one, still counts as a display).
@@ -48,31 +100,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zolvak: no display, running headless\n");
     headless = true;
   }
-  if (headless) {
-    PlatformInit(PlatformBackend::Headless);
-    if (frames < 0) frames = 10;
-  }
-  if (frames >= 0) PlatformClockUseVirtual(true);
-  if (!PlatformWindowCreate("ZOLVAK", 640, 480)) {
-    std::fprintf(stderr, "zolvak: cannot create the window\n");
-    return -1;
-  }
-  MainWndSet(1);
-  int code = 0;
-  bool quit = false;
-  for (long frame = 0; !quit && (frames < 0 || frame < frames); ++frame) {
-    PlatformMsg m;
-    while (PlatformPeekMessage(&m)) {
-      if (m.id == WM_QUIT) {
-        code = static_cast<int>(m.wparam);
-        quit = true;
-        break;
-      }
-      MainClassWndProc(MainWndGet(), m.id, m.wparam, m.lparam);
-    }
-    PlatformSurfacePresent();
-    PlatformSleep(16);
-  }
+  if (headless) PlatformInit(PlatformBackend::Headless);
+  if (g_frames_left > 0) PlatformClockUseVirtual(true);
+  QueueBoxAnswers();
+  args.on_frame = OnFrame;
+  int code = WinMain(args);
   PlatformShutdown();
   return code;
 }

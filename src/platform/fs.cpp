@@ -152,6 +152,8 @@ std::string FsCurrentDir() {
   return buf;
 }
 
+bool FsSetCurrentDir(const std::string& path) { return ::chdir(path.c_str()) == 0; }
+
 std::string FsProgramDir() {
   char buf[PATH_MAX];
   ssize_t n = ::readlink("/proc/self/exe", buf, sizeof(buf) - 1);

@@ -32,6 +32,8 @@ std::string FsJoin(const std::string& a, const std::string& b);
 std::string FsDirName(const std::string& path);
 std::string FsBaseName(const std::string& path);
 std::string FsCurrentDir();
+// Makes a folder the process's current folder (start-up only: the game folder).
+bool FsSetCurrentDir(const std::string& path);
 // Folder of the running program.
 std::string FsProgramDir();
 // Makes an absolute, normalised path ("." and ".." folded) from a host path.

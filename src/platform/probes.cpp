@@ -1,13 +1,17 @@
 // Machine probes: /proc/meminfo, the processor count, the desktop, XDG user folders.
 #include "platform/probes.h"
 
+#include <SDL.h>
 #include <cpuid.h>
+
+#include <chrono>
 
 #include <cstdio>
 #include <cstring>
 #include <thread>
 
 #include "platform/backend.h"
+#include "platform/clock.h"
 #include "platform/fs.h"
 #include "platform/platform.h"
 #include "platform/process.h"
@@ -107,4 +111,16 @@ bool PlatformSpecialFolder(int csidl, std::string* out) {
 
 void PlatformProbesSetFixed(int processors, int64_t free_memory, int desktop_w, int desktop_h) {
   g_fixed = {processors, free_memory, desktop_w, desktop_h};
+}
+
+uint32_t PlatformSeedTime() {
+  if (PlatformClockIsVirtual()) return 0x5EED;
+  return static_cast<uint32_t>(
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+}
+
+void PlatformInhibitScreenSaver(bool inhibit) {
+  if (PlatformIsHeadless() || !SDL_WasInit(SDL_INIT_VIDEO)) return;
+  if (inhibit) SDL_DisableScreenSaver();
+  else SDL_EnableScreenSaver();
 }

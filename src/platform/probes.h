@@ -24,5 +24,11 @@ constexpr int CSIDL_MYPICTURES = 0x0027;
 // Host path of a special folder from the XDG user folders; false when unknown.
 bool PlatformSpecialFolder(int csidl, std::string* out);
 
+// Seconds since 1970 for seeding the random generator; a fixed value on the virtual clock, so
+// that fixed-frame runs repeat exactly.
+uint32_t PlatformSeedTime();
+// Keeps the screen saver from starting while the program runs (false: allow it again).
+void PlatformInhibitScreenSaver(bool inhibit);
+
 // Headless probe values.
 void PlatformProbesSetFixed(int processors, int64_t free_memory, int desktop_w, int desktop_h);

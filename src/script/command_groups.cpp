@@ -1,8 +1,14 @@
 // The list of every area's command registration (one line an area).
 #include "script/command_groups.h"
 
-#include "script/core_commands.h"
+void CoreCommandsRegister();
+void UserSettingsCommandsRegister();
+void HookCommandsRegister();
+void FileCommandsRegister();
 
 void VmRegisterAllCommands() {
   CoreCommandsRegister();
+  UserSettingsCommandsRegister();
+  HookCommandsRegister();
+  FileCommandsRegister();
 }

@@ -124,7 +124,9 @@ std::unordered_map<uint32_t, Command>& Table() {
 TVmHooks& VmHooks() { return g_hooks; }
 void VmHooksReset() { g_hooks = MakeDefaults(); }
 
-void VmCommandRegister(uint32_t key, VmCommandKind kind, VmCommandFn fn) { Table()[key] = {kind, fn}; }
+void VmCommandRegister(uint32_t key, VmCommandKind kind, VmCommandFn fn) {
+  Table()[key] = {kind, fn};
+}
 void VmCommandsReset() { Table() = BuiltIns(); }
 
 void VmSyscall(int discard) {

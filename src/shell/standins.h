@@ -1,0 +1,67 @@
+// Services of areas that are not built yet, each behind its final name with the smallest
+// working behaviour. When an area lands it declares the function in its own header, and the
+// line here and its body in standins.cpp go (a second definition fails to link, loudly).
+#pragma once
+#include <cstdint>
+
+#include "base/window.h"
+#include "script/event_hooks.h"
+
+struct TObject;
+
+// Script clock: the fast-mode flag (the Ctrl-key skip passes only text already read).
+void FastModeSet(int flag);  // stores it and writes FastModeFlg_AR
+int FastModeGet();
+void ForExec();
+// Read marks: writes the read-mark file.
+void ReadMarkSave();
+// Objects: loads (or finds) a script object by name; null after the load-failure report.
+TObject* ObjectLoad(const char* name);
+// System file and save files.
+void SysFileWrite();
+int SaveFileLoad();
+int SaveMessageFlag();
+void SaveSoundRestore();
+// Window and full-screen modes.
+void SetFitMode(int mode);
+void FullScreenReapply();
+void FullScreenSet(int full_screen);
+int FsMenuIsFullScreen();
+void FsMenuSetFullScreen(int full_screen);
+void WindowSetup(int width, int height, int development);
+void SetReductionMode(int mode);
+void SetDisplayModeRow(int row);
+void SetDisplayModeWidth(int width);
+void SetDisplayModeHeight(int height);
+void SetFullScreenBits(int frequency, int bits);
+void ScreenToWindowCallback();
+void ScreenToFullCallback();
+void FsMenuHeightInit();
+// Main window handler and menu.
+int MainWndHandler(TWindow window, uint32_t msg, uint64_t wparam, int64_t lparam);
+void MenuRefresh();
+void MenuCheckItem(int id, bool checked);
+// Input.
+void InputInit();
+void InputSetCapsLock(int on);
+void InputSetSpaceMode(int mode);
+void JoystickSetDevice(int device);
+void ImeDisable();
+// Movies.
+void MovieSetMethod(int method);
+void MovieClose();
+// Fonts and text.
+void FontCachePrebuild();
+void FontCachePrebuild2();
+void FontCacheFlush();
+void RemoveFont();
+int TextSpeedOverride();  // the text speed set by the control code 's' (-1 none)
+// Sound.
+void DsInit();
+void SoundReset();
+void SoundRescaleSlots(int volume);
+void SoundRescaleVoice(int volume);
+void SoundRescaleMusic(int volume);
+// Development tools and the debugger link.
+void TitleTrace(const char* text);
+void DebuggerConnect(const char* command_line);
