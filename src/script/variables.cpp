@@ -1,4 +1,5 @@
 #include "script/variables.h"
+#include "script/operators.h"
 
 #include "base/memory.h"
 #include "platform/cp932.h"
@@ -185,7 +186,7 @@ int32_t ArrayElemIndex(const TValue* array_var, int subscripts) {
   int n = subscripts < 1 ? 1 : subscripts > 3 ? 3 : subscripts;
   for (int k = n - 1; k >= 0; k--) {
     TValue* top = VmFastTop();
-    sub[k] = top->type == kTypeFloat ? static_cast<int32_t>(top->f) : top->i;
+    sub[k] = top->type == kTypeFloat ? OpFloatToInt(top->f) : top->i;
     VmFastPop();
   }
   const TArrayBlock* a = array_var->arr;
