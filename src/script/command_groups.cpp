@@ -2,7 +2,13 @@
 #include "script/command_groups.h"
 
 void UserSettingsCommandsRegister();
+void ObjectCommandsRegister();
+void DispatchCommandsRegister();
+void ThreadCommandsRegister();
 
 void VmRegisterAllCommands() {
   UserSettingsCommandsRegister();
+  ObjectCommandsRegister();
+  DispatchCommandsRegister();
+  ThreadCommandsRegister();
 }

@@ -14,8 +14,8 @@ int FastModeGet();
 void ForExec();
 // Read marks: writes the read-mark file.
 void ReadMarkSave();
-// Objects: loads (or finds) a script object by name; null after the load-failure report.
-TObject* ObjectLoad(const char* name);
+// Development tools: recompiles an object whose script source is newer (development mode).
+void LoadObject(const char* name);
 // Script hooks: calls every thread's hook of that key with the argc values on the stack.
 void EventCallAll(uint32_t key, int argc, int flag);
 void EventKeepAllSet(int keep);
