@@ -84,7 +84,10 @@ struct IsOptional<std::optional<T>> : std::true_type {
 };
 
 template <typename T>
-constexpr bool kIsInteger = std::is_integral_v<T> && sizeof(T) <= 4;
+constexpr bool kIsInteger = [] {
+  if constexpr (std::is_integral_v<T>) return sizeof(T) <= 4;
+  else return false;
+}();
 
 template <typename T>
 constexpr const char* TypeName() {
