@@ -182,7 +182,8 @@ int CmdSet(int argc, int) {
   int32_t v = ArgInt(argc, 0);
   g_settings.*Field = v;
   UserRegWriteInt(Name, v);
-  if constexpr (Notify != nullptr) Notify(v);
+  void (*notify)(int) = Notify;  // a variable: a constant test of a template argument breaks sanitizer builds
+  if (notify) notify(v);
   VmPushInt(0);
   return 0;
 }
