@@ -28,7 +28,8 @@
 
 namespace fuzz_object {
 
-struct Stop {};
+struct Stop {};  // the pass bound
+struct Exit {};  // the program ended
 
 inline int& Passes() {
   static int n = 0;
@@ -41,7 +42,7 @@ inline int& PassLimit() {
 inline void BoundedSleep(uint32_t) {
   if (++Passes() > PassLimit()) throw Stop{};
 }
-[[noreturn]] inline void ThrowingExit(int) { throw Stop{}; }
+[[noreturn]] inline void ThrowingExit(int) { throw Exit{}; }
 
 inline bool WriteObject(const std::string& path, const uint8_t* data, size_t size, int64_t seconds) {
   FILE* f = FsOpen(path, "wb");
@@ -52,15 +53,21 @@ inline bool WriteObject(const std::string& path, const uint8_t* data, size_t siz
   return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0 && ok;
 }
 
-// Runs passes until the pass limit; exits and stops end quietly.
-inline void RunPasses(int limit) {
+// Runs passes until the pass limit, each run with a fresh instruction bound; false when the
+// program ended (nothing may run after that).
+inline bool RunPasses(int limit) {
   Passes() = 0;
   PassLimit() = limit;
+  VmStepBudgetSet(4000);
   try {
     VmRun();
   } catch (const Stop&) {
+  } catch (const Exit&) {
+    return false;
   } catch (const PlatformExitException&) {
+    return false;
   }
+  return true;
 }
 
 inline void RunOne(const std::string& host_dir, const uint8_t* data, size_t size) {
@@ -75,7 +82,6 @@ inline void RunOne(const std::string& host_dir, const uint8_t* data, size_t size
   ArcSetBaseFolder(host_dir.c_str());
   RunModeForce(1);
   VmHooks().sleep = BoundedSleep;
-  VmStepBudgetSet(20000);
   if (WriteObject(path, first, first_size, ++clock)) {
     try {
       VmResetRun();
@@ -85,13 +91,13 @@ inline void RunOne(const std::string& host_dir, const uint8_t* data, size_t size
       TThread* main = ThreadFindById(0);
       if (start && main) {
         main->frames[0].code = start;
-        RunPasses(3);
-        if (WriteObject(path, data + split, size - split, ++clock)) {
+        if (RunPasses(3) && WriteObject(path, data + split, size - split, ++clock)) {
           ObjectLoad("fz");
           RunPasses(6);
         }
       }
     } catch (const Stop&) {
+    } catch (const Exit&) {
     } catch (const PlatformExitException&) {
     }
   }
