@@ -15,6 +15,8 @@
 #include "script/command_groups.h"
 #include "script/dispatch.h"
 #include "script/dispatch_standins.h"
+#include "graphics/page.h"
+#include "mahjong/mahjong.h"
 #include "shell/standins.h"
 
 namespace {
@@ -419,4 +421,11 @@ TEST_F(DispatchTest, TypedBindingNamesTheCommandInItsReport) {
   EXPECT_NE(std::string(VmLastErrorText()).find("argument 1"), std::string::npos) << VmLastErrorText();
   // A typed function is a call-kind command: a waiting key refuses it.
   EXPECT_FALSE(VmCommandRegisterTyped<TypedInts>(Key("sprite_move_wait")));
+}
+
+TEST_F(DispatchTest, TypedBindingTakesTheAreasPlainFunctions) {
+  // The command functions other areas wrote as typed functions register in one line each.
+  EXPECT_TRUE(VmCommandRegisterTyped<page_create>(Key("page_create")));
+  EXPECT_TRUE(VmCommandRegisterTyped<MahjongCmdTumoKind>(Key("mahjong_tumo_kind")));
+  EXPECT_EQ(VmCommandFind(Key("page_create"))->fn, &VmTypedCommand<page_create>);
 }
