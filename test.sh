@@ -18,4 +18,4 @@ ninja -C build-asan -j"$jobs"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --output-on-failure -j"$jobs" --timeout 600)
 
-if [ -x scripts/check_program.sh ]; then bash scripts/check_program.sh; fi
+bash scripts/check_program.sh build

@@ -107,7 +107,8 @@ void BM_VmStringConcat(benchmark::State& state) {
   RunVm(state, kStringSource, "STRLOOP.ZVO", kStringLoop);
 }
 void BM_LuaStringConcat(benchmark::State& state) {
-  RunLua(state, "local a, b, s = 'abc', 'def' local i = 0 while i < 1000000 do s = a .. b i = i + 1 end",
+  RunLua(state,
+         "local a, b, s = 'abc', 'def' local i = 0 while i < 1000000 do s = a .. b i = i + 1 end",
          kStringLoop);
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "graphics/present.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "platform/msgbox.h"
@@ -34,9 +35,8 @@ void Usage() {
 void OnFrame() {
   if (g_frames_left < 0) return;
   if (--g_frames_left > 0) return;
-  PlatformSurfacePresent();
   int code = 0;
-  if (!g_screenshot.empty() && !PlatformSurfaceSavePng(g_screenshot)) {
+  if (!g_screenshot.empty() && !PresentScreenshot(g_screenshot.c_str())) {
     std::fprintf(stderr, "zolvak: cannot write %s\n", g_screenshot.c_str());
     code = 1;
   }

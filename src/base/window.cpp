@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/clipboard.h"
+#include "platform/cp932.h"
 #include "platform/msgbox.h"
 #include "platform/process.h"
 #include "platform/window.h"
@@ -26,14 +27,36 @@ constexpr size_t kBoxText = 1024;
 bool g_namecache_open = false;
 
 int ShowBox(const char* text, uint32_t style) {
+  PlatformWindowRaise();
   return PlatformMessageBox(text, MainWndTitle(), style);
 }
 
+// A box text cut to what the box holds (1,023 bytes), never inside a two-byte character.
+std::string BoxText(const char* text) {
+  std::string_view s = text ? text : "";
+  size_t keep = 0;
+  while (keep < s.size()) {
+    size_t len = Cp932CharLen(s, keep);
+    if (keep + len > kBoxText - 1) break;
+    keep += len;
+  }
+  return std::string(s.substr(0, keep));
+}
+
+// The whole formatted text; the box cuts it on a character boundary afterwards.
 std::string FormatBox(const char* format, va_list ap) {
-  char buf[kBoxText];
   if (!format) return "";
-  std::vsnprintf(buf, sizeof(buf), format, ap);
-  return buf;
+  va_list again;
+  va_copy(again, ap);
+  int need = std::vsnprintf(nullptr, 0, format, ap);
+  std::string out;
+  if (need > 0) {
+    out.resize(static_cast<size_t>(need) + 1);
+    std::vsnprintf(out.data(), out.size(), format, again);
+    out.resize(static_cast<size_t>(need));
+  }
+  va_end(again);
+  return out;
 }
 
 }  // namespace
@@ -131,7 +154,9 @@ void CallModalHook() {
   if (g_modal_hook) g_modal_hook();
 }
 
-int ErrorBoxRetryCancelText(const char* text) {
+int ErrorBoxRetryCancelText(const char* raw) {
+  std::string cut = BoxText(raw);
+  const char* text = cut.c_str();
   CallBoxHook();
   ClipboardAddText(text);
   int r = ShowBox(text, MB_TOPMOST | MB_ICONHAND | MB_RETRYCANCEL);
@@ -142,24 +167,32 @@ int ErrorBoxRetryCancelText(const char* text) {
   return r;
 }
 
-int ErrorBoxText(const char* text) {
+int ErrorBoxText(const char* raw) {
+  std::string cut = BoxText(raw);
+  const char* text = cut.c_str();
   CallBoxHook();
   ClipboardAddText(text);
   return ShowBox(text, MB_TOPMOST | MB_ICONHAND | MB_OK);
 }
 
-int WarningBoxText(const char* text) {
+int WarningBoxText(const char* raw) {
+  std::string cut = BoxText(raw);
+  const char* text = cut.c_str();
   CallModalHook();
   ClipboardAddText(text);
   return ShowBox(text, MB_TOPMOST | MB_ICONEXCLAMATION | MB_OK);
 }
 
-int NoticeBoxText(const char* text) {
+int NoticeBoxText(const char* raw) {
+  std::string cut = BoxText(raw);
+  const char* text = cut.c_str();
   CallModalHook();
   return ShowBox(text, MB_TOPMOST | MB_OK);
 }
 
-int YesNoBoxText(const char* text) {
+int YesNoBoxText(const char* raw) {
+  std::string cut = BoxText(raw);
+  const char* text = cut.c_str();
   CallModalHook();
   return ShowBox(text, MB_YESNO | MB_ICONQUESTION) == IDYES ? 1 : 0;
 }

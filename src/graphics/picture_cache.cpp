@@ -9,6 +9,7 @@
 #include "graphics/page.h"
 #include "graphics/pixel_ops.h"
 #include "graphics/picture_source.h"
+#include "graphics/sprite.h"
 #include "graphics/rct.h"
 #include "graphics/readers.h"
 #include "graphics/standins.h"
@@ -109,6 +110,7 @@ TPage* Load(const char* file, bool copy) {
 }  // namespace
 
 void GraphicsStateReset() {
+  SpriteStateReset();
   while (g_gfx.cache_head) {
     TImageCacheEntry* e = g_gfx.cache_head;
     Unlink(e);

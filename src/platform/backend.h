@@ -18,6 +18,8 @@ class PlatformBackendImpl {
   virtual void WindowSetTitle(const std::string& title_utf8) = 0;
   virtual void WindowSetClientSize(int w, int h) = 0;
   virtual void WindowShow(bool visible) = 0;
+  // Makes the window the foreground window (nothing where there is no window system).
+  virtual void WindowRaise() {}
   // Translates pending native events into messages appended to queue.
   virtual void PollEvents(std::deque<PlatformMsg>& queue) = 0;
   // Shows the client surface (w x h, 0x00RRGGBB, stride in pixels).

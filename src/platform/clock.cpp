@@ -3,7 +3,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
+#include <mutex>
 #include <thread>
+
+#include "platform/platform.h"
 
 namespace {
 std::atomic<bool> g_virtual{false};
@@ -38,3 +42,28 @@ bool PlatformClockIsVirtual() { return g_virtual; }
 void PlatformClockAdvance(uint32_t ms) { g_virtual_now.fetch_add(ms); }
 void PlatformClockSet(uint32_t now) { g_virtual_now = now; }
 void PlatformClockFreeze(bool frozen) { g_frozen = frozen; }
+
+namespace {
+std::mutex g_local_mutex;
+bool g_local_fixed = false;
+PlatformLocalTime g_local_fix{};
+constexpr PlatformLocalTime kHeadlessLocalTime{2011, 4, 8, 3, 13, 0};
+}  // namespace
+
+PlatformLocalTime PlatformLocalTimeNow() {
+  {
+    std::lock_guard<std::mutex> lock(g_local_mutex);
+    if (g_local_fixed) return g_local_fix;
+  }
+  if (PlatformIsHeadless()) return kHeadlessLocalTime;
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  if (!localtime_r(&now, &tm)) return kHeadlessLocalTime;
+  return PlatformLocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+void PlatformLocalTimeFix(const PlatformLocalTime* t) {
+  std::lock_guard<std::mutex> lock(g_local_mutex);
+  g_local_fixed = t != nullptr;
+  if (t) g_local_fix = *t;
+}

@@ -18,3 +18,18 @@ void PlatformClockAdvance(uint32_t ms);
 void PlatformClockSet(uint32_t now);
 // When frozen, PlatformSleep does not move the virtual clock (tests step it themselves).
 void PlatformClockFreeze(bool frozen);
+
+// Local calendar time (what the runtime library's date and time texts show). Headless answers
+// a fixed time (2011-04-08 03:13:00 unless a test sets another) so that logs are reproducible;
+// the sdl backend reads the host's local time.
+struct PlatformLocalTime {
+  int year;    // e.g. 2011
+  int month;   // 1-12
+  int day;     // 1-31
+  int hour;    // 0-23
+  int minute;  // 0-59
+  int second;  // 0-59
+};
+PlatformLocalTime PlatformLocalTimeNow();
+// Fixes the local time (any backend; tests) or, with null, goes back to the backend's own.
+void PlatformLocalTimeFix(const PlatformLocalTime* t);

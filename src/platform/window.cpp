@@ -10,6 +10,7 @@
 
 #include "platform/backend.h"
 #include "platform/cp932.h"
+#include "platform/winmsg.h"
 
 namespace {
 struct WindowState {
@@ -18,9 +19,38 @@ struct WindowState {
   int w = 0, h = 0;
   std::vector<uint32_t> surface;
   std::deque<PlatformMsg> queue;
+  std::vector<PlatformRect> invalid;  // main thread only
+  bool paint_armed = false;
 };
 WindowState g_win;
 std::mutex g_queue_lock;  // posts may come from other threads
+
+// More rectangles than this are merged into their bounding box.
+constexpr size_t kInvalidRectsMax = 32;
+
+bool RectEmpty(const PlatformRect& r) { return r.left >= r.right || r.top >= r.bottom; }
+
+bool RectContains(const PlatformRect& outer, const PlatformRect& inner) {
+  return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
+         outer.bottom >= inner.bottom;
+}
+
+PlatformRect ClipToClient(PlatformRect r) {
+  r.left = std::max(r.left, 0);
+  r.top = std::max(r.top, 0);
+  r.right = std::min(r.right, g_win.w);
+  r.bottom = std::min(r.bottom, g_win.h);
+  return r;
+}
+
+void ClipRegionToClient() {
+  std::vector<PlatformRect> kept;
+  for (const PlatformRect& r : g_win.invalid) {
+    PlatformRect c = ClipToClient(r);
+    if (!RectEmpty(c)) kept.push_back(c);
+  }
+  g_win.invalid.swap(kept);
+}
 }  // namespace
 
 bool PlatformWindowCreate(const char* title_cp932, int client_w, int client_h) {
@@ -32,6 +62,8 @@ bool PlatformWindowCreate(const char* title_cp932, int client_w, int client_h) {
   g_win.w = client_w;
   g_win.h = client_h;
   g_win.surface.assign(static_cast<size_t>(client_w) * client_h, 0);
+  g_win.invalid.clear();
+  g_win.paint_armed = false;
   return true;
 }
 
@@ -39,6 +71,8 @@ void PlatformWindowDestroy() {
   if (!g_win.exists) return;
   PlatformBackendImplGet()->WindowDestroy();
   g_win.exists = false;
+  g_win.invalid.clear();
+  g_win.paint_armed = false;
 }
 
 bool PlatformWindowExists() { return g_win.exists; }
@@ -59,6 +93,7 @@ void PlatformWindowSetClientSize(int w, int h) {
   g_win.surface.swap(next);
   g_win.w = w;
   g_win.h = h;
+  ClipRegionToClient();
 }
 
 void PlatformWindowClientSize(int* w, int* h) {
@@ -68,6 +103,10 @@ void PlatformWindowClientSize(int* w, int* h) {
 
 void PlatformWindowShow(bool visible) {
   if (g_win.exists) PlatformBackendImplGet()->WindowShow(visible);
+}
+
+void PlatformWindowRaise() {
+  if (g_win.exists) PlatformBackendImplGet()->WindowRaise();
 }
 
 void PlatformPostMessage(uint32_t id, uint64_t wparam, int64_t lparam) {
@@ -80,7 +119,13 @@ bool PlatformPeekMessage(PlatformMsg* out) {
   PlatformBackendImplGet()->PollEvents(native);
   std::lock_guard<std::mutex> lock(g_queue_lock);
   for (auto& m : native) g_win.queue.push_back(m);
-  if (g_win.queue.empty()) return false;
+  if (g_win.queue.empty()) {
+    // Like the system's paint message: made up when nothing else is waiting.
+    if (!g_win.paint_armed || g_win.invalid.empty()) return false;
+    g_win.paint_armed = false;
+    if (out) *out = PlatformMsg{WM_PAINT, 0, 0};
+    return true;
+  }
   if (out) *out = g_win.queue.front();
   g_win.queue.pop_front();
   return true;
@@ -153,4 +198,57 @@ bool PlatformSurfaceSavePng(const std::string& host_path) {
   png_destroy_write_struct(&png, &info);
   if (std::fclose(f) != 0) ok = false;
   return ok;
+}
+
+void PlatformWindowInvalidate(const PlatformRect* rect) {
+  PlatformRect r = ClipToClient(rect ? *rect : PlatformRect{0, 0, g_win.w, g_win.h});
+  if (RectEmpty(r)) return;
+  g_win.paint_armed = true;
+  for (const PlatformRect& a : g_win.invalid)
+    if (RectContains(a, r)) return;
+  std::erase_if(g_win.invalid, [&](const PlatformRect& a) { return RectContains(r, a); });
+  g_win.invalid.push_back(r);
+  if (g_win.invalid.size() > kInvalidRectsMax) {
+    PlatformRect box = g_win.invalid.front();
+    for (const PlatformRect& a : g_win.invalid) {
+      box.left = std::min(box.left, a.left);
+      box.top = std::min(box.top, a.top);
+      box.right = std::max(box.right, a.right);
+      box.bottom = std::max(box.bottom, a.bottom);
+    }
+    g_win.invalid.assign(1, box);
+  }
+}
+
+void PlatformWindowValidate(const PlatformRect* rect) {
+  if (!rect) {
+    g_win.invalid.clear();
+    return;
+  }
+  const PlatformRect& v = *rect;
+  if (RectEmpty(v)) return;
+  std::vector<PlatformRect> kept;
+  for (const PlatformRect& a : g_win.invalid) {
+    if (v.left >= a.right || v.right <= a.left || v.top >= a.bottom || v.bottom <= a.top) {
+      kept.push_back(a);
+      continue;
+    }
+    // What is left of a around v: full-width bands above and below, then the sides.
+    int top = std::max(a.top, v.top), bottom = std::min(a.bottom, v.bottom);
+    if (v.top > a.top) kept.push_back({a.left, a.top, a.right, v.top});
+    if (v.bottom < a.bottom) kept.push_back({a.left, v.bottom, a.right, a.bottom});
+    if (v.left > a.left) kept.push_back({a.left, top, v.left, bottom});
+    if (v.right < a.right) kept.push_back({v.right, top, a.right, bottom});
+  }
+  g_win.invalid.swap(kept);
+}
+
+bool PlatformWindowHasInvalid() { return !g_win.invalid.empty(); }
+
+std::vector<PlatformRect> PlatformWindowInvalidRegion() { return g_win.invalid; }
+
+std::vector<PlatformRect> PlatformWindowBeginPaint() {
+  std::vector<PlatformRect> region;
+  region.swap(g_win.invalid);
+  return region;
 }

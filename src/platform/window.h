@@ -22,6 +22,8 @@ std::string PlatformWindowTitle();  // CP932
 void PlatformWindowSetClientSize(int w, int h);
 void PlatformWindowClientSize(int* w, int* h);
 void PlatformWindowShow(bool visible);
+// Makes the window the foreground window (boxes do so before they show).
+void PlatformWindowRaise();
 
 // Queue. Post appends to the queue; Peek first gathers pending native events, then removes
 // and returns the oldest message (false when empty).
@@ -42,3 +44,19 @@ void PlatformSurfaceFill(int x, int y, int w, int h, uint32_t rgb);
 void PlatformSurfacePresent();
 // Writes the surface as a 24-bit PNG file (host path); false on failure.
 bool PlatformSurfaceSavePng(const std::string& host_path);
+
+// The invalid region of the client area: what the next paint must redraw, kept as rectangles
+// (right and bottom exclusive) clipped to the client area. Invalidating arms one WM_PAINT,
+// which PlatformPeekMessage hands out once the queue is otherwise empty; a WM_PAINT nobody
+// answers with a BeginPaint is not repeated until something is invalidated again.
+struct PlatformRect {
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+// Adds a rectangle (null: the whole client area) to the invalid region.
+void PlatformWindowInvalidate(const PlatformRect* rect);
+// Removes a rectangle (null: everything) from the invalid region.
+void PlatformWindowValidate(const PlatformRect* rect);
+bool PlatformWindowHasInvalid();
+std::vector<PlatformRect> PlatformWindowInvalidRegion();
+// Hands out the invalid region and empties it (the rectangles a paint may draw into).
+std::vector<PlatformRect> PlatformWindowBeginPaint();

@@ -1,69 +1,100 @@
+// Script error reports and the run mode.
 #include "script/error.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <string>
 
+#include "base/debuglog.h"
 #include "base/window.h"
 #include "platform/cp932.h"
 #include "script/object.h"
+#include "script/thread.h"
 #include "script/vm_hooks.h"
 #include "script/vm_state.h"
 
 namespace {
-int g_run_mode = -1;
-std::string g_last;
-int g_count = 0;
-constexpr size_t kReportLimit = 1024;
+struct ErrorState {
+  int run_mode = -1;
+  std::string last;
+  int count = 0;
+};
+ErrorState g_err;
+
+constexpr size_t kFormatLimit = 2048;  // the formatted report
+constexpr size_t kBoxLimit = 1024;     // what the box shows
+constexpr int kMaxLevels = 4;
+
+// The text cut to fewer than limit bytes, never between a lead byte and its trail byte.
+std::string CutText(const std::string& text, size_t limit) {
+  if (text.size() < limit) return text;
+  size_t keep = 0;
+  while (keep < text.size()) {
+    size_t len = Cp932CharLen(text, keep);
+    if (keep + len > limit - 1) break;
+    keep += len;
+  }
+  return text.substr(0, keep);
+}
+
+// "NAME(line)" of one frame, found by the code range of the loaded objects.
+std::string Position(const TFrame& f) {
+  const TObject* obj = ObjectFindByCode(f.code);
+  std::string out = obj ? obj->name : "?";
+  out += "(" + std::to_string(f.line) + ")";
+  return out;
+}
+
+// The script position of the report, outermost level first, or "" outside script code.
+std::string PositionPrefix() {
+  const TThread* t = g_vm.thread;
+  const TFrame* cur = g_vm.frame;
+  if (!t || !cur || !ObjectFindByCode(cur->code)) return "";
+  int depth = t->depth;
+  int levels = depth + 1 < kMaxLevels ? depth + 1 : kMaxLevels;
+  std::string prefix;
+  for (int k = levels - 1; k >= 0; k--) {
+    if (!prefix.empty()) prefix += ".";
+    prefix += Position(t->frames[depth - k]);
+  }
+  prefix += levels == kMaxLevels ? " : \n" : " : ";
+  return prefix;
+}
 }  // namespace
 
 void RunModeSet(int value) {
-  if (value == 0) g_run_mode = 0;
-  else if (value == 2) g_run_mode = 1;
-  else if (value == -2) g_run_mode = -2;
+  if (value == 0) g_err.run_mode = 0;
+  else if (value == 2) g_err.run_mode = 1;
+  else if (value == -2) g_err.run_mode = -2;
 }
-int RunModeGet() { return g_run_mode; }
-void RunModeForce(int mode) { g_run_mode = mode; }
+int RunModeGet() { return g_err.run_mode; }
+void RunModeForce(int mode) { g_err.run_mode = mode; }
 
-const char* VmLastErrorText() { return g_last.c_str(); }
-int VmErrorCount() { return g_count; }
+const char* VmLastErrorText() { return g_err.last.c_str(); }
+int VmErrorCount() { return g_err.count; }
 void VmErrorClear() {
-  g_last.clear();
-  g_count = 0;
+  g_err.last.clear();
+  g_err.count = 0;
 }
 
 void VmReportError(const char* format, ...) {
-  char message[2048];
+  char message[kFormatLimit];
   va_list ap;
   va_start(ap, format);
-  vsnprintf(message, sizeof message, format, ap);
+  std::vsnprintf(message, sizeof message, format ? format : "", ap);
   va_end(ap);
 
-  // The position goes in front of the formatted text (never into the format), so a '%' in an
-  // object name is printed as it stands.
-  std::string text;
-  const TFrame* f = g_vm.frame;
-  const TObject* obj = f ? ObjectFindByCode(f->code) : nullptr;
-  if (obj) {
-    char prefix[200];
-    snprintf(prefix, sizeof prefix, "%s(%d) : ", obj->name, f->line);
-    text = prefix;
-  }
-  text += message;
-  if (text.size() > kReportLimit - 1) {
-    // Cut on a character boundary so that no lead byte is left without its trail byte.
-    size_t keep = 0;
-    while (keep < text.size()) {
-      size_t len = Cp932CharLen(text, keep);
-      if (keep + len > kReportLimit - 1) break;
-      keep += len;
-    }
-    text.resize(keep);
-  }
-  g_last = text;
-  g_count++;
-  if (g_run_mode == 1) return;
-  VmHooks().set_skip_mode(0);
+  // The position goes in front of the formatted message, never into the format, so an object
+  // name holding '%' is shown as it stands.
+  std::string text = CutText(PositionPrefix() + message, kFormatLimit);
+  g_err.last = CutText(text, kBoxLimit);
+  g_err.count++;
+  if (g_err.run_mode == 1) return;
+
+  TVmHooks& h = VmHooks();
+  h.watch_list_update();
+  h.set_skip_mode(0);
+  DebugLogWrite(text.c_str());
   CallBoxHook();
-  ErrorBoxRetryCancelText(text.c_str());
+  ErrorBoxRetryCancelText(g_err.last.c_str());
 }

@@ -9,6 +9,7 @@
 #include "platform/process.h"
 #include "script/bytecode.h"
 #include "script/error.h"
+#include "script/event_hooks.h"
 #include "script/object.h"
 #include "script/operators.h"
 #include "script/thread.h"
@@ -29,7 +30,9 @@ bool RefreshRange(const uint8_t* pc) {
   return false;
 }
 
-inline size_t Avail(const uint8_t* p) { return p >= g_begin && p <= g_end ? static_cast<size_t>(g_end - p) : 0; }
+inline size_t Avail(const uint8_t* p) {
+  return p >= g_begin && p <= g_end ? static_cast<size_t>(g_end - p) : 0;
+}
 
 // The current frame cannot go on: report, drop its code position and end the turn, so that
 // the next turn unwinds it like a return.
@@ -144,14 +147,16 @@ void OpCallH(uint16_t op, uint8_t* p) {
   TThread* t = g_vm.thread;
   TFrame* caller = g_vm.frame;
   if (argc < 0 || argc > caller->sp - 1) {
-    VmReportError("call [%08X] with %d arguments but %d values on the stack", hash, argc, caller->sp - 1);
+    VmReportError("call [%08X] with %d arguments but %d values on the stack", hash, argc,
+                  caller->sp - 1);
     argc = argc < 0 ? 0 : caller->sp - 1;
   }
   uint8_t* target = ObjectCachedFunction(cache, hash);
   if (!target) {
     target = VmFindFunction(hash);
     TObject* o = ObjectFindByCode(target);
-    CodePutU32(p + 4, o ? ObjectCacheFunction(hash, o, static_cast<uint32_t>(target - o->code)) : 0);
+    CodePutU32(p + 4,
+               o ? ObjectCacheFunction(hash, o, static_cast<uint32_t>(target - o->code)) : 0);
   }
   VmFastPushInt(argc);
   caller->discard = op == kOpCallDrop ? 1 : 0;
@@ -265,13 +270,16 @@ void OpCase(uint16_t op, uint8_t* p) {
   int c;
   if (top->type == kTypeFloat) {
     float a = top->f;
-    float b = sw->type == kTypeFloat ? sw->f : sw->type == kTypeInt ? static_cast<float>(sw->i) : 0.0f;
+    float b = sw->type == kTypeFloat ? sw->f
+              : sw->type == kTypeInt ? static_cast<float>(sw->i)
+                                     : 0.0f;
     c = a < b ? -1 : a > b ? 1 : 0;
     if (a != a || b != b) c = 2;  // unordered: only "not equal"-like tests could hold; none here
   } else if (top->type == kTypeString) {
     std::string_view a(StrText(top->str), top->str->length - 1);
     std::string_view b;
-    if (sw->type == kTypeString && sw->str) b = std::string_view(StrText(sw->str), sw->str->length - 1);
+    if (sw->type == kTypeString && sw->str)
+      b = std::string_view(StrText(sw->str), sw->str->length - 1);
     c = Cp932CompareNoCase(a, b);
   } else {
     int32_t a = top->i;
@@ -476,7 +484,8 @@ struct OpTable {
     e[kOpJumpFalse] = {OpJumpCond, kOperandJump};
     e[kOpPop] = {OpPopH, 0};
     e[kOpSwitch] = {OpSwitch, kOperandJump};
-    for (uint16_t c : {kOpCaseEq, kOpCaseGt, kOpCaseLt, kOpCaseLe, kOpCaseGe}) e[c] = {OpCase, kOperandJump};
+    for (uint16_t c : {kOpCaseEq, kOpCaseGt, kOpCaseLt, kOpCaseLe, kOpCaseGe})
+      e[c] = {OpCase, kOperandJump};
     e[kOpCommand] = {OpCommand, 0};
     e[kOpCommandDrop] = {OpCommand, 0};
     e[kOpCheckArgs] = {OpCheckArgs, 0};
@@ -530,7 +539,8 @@ inline bool FastOp(uint16_t op, TFrame* f, uint8_t* pc) {
       if (avail < 8 || CodeU16(pc) != kLocalInt) return false;
       int64_t idx = int64_t{f->local_base} + CodeI16(pc + 6);
       TValue* top = &st[f->sp - 1];
-      if (idx < 1 || idx >= f->sp - 1 || st[idx].type != kTypeInt || top->type != kTypeInt) return false;
+      if (idx < 1 || idx >= f->sp - 1 || st[idx].type != kTypeInt || top->type != kTypeInt)
+        return false;
       uint32_t a = static_cast<uint32_t>(st[idx].i), b = static_cast<uint32_t>(top->i);
       st[idx].i = static_cast<int32_t>(op == kOpAssignPop + 8 * kAsgAdd ? a + b : a - b);
       f->code = pc + 8;
@@ -555,8 +565,12 @@ inline bool FastOp(uint16_t op, TFrame* f, uint8_t* pc) {
         case kOpGt: res = a > b; break;
         case kOpEq: res = a == b; break;
         case kOpNe: res = a != b; break;
-        case kOpAdd: res = static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); break;
-        default: res = static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); break;
+        case kOpAdd:
+          res = static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+          break;
+        default:
+          res = static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+          break;
       }
       l->scope = kScopeLocal;
       l->raw = static_cast<uint32_t>(res);
@@ -586,8 +600,7 @@ inline bool FastOp(uint16_t op, TFrame* f, uint8_t* pc) {
       }
       return true;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -699,7 +712,8 @@ bool VmFrameComposeDue() {
   TVmHooks& h = VmHooks();
   if (h.skip_forced()) return false;
   int32_t k = VmAggSkip();
-  if (k > 0 && h.noskip_count() == 0 && h.skip_active()) return g_vm.frame_counter % static_cast<uint32_t>(k) == 0;
+  if (k > 0 && h.noskip_count() == 0 && h.skip_active())
+    return g_vm.frame_counter % static_cast<uint32_t>(k) == 0;
   return true;
 }
 
@@ -784,6 +798,7 @@ void VmCallFromNative(uint32_t hash, int argc) {
 void VmResetRun() {
   TVmHooks& h = VmHooks();
   h.reset_run_services();
+  EventFreeUnmarked();
   if (!g_vm.eternal_exists) {
     h.eternal_load();
     VarEternalEnsure();

@@ -47,9 +47,12 @@ uint32_t ReadU32(const uint8_t* p) { return CodeU32(p); }
 bool ObjectParseInto(TObject* obj, const uint8_t* data, size_t size, std::string* error) {
   if (size < kObjOffsetFunctions) return Fail(error, "file too short for the header");
   bool scrambled;
-  if (memcmp(data, kObjMagicPlain, kObjMagicSize) == 0) scrambled = false;
-  else if (memcmp(data, kObjMagicScrambled, kObjMagicSize) == 0) scrambled = true;
-  else return Fail(error, "not a script object (magic)");
+  if (memcmp(data, kObjMagicPlain, kObjMagicSize) == 0)
+    scrambled = false;
+  else if (memcmp(data, kObjMagicScrambled, kObjMagicSize) == 0)
+    scrambled = true;
+  else
+    return Fail(error, "not a script object (magic)");
   uint32_t entry = ReadU32(data + kObjOffsetEntry);
   uint32_t lines = ReadU32(data + kObjOffsetLines);
   uint32_t nfunc = ReadU32(data + kObjOffsetFunctionCount);
@@ -159,7 +162,9 @@ bool ObjectCodeRange(const uint8_t* code, const uint8_t** begin, const uint8_t**
 
 TObject* ObjectFindCurrent() { return g_vm.frame ? ObjectFindByCode(g_vm.frame->code) : nullptr; }
 
-uint8_t* ObjectEntry(TObject* obj) { return obj && obj->entry >= 0 ? obj->code + obj->entry : nullptr; }
+uint8_t* ObjectEntry(TObject* obj) {
+  return obj && obj->entry >= 0 ? obj->code + obj->entry : nullptr;
+}
 
 static uint8_t* FindIn(TObject* o, uint32_t hash) {
   for (int32_t k = 0; k < o->function_count; k++) {

@@ -48,7 +48,8 @@ void ObjectRunEntry(const char* name);
 // Parses an object image (field by field, every size checked) into a new object linked at the
 // head of the list. The scrambled form is unscrambled. On failure returns null and says why
 // in *error (when given). The name is used as given (the loader applies the name rules).
-TObject* ObjectLoadImage(const char* name, const uint8_t* data, size_t size, std::string* error = nullptr);
+TObject* ObjectLoadImage(const char* name, const uint8_t* data, size_t size,
+                         std::string* error = nullptr);
 // Parses into an existing record (reload): its old function table and code are replaced.
 bool ObjectParseInto(TObject* obj, const uint8_t* data, size_t size, std::string* error);
 void ObjectFreeAll();

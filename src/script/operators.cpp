@@ -152,11 +152,16 @@ void OpBinary(uint16_t, uint8_t*) {
     f->sp--;
   } else if constexpr (type == kTypeFloat) {
     float a = AsFloat(l), b = AsFloat(r);
-    if constexpr (base == kOpMul) SetFloat(l, a * b);
-    else if constexpr (base == kOpDiv) SetFloat(l, a / (b == 0.0f ? kFloatDivZero : b));
-    else if constexpr (base == kOpAdd) SetFloat(l, a + b);
-    else if constexpr (base == kOpSub) SetFloat(l, a - b);
-    else SetInt(l, FloatCompare(base, a, b));
+    if constexpr (base == kOpMul)
+      SetFloat(l, a * b);
+    else if constexpr (base == kOpDiv)
+      SetFloat(l, a / (b == 0.0f ? kFloatDivZero : b));
+    else if constexpr (base == kOpAdd)
+      SetFloat(l, a + b);
+    else if constexpr (base == kOpSub)
+      SetFloat(l, a - b);
+    else
+      SetInt(l, FloatCompare(base, a, b));
     f->sp--;
   } else if constexpr (type == kTypeString && base == kOpAdd) {
     TStringBlock* s = Concat(AsText(l), AsText(r));
@@ -181,7 +186,8 @@ void OpUnary(uint16_t op, uint8_t*) {
   TFrame* f = g_vm.frame;
   if (f->sp < 2) return;
   TValue* v = Slot(f->sp - 1);
-  if (ValueIsBlock(v->type) && (op == kOpLNot || op == kOpBNot || op == kOpNeg || op == kOpNeg + 1)) {
+  if (ValueIsBlock(v->type) &&
+      (op == kOpLNot || op == kOpBNot || op == kOpNeg || op == kOpNeg + 1)) {
     VmReportError("operator [%04X] on a string or array", op);
     VmFastPop();
     VmFastPushInt(0);
@@ -199,15 +205,18 @@ void OpUnary(uint16_t op, uint8_t*) {
 // ---- assignment to a variable ----
 
 const char* TypeMismatchText() {
-  return Cp932Lit("発見した変数のタイプが違うエラー\nスタックに積まれて居ないのに参照したんではないか？");
+  return Cp932Lit(
+      "発見した変数のタイプが違うエラー\nスタックに積まれて居ないのに参照したんではないか？");
 }
 
 // Removes the assigned value when the form discards it.
 inline void DropTop(bool keep) {
   if (keep) return;
   TValue* top = VmFastTop();
-  if (ValueIsBlock(top->type)) VmFastPop();
-  else if (g_vm.frame->sp > 1) g_vm.frame->sp--;
+  if (ValueIsBlock(top->type))
+    VmFastPop();
+  else if (g_vm.frame->sp > 1)
+    g_vm.frame->sp--;
 }
 
 template <int K, int TYPE, bool KEEP>
@@ -226,8 +235,8 @@ void OpAssignVar(uint16_t op, uint8_t* operand) {
     // The variable must lie below the value it is given.
     int64_t idx = int64_t{f->local_base} + CodeI16(slot);
     if (idx < 1 || idx >= f->sp - 1) {
-      VmReportError("local variable slot %d is outside the frame (base %d, top %d)", CodeI16(slot), f->local_base,
-                    f->sp);
+      VmReportError("local variable slot %d is outside the frame (base %d, top %d)", CodeI16(slot),
+                    f->local_base, f->sp);
       DropTop(KEEP);
       return;
     }
@@ -241,8 +250,10 @@ void OpAssignVar(uint16_t op, uint8_t* operand) {
         VmFastPushInt(0);
         top = VmFastTop();
       }
-      if constexpr (TYPE == kTypeInt) SetInt(top, AsInt(top));
-      else SetFloat(top, AsFloat(top));
+      if constexpr (TYPE == kTypeInt)
+        SetInt(top, AsInt(top));
+      else
+        SetFloat(top, AsFloat(top));
       top->hash = hash;
       top->scope = scope;
       TValue key = *top;
@@ -323,8 +334,10 @@ void OpAssignVar(uint16_t op, uint8_t* operand) {
         case kAsgXor: res = a ^ b; break;
         default: res = a | b; break;
       }
-      if (rec->type == kTypeInt) rec->i = res;
-      else rec->f = static_cast<float>(res);
+      if (rec->type == kTypeInt)
+        rec->i = res;
+      else
+        rec->f = static_cast<float>(res);
       SetInt(top, res);
     } else {
       float a = AsFloat(rec), b = AsFloat(top), res;
@@ -334,8 +347,10 @@ void OpAssignVar(uint16_t op, uint8_t* operand) {
         case kAsgAdd: res = a + b; break;
         default: res = a - b; break;
       }
-      if (rec->type == kTypeFloat) rec->f = res;
-      else rec->i = OpFloatToInt(res);
+      if (rec->type == kTypeFloat)
+        rec->f = res;
+      else
+        rec->i = OpFloatToInt(res);
       SetFloat(top, res);
     }
     top->hash = hash;
@@ -370,8 +385,10 @@ void OpAssignElem(uint16_t op, uint8_t* operand) {
   }
   TValue* top = VmFastTop();
   if (idx < 0) {
-    if (ValueIsBlock(top->type) && !KEEP) VmFastPop();
-    else DropTop(KEEP);
+    if (ValueIsBlock(top->type) && !KEEP)
+      VmFastPop();
+    else
+      DropTop(KEEP);
     return;
   }
   TArrayElem* e = &ArrayElems(rec->arr)[idx];
@@ -387,7 +404,8 @@ void OpAssignElem(uint16_t op, uint8_t* operand) {
       e->s = top->str;
       DropTop(KEEP);
     } else {
-      std::string_view old = e->s ? std::string_view(StrText(e->s), e->s->length - 1) : std::string_view();
+      std::string_view old =
+          e->s ? std::string_view(StrText(e->s), e->s->length - 1) : std::string_view();
       TStringBlock* s = Concat(old, AsText(top));
       if (!s) s = StringBlockEmptyFallback();
       if (e->s) StringBlockRelease(e->s);
@@ -447,24 +465,36 @@ void OpAssignElem(uint16_t op, uint8_t* operand) {
 constexpr bool VarFormExists(int k, int type) {
   switch (k) {
     case kAsgSet: return type <= kTypeStringArray;
-    case kAsgMul: case kAsgDiv: case kAsgSub: return type <= kTypeFloat;
+    case kAsgMul:
+    case kAsgDiv:
+    case kAsgSub: return type <= kTypeFloat;
     case kAsgAdd: return type <= kTypeString;
     default: return type == kTypeInt;
   }
 }
 constexpr bool ElemFormExists(int k, int type) {
   switch (k) {
-    case kAsgSet: case kAsgAdd: return type <= kTypeString;
-    case kAsgMul: case kAsgDiv: case kAsgSub: return type <= kTypeFloat;
+    case kAsgSet:
+    case kAsgAdd: return type <= kTypeString;
+    case kAsgMul:
+    case kAsgDiv:
+    case kAsgSub: return type <= kTypeFloat;
     default: return type == kTypeInt;
   }
 }
 
 constexpr bool BinaryExists(int base, int type) {
   switch (base) {
-    case kOpMul: case kOpDiv: case kOpSub: return type <= kTypeFloat;
-    case kOpAdd: case kOpLe: case kOpLt: case kOpGe: case kOpGt: return type <= kTypeString;
-    case kOpEq: case kOpNe: return type <= kTypeStringArray;
+    case kOpMul:
+    case kOpDiv:
+    case kOpSub: return type <= kTypeFloat;
+    case kOpAdd:
+    case kOpLe:
+    case kOpLt:
+    case kOpGe:
+    case kOpGt: return type <= kTypeString;
+    case kOpEq:
+    case kOpNe: return type <= kTypeStringArray;
     default: return type == kTypeInt;
   }
 }
@@ -478,8 +508,8 @@ constexpr VmOpHandler HandlerFor() {
     if constexpr (BinaryExists(OP & ~7, OP & 7)) return &OpBinary<OP>;
     return nullptr;
   } else if constexpr (OP < 0x01B0) {
-    if constexpr (OP == kOpLNot || OP == 0x0191 || OP == kOpBNot || OP == kOpNeg || OP == kOpNeg + 1 ||
-                  OP == 0x01A8 || OP == 0x01A9)
+    if constexpr (OP == kOpLNot || OP == 0x0191 || OP == kOpBNot || OP == kOpNeg ||
+                  OP == kOpNeg + 1 || OP == 0x01A8 || OP == 0x01A9)
       return &OpUnary;
     return nullptr;
   } else {
@@ -489,12 +519,14 @@ constexpr VmOpHandler HandlerFor() {
     constexpr bool keep = rel0 < 0x60;
     constexpr int rel = keep ? rel0 : rel0 - 0x60;
     constexpr int k = rel / 8, type = rel % 8;
-    if constexpr (k >= kAsgCount) return nullptr;
+    if constexpr (k >= kAsgCount)
+      return nullptr;
     else if constexpr (elem) {
       if constexpr (ElemFormExists(k, type)) return &OpAssignElem<k, type, keep>;
       return nullptr;
     } else {
-      if constexpr (VarFormExists(k, type)) return &OpAssignVar<k, (type <= kTypeString ? type : kTypeString + 1), keep>;
+      if constexpr (VarFormExists(k, type))
+        return &OpAssignVar<k, (type <= kTypeString ? type : kTypeString + 1), keep>;
       return nullptr;
     }
   }

@@ -8,6 +8,7 @@
 #include "platform/process.h"
 #include "platform/random.h"
 #include "script/error.h"
+#include "script/event_hooks.h"
 #include "script/object.h"
 #include "script/variables.h"
 #include "script/vm_hooks.h"
@@ -76,6 +77,7 @@ void ThreadReset(TThread* t) {
   int32_t top = t->frames[t->depth].sp;
   for (int32_t k = 1; k < top && k < t->stack_capacity; k++) ValueRelease(&t->stack[k]);
   VmHooks().thread_reset_extras(t);
+  EventFreeThread(t->id);
   t->depth = 0;
   t->state = kThreadRunning;
   memset(t->frames, 0, sizeof t->frames);
@@ -86,10 +88,14 @@ void ThreadReset(TThread* t) {
 void ThreadFree(TThread* t) {
   ThreadReset(t);
   VarTableFree(&t->vars);
-  if (t->prev) t->prev->next = t->next;
-  else g_vm.head = t->next;
-  if (t->next) t->next->prev = t->prev;
-  else g_vm.tail = t->prev;
+  if (t->prev)
+    t->prev->next = t->next;
+  else
+    g_vm.head = t->next;
+  if (t->next)
+    t->next->prev = t->prev;
+  else
+    g_vm.tail = t->prev;
   g_vm.thread_count--;
   // A child never keeps a link to a freed parent.
   for (TThread* c = g_vm.head; c; c = c->next) {
@@ -151,7 +157,8 @@ int ThreadNextWake() {
     const TFrame& f = x->frames[x->depth];
     if (f.wait_until == 0) return 0;
     // Wait-until -1 waits for the end request; any other time is compared on the wrapping clock.
-    if (f.wait_until != 0xFFFFFFFFu && static_cast<int32_t>(f.wait_until - g_vm.frame_time) <= 0) return 0;
+    if (f.wait_until != 0xFFFFFFFFu && static_cast<int32_t>(f.wait_until - g_vm.frame_time) <= 0)
+      return 0;
   }
   return 1;
 }
@@ -334,8 +341,10 @@ void CmdThreadEnd(int argc) {
   }
   TThread* t = ThreadFindById(id);
   if (t == self) g_vm.state = kVmSwitch;
-  if (t && t->state == kThreadRunning) t->state = kThreadEndRequested;
-  else if (t == self && t) t->state = kThreadToFree;
+  if (t && t->state == kThreadRunning)
+    t->state = kThreadEndRequested;
+  else if (t == self && t)
+    t->state = kThreadToFree;
   VmPushInt(0);
 }
 

@@ -28,7 +28,7 @@ struct TFrame {
   uint8_t* resume[3];  // resume points for buttons 130, 131, 136
   uint8_t* skip_point;
   uint8_t* end_handler;
-  int32_t click[6];    // owned by the click-area commands
+  int32_t click[6];      // owned by the click-area commands
   TReadMark* read_mark;  // null = not looked up yet; kReadMarkNone = none
   uint32_t wait_until;   // VM ms; 0 = not waiting; 0xFFFFFFFF = until asked to end
   int32_t wait2;         // frame counter of a frame wait

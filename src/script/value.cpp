@@ -32,8 +32,10 @@ TStringBlock* StringBlockNew(const char* text, uint32_t length) {
   s->refs = 1;
   s->pool = 0;
   s->length = length;
-  if (text) memcpy(StrText(s), text, length - 1);
-  else memset(StrText(s), 0, length - 1);
+  if (text)
+    memcpy(StrText(s), text, length - 1);
+  else
+    memset(StrText(s), 0, length - 1);
   StrText(s)[length - 1] = '\0';
   g_live_strings++;
   return s;
@@ -95,16 +97,13 @@ static void ArrayFree(TArrayBlock* a, bool strings) {
 
 void ValueRelease(TValue* v) {
   switch (v->type) {
-    case kTypeString:
-      StringBlockRelease(v->str);
-      break;
+    case kTypeString: StringBlockRelease(v->str); break;
     case kTypeIntArray:
     case kTypeFloatArray:
     case kTypeStringArray:
       if (v->arr && --v->arr->refs == 0) ArrayFree(v->arr, v->type == kTypeStringArray);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -119,9 +118,7 @@ void ValueCopy(TValue* dst, const TValue* src) {
 
 void ValueInitDefault(TValue* v) {
   switch (v->type) {
-    case kTypeInt:
-      v->raw = 0;
-      break;
+    case kTypeInt: v->raw = 0; break;
     case kTypeFloat:
       v->raw = 0;
       v->f = 0.0f;
@@ -139,21 +136,16 @@ void ValueInitDefault(TValue* v) {
       v->arr = a;
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 
 bool ValueIsTrue(const TValue* v) {
   switch (v->type) {
-    case kTypeInt:
-      return v->i != 0;
-    case kTypeFloat:
-      return v->f != 0.0f;
-    case kTypeString:
-      return v->str && v->str->length > 1;
-    default:
-      return v->block != nullptr;
+    case kTypeInt: return v->i != 0;
+    case kTypeFloat: return v->f != 0.0f;
+    case kTypeString: return v->str && v->str->length > 1;
+    default: return v->block != nullptr;
   }
 }
 
@@ -166,7 +158,8 @@ void VmStackGrowCheck() {
   TThread* t = g_vm.thread;
   if (g_vm.frame->sp < t->stack_capacity - kStackGrowMargin) return;
   int32_t cap = t->stack_capacity + kStackGrowStep;
-  auto* grown = static_cast<TValue*>(MemRealloc(t->stack, sizeof(TValue) * static_cast<size_t>(cap)));
+  auto* grown =
+      static_cast<TValue*>(MemRealloc(t->stack, sizeof(TValue) * static_cast<size_t>(cap)));
   if (!grown) PlatformExit(-1);  // the out-of-memory box was shown; the stack cannot grow
   t->stack = grown;
   t->stack_capacity = cap;

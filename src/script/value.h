@@ -51,9 +51,9 @@ static_assert(sizeof(TArrayBlock) % 8 == 0);
 inline TArrayElem* ArrayElems(TArrayBlock* a) { return reinterpret_cast<TArrayElem*>(a + 1); }
 
 struct TValue {
-  uint32_t hash;   // CRC-32 of the variable's name; 0 for switch and temporary values
-  uint8_t type;    // kType*
-  uint8_t scope;   // kScope*
+  uint32_t hash;  // CRC-32 of the variable's name; 0 for switch and temporary values
+  uint8_t type;   // kType*
+  uint8_t scope;  // kScope*
   uint16_t pad;
   union {
     int32_t i;

@@ -74,16 +74,12 @@ void VarGlobalsReset() {
 
 static TVarTable* TableOf(uint8_t scope) {
   switch (scope) {
-    case kScopeEternal:
-      VarEternalEnsure();
-      return &g_vm.eternal;
+    case kScopeEternal: VarEternalEnsure(); return &g_vm.eternal;
     case kScopeGlobal:
       if (!g_vm.global.recs) VarGlobalsReset();
       return &g_vm.global;
-    case kScopeThread:
-      return g_vm.thread ? &g_vm.thread->vars : nullptr;
-    default:
-      return nullptr;
+    case kScopeThread: return g_vm.thread ? &g_vm.thread->vars : nullptr;
+    default: return nullptr;
   }
 }
 
@@ -107,7 +103,8 @@ static TValue* LocalRecord(uint8_t* slot) {
   int32_t rel = CodeI16(slot);
   int64_t idx = int64_t{f->local_base} + rel;
   if (idx < 1 || idx >= f->sp) {
-    VmReportError("local variable slot %d is outside the frame (base %d, top %d)", rel, f->local_base, f->sp);
+    VmReportError("local variable slot %d is outside the frame (base %d, top %d)", rel,
+                  f->local_base, f->sp);
     return nullptr;
   }
   return &g_vm.thread->stack[idx];
@@ -133,10 +130,8 @@ TValue* VarFind(const TValue* key, uint8_t* slot) {
       int32_t k = LinearFind(t, key->hash);
       return k < 0 ? nullptr : &t->recs[k];
     }
-    case kScopeLocal:
-      return LocalRecord(slot);
-    default:
-      return nullptr;
+    case kScopeLocal: return LocalRecord(slot);
+    default: return nullptr;
   }
 }
 
@@ -197,9 +192,12 @@ int32_t ArrayElemIndex(const TValue* array_var, int subscripts) {
   if (!a) return -1;
   if (a->d1 == 0) VmReportError(Cp932Lit("配列が初期化されていません。"));
   int32_t idx;
-  if (n == 1) idx = Reduce(sub[0], a->d3);
-  else if (n == 2) idx = Reduce(sub[0], a->d2) * a->d3 + Reduce(sub[1], a->d3);
-  else idx = (Reduce(sub[0], a->d1) * a->d2 + Reduce(sub[1], a->d2)) * a->d3 + Reduce(sub[2], a->d3);
+  if (n == 1)
+    idx = Reduce(sub[0], a->d3);
+  else if (n == 2)
+    idx = Reduce(sub[0], a->d2) * a->d3 + Reduce(sub[1], a->d3);
+  else
+    idx = (Reduce(sub[0], a->d1) * a->d2 + Reduce(sub[1], a->d2)) * a->d3 + Reduce(sub[2], a->d3);
   if (idx < 0 || idx >= a->count) return -1;
   return idx;
 }
@@ -229,51 +227,31 @@ static void PushDefault(uint8_t type, uint32_t hash) {
 static int32_t IntIncDec(int32_t* var, int code) {
   uint32_t u = static_cast<uint32_t>(*var);
   switch (code) {
-    case kIncPre:
-      *var = static_cast<int32_t>(u + 1);
-      return *var;
-    case kDecPre:
-      *var = static_cast<int32_t>(u - 1);
-      return *var;
-    case kIncPost:
-      *var = static_cast<int32_t>(u + 1);
-      return static_cast<int32_t>(u);
-    case kDecPost:
-      *var = static_cast<int32_t>(u - 1);
-      return static_cast<int32_t>(u);
-    default:
-      return *var;
+    case kIncPre: *var = static_cast<int32_t>(u + 1); return *var;
+    case kDecPre: *var = static_cast<int32_t>(u - 1); return *var;
+    case kIncPost: *var = static_cast<int32_t>(u + 1); return static_cast<int32_t>(u);
+    case kDecPost: *var = static_cast<int32_t>(u - 1); return static_cast<int32_t>(u);
+    default: return *var;
   }
 }
 
 static float FloatIncDec(float* var, int code) {
   float old = *var;
   switch (code) {
-    case kIncPre:
-      return *var = old + 1.0f;
-    case kDecPre:
-      return *var = old - 1.0f;
-    case kIncPost:
-      *var = old + 1.0f;
-      return old;
-    case kDecPost:
-      *var = old - 1.0f;
-      return old;
-    default:
-      return old;
+    case kIncPre: return *var = old + 1.0f;
+    case kDecPre: return *var = old - 1.0f;
+    case kIncPost: *var = old + 1.0f; return old;
+    case kDecPost: *var = old - 1.0f; return old;
+    default: return old;
   }
 }
 
 static int32_t IntUnary(int32_t v, int unary) {
   switch (unary) {
-    case kUnaryNeg:
-      return static_cast<int32_t>(0u - static_cast<uint32_t>(v));
-    case kUnaryNot:
-      return v == 0 ? 1 : 0;
-    case kUnaryBitNot:
-      return ~v;
-    default:
-      return v;
+    case kUnaryNeg: return static_cast<int32_t>(0u - static_cast<uint32_t>(v));
+    case kUnaryNot: return v == 0 ? 1 : 0;
+    case kUnaryBitNot: return ~v;
+    default: return v;
   }
 }
 
@@ -297,8 +275,10 @@ static void LoadNumeric(TValue* rec, uint8_t type, uint16_t flags, uint32_t hash
   // Float operand: an int variable is read as its value converted to float and counts up or
   // down by 1 in its own type.
   float taken;
-  if (rec->type == kTypeInt) taken = static_cast<float>(IntIncDec(&rec->i, inc));
-  else taken = FloatIncDec(&rec->f, inc);
+  if (rec->type == kTypeInt)
+    taken = static_cast<float>(IntIncDec(&rec->i, inc));
+  else
+    taken = FloatIncDec(&rec->f, inc);
   if (unary == kUnaryNeg) taken = -taken;
   PushTaken(kTypeFloat, hash, FloatRaw(taken));
 }
@@ -319,9 +299,11 @@ void OpLoadVar(uint8_t* operand) {
     PushDefault(key.type, key.hash);
     return;
   }
-  bool ok = key.type == kTypeFloat ? (rec->type == kTypeInt || rec->type == kTypeFloat) : rec->type == key.type;
+  bool ok = key.type == kTypeFloat ? (rec->type == kTypeInt || rec->type == kTypeFloat)
+                                   : rec->type == key.type;
   if (!ok || key.type > kTypeStringArray) {
-    VmReportError(Cp932Lit("発見した変数のタイプが違うエラー\nスタックに積まれて居ないのに参照したんではないか？"));
+    VmReportError(Cp932Lit(
+        "発見した変数のタイプが違うエラー\nスタックに積まれて居ないのに参照したんではないか？"));
     PushDefault(key.type, key.hash);
     return;
   }
@@ -352,12 +334,14 @@ TValue* VarFindArray(uint8_t* operand, int above) {
       rec = VarFindOrCreate(&key, slot);
     }
   }
-  if (rec && key.scope == kScopeLocal && rec - g_vm.thread->stack >= int64_t{g_vm.frame->sp} - above) {
+  if (rec && key.scope == kScopeLocal &&
+      rec - g_vm.thread->stack >= int64_t{g_vm.frame->sp} - above) {
     VmReportError("local array slot %d lies among its own subscripts", CodeI16(slot));
     return nullptr;
   }
   if (rec && rec->type != key.type) {
-    VmReportError(Cp932Lit("発見した変数のタイプが違うエラー\nスタックに積まれて居ないのに参照したんではないか？"));
+    VmReportError(Cp932Lit(
+        "発見した変数のタイプが違うエラー\nスタックに積まれて居ないのに参照したんではないか？"));
     return nullptr;
   }
   return rec;
@@ -385,9 +369,7 @@ void OpLoadElem(uint8_t* operand) {
   int inc = VarFlagIncDec(flags);
   int unary = VarFlagUnary(flags);
   switch (etype) {
-    case kTypeInt:
-      PushTaken(kTypeInt, 0, IntRaw(IntUnary(IntIncDec(&e->i, inc), unary)));
-      break;
+    case kTypeInt: PushTaken(kTypeInt, 0, IntRaw(IntUnary(IntIncDec(&e->i, inc), unary))); break;
     case kTypeFloat: {
       float taken = FloatIncDec(&e->f, inc);
       if (unary == kUnaryNeg) taken = -taken;

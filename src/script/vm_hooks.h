@@ -16,7 +16,7 @@ struct TVmHooks {
   // Frame pacing and composition.
   bool (*frame_gate)(int redraw);  // default: every pass lets a frame through
   void (*frame_compose)();
-  void (*after_frame)();           // full-screen menu poll
+  void (*after_frame)();  // full-screen menu poll
   void (*joystick_poll)();
   void (*pump_messages)();
   int (*screen_update_lock_count)();
@@ -31,8 +31,8 @@ struct TVmHooks {
   void (*catch_up_clear)();
   uint32_t (*real_time)();
   bool (*skip_now)();
-  bool (*skip_forced)();   // F: forced skip, frames never composed
-  bool (*skip_active)();   // S set, or the read-skip or auto condition
+  bool (*skip_forced)();  // F: forced skip, frames never composed
+  bool (*skip_active)();  // S set, or the read-skip or auto condition
   int (*noskip_count)();
   void (*set_skip_mode)(int mode);
   int (*env_aggskip)();  // the AGGSKIP settings key (default 0)
@@ -50,7 +50,7 @@ struct TVmHooks {
   bool (*read_mark_exists)(const char* name);  // whether a record of that name exists
   void (*watch_list_update)();
   void (*sleep)(uint32_t ms);
-  // Thread reset: fonts, click areas and the thread's event hooks.
+  // Thread reset: fonts and click areas (the thread's event hooks are freed by the reset itself).
   void (*thread_reset_extras)(TThread* t);
   // VmResetRun: the other areas' resets, then the eternal table from the system file.
   void (*reset_run_services)();

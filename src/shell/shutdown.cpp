@@ -3,6 +3,7 @@
 
 #include "base/env.h"
 #include "base/registry.h"
+#include "graphics/sprite.h"
 #include "graphics/standins.h"
 #include "platform/window.h"
 #include "script/error.h"

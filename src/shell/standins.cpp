@@ -28,19 +28,10 @@ void ReadMarkSave() {}
 // Without the script compiler link there is nothing to recompile: the object loads as it is.
 void LoadObject(const char*) {}
 
-void EventCallAll(uint32_t, int argc, int) {
-  // No script hooks yet: the values meant for them are dropped.
-  for (int i = 0; i < argc; ++i) VmPop();
-}
-void EventKeepAllSet(int) {}
-void EventMarkAllSystem() {}
-void ReleaseEventAll() {}
 void SysFileWrite() {}
 int SaveFileLoad() { return 0; }
 int SaveMessageFlag() { return 0; }
 void SaveSoundRestore() {}
-void SpriteMarkKeepAll() {}
-void ReleaseSpriteAll() {}
 void SetFitMode(int) {}
 void FullScreenReapply() {}
 void FullScreenSet(int full_screen) { g_full_screen = full_screen ? 1 : 0; }

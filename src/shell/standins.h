@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "base/window.h"
+#include "script/event_hooks.h"
 
 struct TObject;
 
@@ -16,19 +17,11 @@ void ForExec();
 void ReadMarkSave();
 // Development tools: recompiles an object whose script source is newer (development mode).
 void LoadObject(const char* name);
-// Script hooks: calls every thread's hook of that key with the argc values on the stack.
-void EventCallAll(uint32_t key, int argc, int flag);
-void EventKeepAllSet(int keep);
-void EventMarkAllSystem();
-void ReleaseEventAll();
 // System file and save files.
 void SysFileWrite();
 int SaveFileLoad();
 int SaveMessageFlag();
 void SaveSoundRestore();
-// Sprites.
-void SpriteMarkKeepAll();
-void ReleaseSpriteAll();
 // Window and full-screen modes.
 void SetFitMode(int mode);
 void FullScreenReapply();

@@ -12,6 +12,9 @@
 #include "base/window.h"
 #include "graphics/page.h"
 #include "graphics/picture_cache.h"
+#include "graphics/present.h"
+#include "graphics/dirty_grid.h"
+#include "graphics/sprite.h"
 #include "graphics/standins.h"
 #include "platform/clock.h"
 #include "platform/cp932.h"
@@ -28,6 +31,7 @@
 #include "script/error.h"
 #include "script/interp.h"
 #include "script/object.h"
+#include "script/save_root.h"
 #include "script/thread.h"
 #include "script/value.h"
 #include "script/vm_hooks.h"
@@ -40,6 +44,12 @@ namespace {
 TStartupState g_startup;
 const TStartupArgs* g_args = nullptr;
 bool (*g_inner_frame_gate)(int) = nullptr;
+int (*g_run)() = VmRun;
+std::vector<std::string>* g_trace = nullptr;
+
+void Trace(const std::string& what) {
+  if (g_trace) g_trace->push_back(what);
+}
 
 constexpr uint32_t kRunHookKey = 0x38579896u;
 constexpr const char* kMciKey = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\MCI Extensions";
@@ -153,6 +163,9 @@ bool CountingFrameGate(int redraw) {
   return pass;
 }
 
+// What every reset of the run clears in the other areas.
+void ResetRunServices() { SpriteResetAll(); }
+
 void PointMainAt(uint8_t* code) {
   TThread* main = ThreadFindById(0);
   if (main && code) main->frames[main->depth].code = code;
@@ -164,6 +177,7 @@ void RunLoop() {
     VmResetRun();
     std::string name = GetStartObject();
     ClearStartObject();
+    Trace("object " + (name.empty() ? std::string("start") : name));
     TObject* obj = ObjectLoad(name.empty() ? "start" : name.c_str());
     if (!obj) return;
     if (obj->entry < 0) {
@@ -183,13 +197,15 @@ void RunLoop() {
       VmPushString("");
       VmPushInt(after_load);
       EventCallAll(kRunHookKey, 3, 0);
-      r = VmRun();
+      r = g_run();
+      Trace("run " + std::to_string(r));
       PresentSetFrontPage(g_startup.main_page);
       FullScreenReapply();
       MovieClose();
       if (r != 2) break;
       VmResetRun();
       SaveFileLoad();
+      Trace("load");
       after_load = 1;
     }
     if (r != 5) return;
@@ -199,7 +215,14 @@ void RunLoop() {
 }  // namespace
 
 TStartupState& Startup() { return g_startup; }
-void StartupReset() { g_startup = TStartupState{}; }
+void StartupReset() {
+  g_startup = TStartupState{};
+  g_run = VmRun;
+  g_trace = nullptr;
+  g_inner_frame_gate = nullptr;
+}
+void StartupSetRunFunction(int (*run)()) { g_run = run ? run : VmRun; }
+void StartupSetTrace(std::vector<std::string>* trace) { g_trace = trace; }
 
 std::vector<std::string> FastReadParse(const std::string& text) {
   std::vector<std::string> lines;
@@ -367,6 +390,7 @@ int WinMain(const TStartupArgs& args) {
       CreatePathDirs(root);
     }
   }
+  SaveRootSet(g_startup.save_root);
 
   // 10-12. Single instance, abnormal-end check, MCI extensions.
   g_startup.title = EnvTitleBar();
@@ -387,6 +411,7 @@ int WinMain(const TStartupArgs& args) {
   g_startup.client_w = EnvClientWidth();
   g_startup.client_h = EnvClientHeight();
   HookAdd(MainWndHandler);
+  PresentInit();
   PresentSetFrontPage(nullptr);
   PageRegisterAtExit();
   InputInit();
@@ -465,6 +490,8 @@ int WinMain(const TStartupArgs& args) {
 
   // 37. The start-up script.
   VmRegisterAllCommands();
+  SpriteInstallVmHooks();
+  VmHooks().reset_run_services = ResetRunServices;
   g_inner_frame_gate = VmHooks().frame_gate;
   VmHooks().frame_gate = CountingFrameGate;
   VmResetRun();

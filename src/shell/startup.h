@@ -51,6 +51,11 @@ int StartupMovieMethodStepDown(int stored, int movie_method_key);
 // A registry display size: 0 stays unset, others are clamped to lo ... 2560.
 int StartupClampDisplaySize(int value, int lo);
 
+// Tests: replaces VmRun in the run loop, and records the loop's steps ("object NAME", "run R",
+// "load") when a trace is given.
+void StartupSetRunFunction(int (*run)());
+void StartupSetTrace(std::vector<std::string>* trace);
+
 void ArchiveCacheCopy(const char* base_name);
 void RestoreMciExtensions();
 void AbnormalExitCallback();

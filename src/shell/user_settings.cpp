@@ -182,11 +182,12 @@ int CmdSet(int argc, int) {
   int32_t v = ArgInt(argc, 0);
   g_settings.*Field = v;
   UserRegWriteInt(Name, v);
-  void (*notify)(int) = Notify;  // a variable: a constant test of a template argument breaks sanitizer builds
-  if (notify) notify(v);
+  Notify(v);
   VmPushInt(0);
   return 0;
 }
+
+void NoNotify(int) {}
 
 template <const char* Name>
 int CmdSetRegOnly(int argc, int) {
@@ -234,9 +235,9 @@ const CommandRow kCommands[] = {
     {0xEE154520u, CmdGet<AutoSpeedGet>},
     {0x02026AC6u, CmdGet<TalkMaleGet>},
     {0x97BD691Du, CmdGet<TalkFemaleGet>},
-    {0x0C93FCB4u, CmdSet<&TUserSettings::effect_speed, kEffectSpeed, nullptr>},
-    {0x6501CC30u, CmdSet<&TUserSettings::moji_speed, kMojiSpeed, nullptr>},
-    {0x6ED38886u, CmdSet<&TUserSettings::auto_speed, kAutoSpeed, nullptr>},
+    {0x0C93FCB4u, CmdSet<&TUserSettings::effect_speed, kEffectSpeed, NoNotify>},
+    {0x6501CC30u, CmdSet<&TUserSettings::moji_speed, kMojiSpeed, NoNotify>},
+    {0x6ED38886u, CmdSet<&TUserSettings::auto_speed, kAutoSpeed, NoNotify>},
     {0x072E738Cu, CmdSet<&TUserSettings::sound_volume, kSoundVolume, SoundRescaleSlots>},
     {0x6EAEC2A0u, CmdSet<&TUserSettings::voice_volume, kVoiceVolume, SoundRescaleVoice>},
     {0x0C7A0E97u, CmdSet<&TUserSettings::music_volume, kMusicVolume, SoundRescaleMusic>},

@@ -10,6 +10,7 @@
 #include "graphics/graphics_state.h"
 #include "graphics/grp_error.h"
 #include "graphics/picture_source.h"
+#include "graphics/dirty_grid.h"
 #include "graphics/standins.h"
 #include "platform/cp932.h"
 #include "platform/fs.h"
@@ -206,7 +207,7 @@ void GfxTest::SetUp() {
   TestResetPlatform();
   GraphicsStateReset();
   KeyTablesReset();
-  StandinDirtyLogClear();
+  DirtyMarkLogClear();
   g_reports.clear();
   g_opens.clear();
   g_exists.clear();

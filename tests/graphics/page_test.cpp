@@ -6,6 +6,7 @@
 #include "graphics/page.h"
 #include "graphics/page_views.h"
 #include "graphics/pixel_ops.h"
+#include "graphics/dirty_grid.h"
 #include "graphics/standins.h"
 
 namespace {
@@ -223,9 +224,9 @@ TEST_F(PageTest, SetAntidataChecksAndOwnership) {
 TEST_F(PageTest, PointGetSetAndDrawMode) {
   int c = page_create(3, 2);
   int g = page_create(3, 2, 0);
-  StandinDirtyLogClear();
+  DirtyMarkLogClear();
   grp_point_set(c, 1, 1, 0x00332211);  // R 0x11, G 0x22, B 0x33
-  EXPECT_EQ(StandinDirtyLog().count, 1);
+  EXPECT_EQ(DirtyMarkLog().count, 1);
   TPage* cp = PageFromHandle(c);
   EXPECT_EQ(Pixel(cp, 1, 1), (std::vector<uint8_t>{0x33, 0x22, 0x11}));
   EXPECT_EQ(grp_point_get(c, 1, 1), 0x00332211);
@@ -234,17 +235,17 @@ TEST_F(PageTest, PointGetSetAndDrawMode) {
   EXPECT_EQ(grp_point_get(c, 3, 0), -1);
   EXPECT_EQ(grp_point_get(c, 0, -1), -1);
   grp_point_set(c, 5, 5, 0xFFFFFF);  // outside: nothing, no dirty mark
-  EXPECT_EQ(StandinDirtyLog().count, 2);
+  EXPECT_EQ(DirtyMarkLog().count, 2);
   EXPECT_EQ(grp_point_get(777777, 0, 0), 0);
   EXPECT_TRUE(Reported("grp_point_get : ページが存在しません"));
 
-  StandinDirtyLogClear();
+  DirtyMarkLogClear();
   page_drawmode(c, 1);
   EXPECT_EQ(cp->draw_mode, 1);
-  EXPECT_EQ(StandinDirtyLog().count, 1);
-  EXPECT_EQ(StandinDirtyLog().w, 3);
+  EXPECT_EQ(DirtyMarkLog().count, 1);
+  EXPECT_EQ(DirtyMarkLog().w, 3);
   page_drawmode(c, 1);  // unchanged: no mark
-  EXPECT_EQ(StandinDirtyLog().count, 1);
+  EXPECT_EQ(DirtyMarkLog().count, 1);
   page_drawmode(g, 3);
   EXPECT_TRUE(Reported("page_drawmode : ８ビットページは変更できません"));
   EXPECT_EQ(PageFromHandle(g)->draw_mode, 0);
@@ -259,10 +260,10 @@ TEST_F(PageTest, ScalerFindsScriptPagesThroughTheLink) {
   int src = page_create(4, 4);
   int dst = page_create(8, 8);
   PageFillRect(PageFromHandle(src), TRect{0, 0, 4, 4}, 0x00102030);
-  StandinDirtyLogClear();
+  DirtyMarkLogClear();
   EXPECT_EQ(grp_modify_copy(src, 0, 0, 4, 4, dst, 0, 0, 8, 8, 0.0, 2.0, 2.0), 0);
   EXPECT_EQ(Pixel(PageFromHandle(dst), 3, 3), (std::vector<uint8_t>{0x10, 0x20, 0x30}));
-  EXPECT_EQ(StandinDirtyLog().count, 1);
+  EXPECT_EQ(DirtyMarkLog().count, 1);
   grp_modify_copy(987654, 0, 0, 4, 4, dst, 0, 0, 8, 8, 0.0, 1.0, 1.0);
   EXPECT_TRUE(Reported("grp_modify_copy : 転送元ページが存在しません"));
 }

@@ -6,6 +6,7 @@
 #include "gfx_fixture.h"
 #include "graphics/page.h"
 #include "graphics/pixel_ops.h"
+#include "graphics/dirty_grid.h"
 #include "graphics/standins.h"
 
 namespace {
@@ -169,7 +170,7 @@ TEST_F(PixelOpsTest, BoxFillsAndToneCommands) {
   grp_boxfill(page, 1, 0, 2, 9, 0x00ABCDEF);
   EXPECT_EQ(Pixel(p, 2, 0), (std::vector<uint8_t>{0xAB, 0xCD, 0xEF}));
   EXPECT_EQ(Pixel(p, 3, 0), (std::vector<uint8_t>{255, 255, 255}));
-  EXPECT_EQ(StandinDirtyLog().w, 2);
+  EXPECT_EQ(DirtyMarkLog().w, 2);
 
   // Sepia: o = B + 4G + 2R + 1; channel = ((2049 - o) * dark + o * light) >> 11.
   p->pixels[0] = 10, p->pixels[1] = 20, p->pixels[2] = 30;

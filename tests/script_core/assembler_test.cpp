@@ -94,7 +94,9 @@ TEST_F(AssemblerTest, EncodesOperandsAndCommands) {
   c += 10;
   EXPECT_EQ(CodeU16(c), kOpPushString);
   EXPECT_EQ(CodeI16(c + 2), 4);  // 82 A0 41 00
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(c + 4), 4), std::string("\x82\xA0" "A\0", 4));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(c + 4), 4), std::string("\x82\xA0"
+                                                                              "A\0",
+                                                                              4));
   c += 8;
   EXPECT_EQ(CodeU16(c), kOpCall);
   EXPECT_EQ(CodeU32(c + 2), 0xBEEFu);
@@ -139,7 +141,8 @@ TEST_F(AssemblerTest, CommandLineToolWritesTheSameImage) {
   ASSERT_TRUE(PlatformSpawn({tool, "-x", dir + "/a.zasm", dir + "/a.zvo"}, true, &code));
   EXPECT_EQ(code, 0);
   std::ifstream in(dir + "/a.zvo", std::ios::binary);
-  std::vector<uint8_t> written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> written((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
   std::string error;
   EXPECT_EQ(written, ZvoAssembleOrError(src, &error, true));
   ASSERT_TRUE(PlatformSpawn({tool, dir + "/bad.zasm", dir + "/bad.zvo"}, true, &code));

@@ -11,9 +11,12 @@ const char* kSeeds[] = {
     "func main\n  push 1\n  set @a:int\n  ret\n",
     "func main\nloop:\n  jmp loop\n",
     "func main\n  callv main 0\n  ret\n",
-    "func main\n  push.hash main\n  syscallv thread_start 1\n  push 1\n  syscallv 0x7E570002 1\n  ret\n",
-    "func main\n  push \"a\"\n  switch t\nt:\n  push \"A\"\n  case.eq x\nx:\n  pop\n  push 9\n  jtable x x\n",
-    "func f\n  args int str\n  locals str[] float\n  push 0\n  loadelem _0:str[] 1\n  ret\nfunc main\n  callv f 0\n  ret\n",
+    "func main\n  push.hash main\n  syscallv thread_start 1\n  push 1\n  syscallv 0x7E570002 1\n  "
+    "ret\n",
+    "func main\n  push \"a\"\n  switch t\nt:\n  push \"A\"\n  case.eq x\nx:\n  pop\n  push 9\n  "
+    "jtable x x\n",
+    "func f\n  args int str\n  locals str[] float\n  push 0\n  loadelem _0:str[] 1\n  ret\nfunc "
+    "main\n  callv f 0\n  ret\n",
     "func main\n  onend h\n  push 0\n  syscallv thread_end 0\n  ret\nh:\n  ret\n",
 };
 

@@ -196,7 +196,8 @@ func main
   EXPECT_EQ(VmRun(), 5);
   EXPECT_EQ(Log(), (Strings{"0"}));
   EXPECT_EQ(VmErrorCount(), 2);
-  EXPECT_NE(std::string(VmLastErrorText()).find(Cp932Lit("配列が初期化されていません。")), std::string::npos);
+  EXPECT_NE(std::string(VmLastErrorText()).find(Cp932Lit("配列が初期化されていません。")),
+            std::string::npos);
 }
 
 TEST_F(InterpTest, JumpTableTakesTheLastEntryOutOfRange) {
@@ -338,7 +339,9 @@ pressed:
 }
 
 TEST_F(InterpTest, PendingButtonTakesAResumePointAtOnce) {
-  VmHooks().input_triggered = [](int button) -> uint32_t { return button == 131 && Passes() == 1 ? 77u : 0u; };
+  VmHooks().input_triggered = [](int button) -> uint32_t {
+    return button == 131 && Passes() == 1 ? 77u : 0u;
+  };
   ASSERT_EQ(RunSource(R"(
 func main
   push 2
@@ -402,7 +405,9 @@ TEST_F(InterpTest, AggSkipComposesEveryKthFrameWhileSkipping) {
     EXPECT_EQ(VmAggSkip(), c.expected_k);
     uint32_t frames = g_vm.frame_counter;
     EXPECT_EQ(frames, 11u);  // the pass in which the last thread ends shows no frame
-    int expected = c.forced ? 0 : (c.skipping && c.expected_k > 0) ? (frames + c.expected_k - 1) / c.expected_k : frames;
+    int expected = c.forced                           ? 0
+                   : (c.skipping && c.expected_k > 0) ? (frames + c.expected_k - 1) / c.expected_k
+                                                      : frames;
     EXPECT_EQ(composed, expected);
     VmStateResetAll();
     ObjectFreeAll();
@@ -527,11 +532,14 @@ func f
   ret
 )");
   std::string error;
-  fresh = ZvoAssembleOrError("func f\n  push \"new f\"\n  syscallv 0x7E570001 1\n  ret\n"
-                             "func main\n  ret\n", &error);
+  fresh = ZvoAssembleOrError(
+      "func f\n  push \"new f\"\n  syscallv 0x7E570001 1\n  ret\n"
+      "func main\n  ret\n",
+      &error);
   ASSERT_FALSE(fresh.empty()) << error;
   VmHooks().sleep = [](uint32_t) {
-    if (++Passes() == 1 && !ObjectParseInto(obj, fresh.data(), fresh.size(), nullptr)) throw PassLimit();
+    if (++Passes() == 1 && !ObjectParseInto(obj, fresh.data(), fresh.size(), nullptr))
+      throw PassLimit();
   };
   ASSERT_EQ(Run(obj), 5);
   EXPECT_EQ(Log(), (Strings{"old main", "new f"}));
@@ -566,9 +574,13 @@ const BadCase kBadCases[] = {
     {"operator without operands", "add.i\n push \"on\"\n RECORD\n ret", "on"},
     {"conditional jump without a value", "op 0x082D\n dword 0\n ret", ""},
     {"int element assignment to a string array",
-     "push 5\n push 0\n op 0x02D0\n word 0x0A20\n dword 0x1234\n word 0\n push \"on\"\n RECORD\n ret", "on"},
+     "push 5\n push 0\n op 0x02D0\n word 0x0A20\n dword 0x1234\n word 0\n push \"on\"\n RECORD\n "
+     "ret",
+     "on"},
     {"string element assignment to an int array",
-     "push \"s\"\n push 0\n op 0x02D2\n word 0x0820\n dword 0x1235\n word 0\n push \"on\"\n RECORD\n ret", "on"},
+     "push \"s\"\n push 0\n op 0x02D2\n word 0x0820\n dword 0x1235\n word 0\n push \"on\"\n "
+     "RECORD\n ret",
+     "on"},
     {"callee pops its caller's values",
      "locals str\n push \"x\"\n set _0:str\n callv f2 0\n push \"on\"\n RECORD\n ret", "on"},
     {"int operator on strings", "push \"a\"\n push \"b\"\n add.i\n RECORD\n ret", "0"},
@@ -582,7 +594,9 @@ TEST_F(InterpTest, BadCodeIsReportedAndTheRunEnds) {
     SCOPED_TRACE(c.name);
     Log().clear();
     VmErrorClear();
-    std::string src = std::string("func f\n ret\nfunc f2\n pop\n pop\n pop\n pop\n pop\n ret\nfunc main\n ") + c.body + "\n";
+    std::string src =
+        std::string("func f\n ret\nfunc f2\n pop\n pop\n pop\n pop\n pop\n ret\nfunc main\n ") +
+        c.body + "\n";
     ASSERT_EQ(RunSource(src), 5);
     EXPECT_GE(VmErrorCount(), 1);
     if (*c.reached) {
@@ -609,7 +623,8 @@ TEST_F(InterpTest, UnknownOpcodeReportShowsTheCodeInDevelopmentMode) {
   PlatformBoxQueueAnswer(IDRETRY);
   ASSERT_EQ(RunSource("func main\n  op 0x0999\n  ret\n"), 5);
   ASSERT_EQ(PlatformBoxRecords().size(), 1u);
-  EXPECT_NE(PlatformBoxRecords()[0].text.find("コード[0999]は定義されていません"), std::string::npos);
+  EXPECT_NE(PlatformBoxRecords()[0].text.find("コード[0999]は定義されていません"),
+            std::string::npos);
   EXPECT_EQ(PlatformBoxRecords()[0].text.rfind("TEST.ZVO(0) : ", 0), 0u);
 }
 

@@ -228,7 +228,8 @@ TEST_F(OperatorTest, ElementAssignments) {
     const char* name;
     uint8_t type;
     int32_t size;
-  } arrays[] = {{"@ai", kTypeIntArray, 3}, {"@af", kTypeFloatArray, 2}, {"@as", kTypeStringArray, 2}};
+  } arrays[] = {
+      {"@ai", kTypeIntArray, 3}, {"@af", kTypeFloatArray, 2}, {"@as", kTypeStringArray, 2}};
   for (auto& a : arrays) {
     TValue v{};
     v.hash = Crc32String(a.name);

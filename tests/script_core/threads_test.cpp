@@ -240,7 +240,8 @@ func main
             5);
   EXPECT_EQ(Log(), (Strings{"0", "still here"}));
   EXPECT_EQ(VmErrorCount(), 1);
-  EXPECT_NE(std::string(VmLastErrorText()).find(Cp932Lit("thread(0)の終了には$system_end()を使用してください")),
+  EXPECT_NE(std::string(VmLastErrorText())
+                .find(Cp932Lit("thread(0)の終了には$system_end()を使用してください")),
             std::string::npos);
 }
 
@@ -278,7 +279,9 @@ TEST_F(ThreadTest, ManyArgumentsFitOnTheNewThreadsStack) {
   std::string src = "func main\n";
   for (int k = 2000; k >= 1; k--) src += "  push " + std::to_string(k) + "\n";
   src += "  push.hash worker\n  syscallv thread_start 2001\n  push 1\n  WAITPASSES\n  ret\n";
-  src += "func worker\n  load _-1:int\n  RECORD\n  load _-2:int\n  RECORD\n  load _-2001:int\n  RECORD\n  ret\n";
+  src +=
+      "func worker\n  load _-1:int\n  RECORD\n  load _-2:int\n  RECORD\n  load _-2001:int\n  "
+      "RECORD\n  ret\n";
   ASSERT_EQ(RunSource(src), 5);
   EXPECT_EQ(Log(), (Strings{"2000", "1", "2000"}));
 }
@@ -394,7 +397,8 @@ func g
             5);
   EXPECT_EQ(Log(), (Strings{"2", "0", ""}));
   EXPECT_EQ(VmErrorCount(), 2);
-  EXPECT_NE(std::string(VmLastErrorText()).find(Cp932Lit("関数のパラメータが(2個中、1番目)間違っています。")),
+  EXPECT_NE(std::string(VmLastErrorText())
+                .find(Cp932Lit("関数のパラメータが(2個中、1番目)間違っています。")),
             std::string::npos);
 }
 

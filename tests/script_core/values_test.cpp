@@ -17,7 +17,7 @@ TEST_F(ValueTest, StackGrowsBy256AtCapacityMinus8) {
   EXPECT_EQ(VmCurrentFrame()->sp, 1);
   for (int k = 0; k < 1014; k++) VmPushInt(k);
   EXPECT_EQ(t->stack_capacity, 1024);  // stack pointer 1015
-  VmPushInt(0);                         // stack pointer 1016 = capacity - 8
+  VmPushInt(0);                        // stack pointer 1016 = capacity - 8
   EXPECT_EQ(t->stack_capacity, 1280);
   EXPECT_EQ(t->stack[1].i, 0);
   EXPECT_EQ(t->stack[1014].i, 1013);

@@ -59,10 +59,14 @@ class VmTest : public ::testing::Test {
 
   static int CmdRecord(int argc, int) {
     const TValue* v = argc >= 1 ? VmStackTop() : nullptr;
-    if (!v) Log().push_back("-");
-    else if (v->type == kTypeString) Log().push_back(StrText(v->str));
-    else if (v->type == kTypeFloat) Log().push_back(std::to_string(v->f));
-    else Log().push_back(std::to_string(v->i));
+    if (!v)
+      Log().push_back("-");
+    else if (v->type == kTypeString)
+      Log().push_back(StrText(v->str));
+    else if (v->type == kTypeFloat)
+      Log().push_back(std::to_string(v->f));
+    else
+      Log().push_back(std::to_string(v->i));
     VmPushInt(0);
     return 0;
   }

@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "platform/process.h"
 #include "platform/regstore.h"
+#include "script/save_root.h"
 #include "support/test_support.h"
 
 namespace {
@@ -26,6 +27,8 @@ int main(int argc, char** argv) {
   ::setenv("XDG_PICTURES_DIR", FsJoin(root, "pictures").c_str(), 1);
   FsMakeDirs(FsJoin(root, "home"));
   RegStoreSetRoot(FsJoin(root, "registry"));
+  FsMakeDirs(FsJoin(root, "save"));
+  SaveRootSet(FsJoin(root, "save"));  // the debug log and other engine files
   PlatformInit(PlatformBackend::Headless);
   PlatformClockUseVirtual(true);
   PlatformSetExitHandler(ThrowingExit);

@@ -5,6 +5,7 @@
 
 #include "platform/clipboard.h"
 #include "platform/clock.h"
+#include "platform/filedialog.h"
 #include "platform/fs.h"
 #include "platform/msgbox.h"
 
@@ -40,4 +41,7 @@ void TestResetPlatform() {
   PlatformClipboardSetFailing(false);
   PlatformClockFreeze(false);
   PlatformClockSet(kPlatformClockStart);
+  PlatformLocalTimeFix(nullptr);
+  PlatformFileDialogClearAnswers();
+  PlatformFileDialogClearRecords();
 }

@@ -8,5 +8,6 @@ std::string TestTempRoot();
 std::string TestMakeTempDir(const std::string& hint = "t");
 // Writes bytes to a host file, creating folders; false on failure.
 bool TestWriteFile(const std::string& path, const std::string& bytes);
-// Resets the shared platform state a test may have changed (boxes, clock, clipboard).
+// Resets the shared platform state a test may have changed (boxes, file dialogs, clocks,
+// clipboard).
 void TestResetPlatform();

@@ -34,7 +34,8 @@ int main(int argc, char** argv) {
   std::string tmp = std::string(argv[i + 1]) + ".tmp";
   {
     std::ofstream o(tmp, std::ios::binary | std::ios::trunc);
-    o.write(reinterpret_cast<const char*>(out.image.data()), static_cast<std::streamsize>(out.image.size()));
+    o.write(reinterpret_cast<const char*>(out.image.data()),
+            static_cast<std::streamsize>(out.image.size()));
     if (!o) {
       std::fprintf(stderr, "zvoasm: cannot write %s\n", tmp.c_str());
       return 1;

@@ -81,7 +81,8 @@ bool Lex(std::string_view src_line, int number, Line* out, std::string* error) {
               }
               // A raw byte, kept as it stands by Text (not converted from UTF-8).
               t.text += "\x01RAW";
-              t.text += static_cast<char>(std::stoi(std::string(src_line.substr(i, 2)), nullptr, 16));
+              t.text +=
+                  static_cast<char>(std::stoi(std::string(src_line.substr(i, 2)), nullptr, 16));
               i += 2;
               break;
             }
@@ -217,7 +218,7 @@ struct Assembler {
 
   static int TypeCode(const std::string& s) {
     static const std::map<std::string, int> types = {
-        {"int", 0}, {"i", 0}, {"float", 1}, {"f", 1}, {"str", 2}, {"s", 2},
+        {"int", 0},   {"i", 0},  {"float", 1},   {"f", 1},  {"str", 2},   {"s", 2},
         {"int[]", 3}, {"ai", 3}, {"float[]", 4}, {"af", 4}, {"str[]", 5}, {"as", 5}};
     auto it = types.find(s);
     return it == types.end() ? -1 : it->second;
@@ -229,7 +230,8 @@ struct Assembler {
     if (first >= tok.size()) return Fail("missing variable operand");
     const std::string& spec = tok[first].text;
     size_t colon = spec.rfind(':');
-    if (colon == std::string::npos || colon == 0) return Fail("variable '" + spec + "' needs ':type'");
+    if (colon == std::string::npos || colon == 0)
+      return Fail("variable '" + spec + "' needs ':type'");
     std::string name = spec.substr(0, colon);
     int type = TypeCode(spec.substr(colon + 1));
     if (type < 0) return Fail("unknown type in '" + spec + "'");
@@ -259,20 +261,28 @@ struct Assembler {
     if (element) {
       if (type < 3) return Fail("element operations need an array type");
       int16_t s;
-      if (k >= tok.size() || !Int16(tok[k], &s)) return Fail("element operations need a subscript count");
+      if (k >= tok.size() || !Int16(tok[k], &s))
+        return Fail("element operations need a subscript count");
       if (s < 1 || s > 3) return Fail("subscript count must be 1 to 3");
       subs = s;
       k++;
     }
     for (; k < tok.size(); k++) {
       const std::string& m = tok[k].text;
-      if (m == "pre++") incdec = 1;
-      else if (m == "pre--") incdec = 2;
-      else if (m == "post++") incdec = 3;
-      else if (m == "post--") incdec = 4;
-      else if (m == "neg") unary = 1;
-      else if (m == "not") unary = 2;
-      else if (m == "bnot") unary = 3;
+      if (m == "pre++")
+        incdec = 1;
+      else if (m == "pre--")
+        incdec = 2;
+      else if (m == "post++")
+        incdec = 3;
+      else if (m == "post--")
+        incdec = 4;
+      else if (m == "neg")
+        unary = 1;
+      else if (m == "not")
+        unary = 2;
+      else if (m == "bnot")
+        unary = 3;
       else if (m.rfind("slot=", 0) == 0) {
         int16_t s;
         if (!Int16(Token{m.substr(5)}, &s)) return false;
@@ -291,7 +301,8 @@ struct Assembler {
       }
     }
     int vtype = element ? type - 3 : type;
-    uint16_t flags = static_cast<uint16_t>(incdec | (unary << 3) | (scope << 5) | (vtype << 8) | (subs << 11));
+    uint16_t flags =
+        static_cast<uint16_t>(incdec | (unary << 3) | (scope << 5) | (vtype << 8) | (subs << 11));
     if (raw_flags) flags = flags_override;
     U16(flags);
     U32(hash);
@@ -311,41 +322,54 @@ struct Assembler {
 
 const std::map<std::string, uint16_t>& BinaryOps() {
   static const std::map<std::string, uint16_t> ops = {
-      {"mul", kOpMul}, {"div", kOpDiv}, {"mod", kOpMod}, {"add", kOpAdd},   {"sub", kOpSub},
-      {"shr", kOpShr}, {"shl", kOpShl}, {"le", kOpLe},   {"lt", kOpLt},     {"ge", kOpGe},
-      {"gt", kOpGt},   {"eq", kOpEq},   {"ne", kOpNe},   {"xor", kOpXor},   {"land", kOpLAnd},
+      {"mul", kOpMul}, {"div", kOpDiv}, {"mod", kOpMod}, {"add", kOpAdd}, {"sub", kOpSub},
+      {"shr", kOpShr}, {"shl", kOpShl}, {"le", kOpLe},   {"lt", kOpLt},   {"ge", kOpGe},
+      {"gt", kOpGt},   {"eq", kOpEq},   {"ne", kOpNe},   {"xor", kOpXor}, {"land", kOpLAnd},
       {"lor", kOpLOr}, {"and", kOpAnd}, {"or", kOpOr}};
   return ops;
 }
 
 const std::map<std::string, int>& AssignOps() {
   static const std::map<std::string, int> ops = {
-      {"set", kAsgSet},     {"mulset", kAsgMul}, {"divset", kAsgDiv}, {"modset", kAsgMod},
-      {"addset", kAsgAdd},  {"subset", kAsgSub}, {"shlset", kAsgShl}, {"shrset", kAsgShr},
-      {"andset", kAsgAnd},  {"xorset", kAsgXor}, {"orset", kAsgOr}};
+      {"set", kAsgSet},    {"mulset", kAsgMul}, {"divset", kAsgDiv}, {"modset", kAsgMod},
+      {"addset", kAsgAdd}, {"subset", kAsgSub}, {"shlset", kAsgShl}, {"shrset", kAsgShr},
+      {"andset", kAsgAnd}, {"xorset", kAsgXor}, {"orset", kAsgOr}};
   return ops;
 }
 
 const std::map<std::string, uint16_t>& JumpOps() {
-  static const std::map<std::string, uint16_t> ops = {
-      {"jmp", kOpJump},           {"jt", kOpJumpTrue},        {"jf", kOpJumpFalse},
-      {"switch", kOpSwitch},      {"case.eq", kOpCaseEq},     {"case.gt", kOpCaseGt},
-      {"case.lt", kOpCaseLt},     {"case.le", kOpCaseLe},     {"case.ge", kOpCaseGe},
-      {"resume130", kOpResume130}, {"resume131", kOpResume131}, {"resume136", kOpResume136},
-      {"resumeall", kOpResumeAll}, {"skippoint", kOpSkipPoint}, {"onend", kOpEndHandler}};
+  static const std::map<std::string, uint16_t> ops = {{"jmp", kOpJump},
+                                                      {"jt", kOpJumpTrue},
+                                                      {"jf", kOpJumpFalse},
+                                                      {"switch", kOpSwitch},
+                                                      {"case.eq", kOpCaseEq},
+                                                      {"case.gt", kOpCaseGt},
+                                                      {"case.lt", kOpCaseLt},
+                                                      {"case.le", kOpCaseLe},
+                                                      {"case.ge", kOpCaseGe},
+                                                      {"resume130", kOpResume130},
+                                                      {"resume131", kOpResume131},
+                                                      {"resume136", kOpResume136},
+                                                      {"resumeall", kOpResumeAll},
+                                                      {"skippoint", kOpSkipPoint},
+                                                      {"onend", kOpEndHandler}};
   return ops;
 }
 
 const std::map<std::string, uint16_t>& PlainOps() {
   static const std::map<std::string, uint16_t> ops = {
-      {"lnot", kOpLNot}, {"bnot", kOpBNot},   {"neg.i", kOpNeg},           {"neg.f", kOpNeg + 1},
-      {"ret", kOpReturn}, {"pop", kOpPop},    {"ftoi", kOpFloatToInt},     {"itof", kOpIntToFloat},
-      {"msg", kOpMessage}, {"resumeclear", kOpResumeClear}, {"skipjump", kOpSkipJump}};
+      {"lnot", kOpLNot},        {"bnot", kOpBNot},
+      {"neg.i", kOpNeg},        {"neg.f", kOpNeg + 1},
+      {"ret", kOpReturn},       {"pop", kOpPop},
+      {"ftoi", kOpFloatToInt},  {"itof", kOpIntToFloat},
+      {"msg", kOpMessage},      {"resumeclear", kOpResumeClear},
+      {"skipjump", kOpSkipJump}};
   return ops;
 }
 
 int TypeSuffix(const std::string& s) {
-  static const std::map<std::string, int> t = {{"i", 0}, {"f", 1}, {"s", 2}, {"ai", 3}, {"af", 4}, {"as", 5}};
+  static const std::map<std::string, int> t = {{"i", 0},  {"f", 1},  {"s", 2},
+                                               {"ai", 3}, {"af", 4}, {"as", 5}};
   auto it = t.find(s);
   return it == t.end() ? -1 : it->second;
 }
@@ -355,7 +379,8 @@ bool Assembler::Statement(const Line& ln) {
   const std::vector<Token>& tok = ln.tokens;
   size_t at = 0;
   // Labels.
-  while (at < tok.size() && !tok[at].is_string && tok[at].text.size() > 1 && tok[at].text.back() == ':') {
+  while (at < tok.size() && !tok[at].is_string && tok[at].text.size() > 1 &&
+         tok[at].text.back() == ':') {
     std::string name = tok[at].text.substr(0, tok[at].text.size() - 1);
     if (labels.count(name)) return Fail("label '" + name + "' defined twice");
     labels[name] = static_cast<uint32_t>(code.size());
@@ -365,7 +390,9 @@ bool Assembler::Statement(const Line& ln) {
   std::vector<Token> t(tok.begin() + static_cast<long>(at), tok.end());
   const std::string m = t[0].is_string ? std::string() : t[0].text;
   size_t argn = t.size() - 1;
-  auto need = [&](size_t n) { return argn == n ? true : Fail("'" + m + "' takes " + std::to_string(n) + " operand(s)"); };
+  auto need = [&](size_t n) {
+    return argn == n ? true : Fail("'" + m + "' takes " + std::to_string(n) + " operand(s)");
+  };
 
   if (m == ".entry") {
     if (!need(1)) return false;
@@ -412,7 +439,8 @@ bool Assembler::Statement(const Line& ln) {
         code.insert(code.end(), b.begin(), b.end());
         continue;
       }
-      if (!ParseInt(t[k].text.rfind("0x", 0) == 0 ? t[k].text : "0x" + t[k].text, &v) || v < 0 || v > 255)
+      if (!ParseInt(t[k].text.rfind("0x", 0) == 0 ? t[k].text : "0x" + t[k].text, &v) || v < 0 ||
+          v > 255)
         return Fail("bad byte '" + t[k].text + "'");
       U8(static_cast<uint8_t>(v));
     }
@@ -431,8 +459,8 @@ bool Assembler::Statement(const Line& ln) {
       return true;
     }
     if (v.is_string) return Fail("'" + m + "' needs a number");
-    bool is_float = m == "pushf" ||
-                    (m == "push" && !IsHex(v.text) && v.text.find_first_of(".eEfn") != std::string::npos);
+    bool is_float = m == "pushf" || (m == "push" && !IsHex(v.text) &&
+                                     v.text.find_first_of(".eEfn") != std::string::npos);
     if (is_float) {
       std::string s = v.text;
       if (!s.empty() && (s.back() == 'f' || s.back() == 'F') && !IsHex(s)) s.pop_back();
@@ -547,7 +575,8 @@ bool Assembler::Statement(const Line& ln) {
       base.resize(base.size() - 5);
     }
     bool element = false;
-    if (!AssignOps().count(base) && base.size() > 1 && base[0] == 'e' && AssignOps().count(base.substr(1))) {
+    if (!AssignOps().count(base) && base.size() > 1 && base[0] == 'e' &&
+        AssignOps().count(base.substr(1))) {
       element = true;
       base = base.substr(1);
     }
@@ -557,7 +586,8 @@ bool Assembler::Statement(const Line& ln) {
       int type;
       if (!VarOperand(t, 1, element, &type)) return false;
       int vtype = element ? type - 3 : type;
-      uint16_t family = element ? (keep ? kOpElemAssignKeep : kOpElemAssignPop) : (keep ? kOpAssignKeep : kOpAssignPop);
+      uint16_t family = element ? (keep ? kOpElemAssignKeep : kOpElemAssignPop)
+                                : (keep ? kOpAssignKeep : kOpAssignPop);
       uint16_t op = static_cast<uint16_t>(family + 8 * it->second + vtype);
       code[op_at] = static_cast<uint8_t>(op);
       code[op_at + 1] = static_cast<uint8_t>(op >> 8);
@@ -576,7 +606,8 @@ bool Assembler::Finish(ZvoAsmOutput* out) {
     }
     int64_t rel = int64_t{it->second} - static_cast<int64_t>(f.base);
     uint32_t v = static_cast<uint32_t>(static_cast<int32_t>(rel));
-    for (int k = 0; k < 4; k++) code[f.at + static_cast<size_t>(k)] = static_cast<uint8_t>(v >> (8 * k));
+    for (int k = 0; k < 4; k++)
+      code[f.at + static_cast<size_t>(k)] = static_cast<uint8_t>(v >> (8 * k));
   }
   uint32_t entry_offset = kObjNoEntry;
   if (!entry.empty()) {
@@ -651,7 +682,8 @@ bool ZvoAssemble(std::string_view source, ZvoAsmOutput* out, const ZvoAsmOptions
   return true;
 }
 
-std::vector<uint8_t> ZvoAssembleOrError(std::string_view source, std::string* error, bool scrambled) {
+std::vector<uint8_t> ZvoAssembleOrError(std::string_view source, std::string* error,
+                                        bool scrambled) {
   ZvoAsmOutput out;
   ZvoAsmOptions opt;
   opt.scrambled = scrambled;

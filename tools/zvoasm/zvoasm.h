@@ -22,7 +22,8 @@ struct ZvoAsmOutput {
 // False with out->error set when the source has an error.
 bool ZvoAssemble(std::string_view source, ZvoAsmOutput* out, const ZvoAsmOptions& options = {});
 // Convenience for tests: the image, or an empty vector with the error in *error.
-std::vector<uint8_t> ZvoAssembleOrError(std::string_view source, std::string* error, bool scrambled = false);
+std::vector<uint8_t> ZvoAssembleOrError(std::string_view source, std::string* error,
+                                        bool scrambled = false);
 
 // The built-in command table: name -> key (for a name with two keys, the first listed).
 bool ZvoCommandKey(std::string_view name, uint32_t* key);

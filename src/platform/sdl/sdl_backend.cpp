@@ -92,6 +92,10 @@ class SdlBackend final : public PlatformBackendImpl {
       SDL_HideWindow(window_);
   }
 
+  void WindowRaise() override {
+    if (window_) SDL_RaiseWindow(window_);
+  }
+
   void PollEvents(std::deque<PlatformMsg>& queue) override {
     if (!started_) return;
     SDL_Event e;

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Runs the bundled demo the way a player would, once headless and once in a real window under
+# Xvfb, each with fresh user folders and a time limit, and checks what it left behind.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+game="$PWD/$build/demo/game"
+zolvak="$PWD/$build/zolvak"
+
+run_demo() {
+  local label=$1; shift
+  local home; home=$(mktemp -d)
+  local work; work=$(mktemp -d)
+  cp -r "$game/." "$work/"
+  echo "demo ($label):"
+  HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
+    XDG_DOCUMENTS_DIR="$home/documents" XDG_DESKTOP_DIR="$home/desktop" \
+    timeout 120 "$@" "$zolvak" --frames 120 --screenshot "$work/shot.png" "$work" \
+    >"$work/stdout.log" 2>"$work/stderr.log" || { echo "  exit code $?"; cat "$work/stderr.log"; return 1; }
+  local flag
+  flag=$(grep -rh '^AbnormalTerminateFlg' "$home/config/zolvak/registry" | cut -f2)
+  if [ "$flag" != "0" ]; then echo "  the crash flag was not cleared ($flag)"; return 1; fi
+  if [ ! -s "$work/shot.png" ]; then echo "  no screenshot"; return 1; fi
+  if [ -x scripts/check_demo_output.sh ]; then bash scripts/check_demo_output.sh "$work"; fi
+  echo "  ok"
+  cp "$work/shot.png" "$PWD/$build/demo-$label.png"
+  rm -rf "$home" "$work"
+}
+
+run_demo headless env -u DISPLAY -u WAYLAND_DISPLAY
+if command -v xvfb-run >/dev/null; then
+  run_demo sdl xvfb-run -a -s "-screen 0 1280x1024x24"
+fi

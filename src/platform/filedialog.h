@@ -1,0 +1,35 @@
+// File dialogs: the save dialog that script text files and similar user-chosen files go
+// through. Answers queued with PlatformFileDialogQueueAnswer are used first, on either backend,
+// without showing anything (tests and unattended runs). Without a queued answer the dialog
+// accepts the name it proposes (headless, as a patient user would; the sdl backend does the
+// same until it draws its own dialog). Every dialog is recorded and printed to stderr.
+#pragma once
+#include <string>
+#include <vector>
+
+struct PlatformSaveDialogSpec {
+  std::string caption;        // CP932
+  std::string filter_name;    // e.g. "TXT Files (*.TXT)"
+  std::string filter_glob;    // e.g. "*.txt"
+  std::string default_ext;    // without the dot; added to a chosen name without an extension
+  std::string proposed_path;  // host path (UTF-8)
+  bool overwrite_prompt = true;
+};
+
+enum class PlatformDialogResult { Chosen, Cancelled, Failed };
+
+// Shows the save dialog; on Chosen *out is the chosen host path.
+PlatformDialogResult PlatformSaveFileDialog(const PlatformSaveDialogSpec& spec, std::string* out);
+
+struct PlatformDialogRecord {
+  std::string caption;   // UTF-8
+  std::string proposed;  // host path
+  PlatformDialogResult result = PlatformDialogResult::Cancelled;
+  std::string chosen;    // host path when chosen
+};
+
+// A scripted answer: Chosen with a path ("" = accept the proposed one), Cancelled or Failed.
+void PlatformFileDialogQueueAnswer(PlatformDialogResult result, const std::string& path = "");
+void PlatformFileDialogClearAnswers();
+const std::vector<PlatformDialogRecord>& PlatformFileDialogRecords();
+void PlatformFileDialogClearRecords();
