@@ -130,13 +130,21 @@ void VmSyscall(int discard) {
     VmStackCut(base, g_vm.frame->sp, discard);
     return;
   }
-  uint32_t saved_key = g_disp.current_key;
-  const char* saved_name = g_disp.current_name;
-  g_disp.current_key = key;
-  g_disp.current_name = name;
-  int wait = fn(argc, discard);
-  g_disp.current_key = saved_key;
-  g_disp.current_name = saved_name;
+  int wait;
+  {
+    // The running command's key and name for its reports, restored also when it ends the program.
+    struct Current {
+      uint32_t key;
+      const char* name;
+      ~Current() {
+        g_disp.current_key = key;
+        g_disp.current_name = name;
+      }
+    } saved{g_disp.current_key, g_disp.current_name};
+    g_disp.current_key = key;
+    g_disp.current_name = name;
+    wait = fn(argc, discard);
+  }
   if (kind == VmCommandKind::Direct) return;
   if (wait != 0 && (kind == VmCommandKind::Wait || kind == VmCommandKind::Inline)) {
     g_vm.state = kVmYield;
