@@ -380,6 +380,10 @@ func e
   ret
 )");
   Write("noentry.zvo", "func f\n  ret\n");
+  VmCommandRegisterExtra(0x7E570051, VmCommandKind::Call, [](int, int) {
+    VmPushInt(VmCurrentFrame()->sp);
+    return 0;
+  });
   Write("main.zvo", R"(
 func main
   push 9
@@ -387,10 +391,14 @@ func main
   push "callee"
   syscall object_call 3
   RECORD
+  syscall 0x7E570051 0
+  set @depth0:int
   push 9
   push "x"
   push "CALLEE"
   syscallv object_call2 3
+  syscall 0x7E570051 0
+  set @depth1:int
   push "dropped"
   RECORD
   push 1
@@ -401,6 +409,7 @@ func main
 )");
   EXPECT_EQ(RunObject("main"), 5);
   EXPECT_EQ(Log(), (std::vector<std::string>{"2", "x", "9", "result", "2", "x", "9", "dropped", "0"}));
+  EXPECT_EQ(GlobalInt("@depth1"), GlobalInt("@depth0"));  // the dropped call left nothing behind
   EXPECT_NE(std::string(VmLastErrorText()).find(Utf8ToCp932("[noentry]実行関数が設定されていません。")),
             std::string::npos)
       << VmLastErrorText();
