@@ -6,6 +6,9 @@ void UserSettingsCommandsRegister();
 void HookCommandsRegister();
 void FileCommandsRegister();
 void ClockCommandsRegister();
+void ObjectCommandsRegister();
+void DispatchCommandsRegister();
+void ThreadCommandsRegister();
 
 void VmRegisterAllCommands() {
   CoreCommandsRegister();
@@ -13,4 +16,7 @@ void VmRegisterAllCommands() {
   HookCommandsRegister();
   FileCommandsRegister();
   ClockCommandsRegister();
+  ObjectCommandsRegister();
+  DispatchCommandsRegister();
+  ThreadCommandsRegister();
 }

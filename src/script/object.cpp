@@ -1,14 +1,22 @@
 #include "script/object.h"
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "base/archive.h"
 #include "base/hash.h"
 #include "base/memory.h"
+#include "base/window.h"
 #include "platform/cp932.h"
 #include "script/bytecode.h"
+#include "script/dispatch.h"
 #include "script/error.h"
+#include "script/thread.h"
+#include "script/vm_hooks.h"
 #include "script/vm_state.h"
+#include "shell/standins.h"
+#include "shell/user_settings.h"
 
 namespace {
 
@@ -202,5 +210,133 @@ uint8_t* ObjectCachedFunction(uint32_t cache, uint32_t hash) {
 void ObjectInvalidateCaches(TObject* obj) {
   for (CacheEntry& e : g_cache) {
     if (e.obj == obj) e.obj = nullptr;
+  }
+}
+
+uint8_t* ObjectFindFunctionFrom(TObject* obj, uint32_t hash) {
+  if (obj) {
+    if (uint8_t* p = FindIn(obj, hash)) return p;
+  }
+  return VmFindFunction(hash);
+}
+
+// ---- loading by name ----
+
+std::string ObjectNameRules(const char* name) {
+  std::string n = name ? name : "";
+  size_t cut = std::string::npos;
+  for (char sep : {'\\', '/', ':'}) {
+    size_t at = Cp932FindLastChar(n, sep);
+    if (at != std::string::npos && (cut == std::string::npos || at > cut)) cut = at;
+  }
+  if (cut != std::string::npos) n.erase(0, cut + 1);
+  size_t dot = Cp932FindLastChar(n, '.');
+  if (dot != std::string::npos) n.resize(dot);
+  n += ".zvo";
+  if (n.size() > kObjNameMax) {
+    VmReportError(Cp932Lit("ファイル名[%s]が長すぎます%d文字以内にしてください。"), n.c_str(),
+                  static_cast<int>(kObjNameMax));
+    // Keep whole characters of the base so that the name with its extension fits the field.
+    std::string base = n.substr(0, n.size() - 4);
+    size_t keep = 0;
+    while (keep < base.size()) {
+      size_t len = Cp932CharLen(base, keep);
+      if (keep + len > kObjNameMax - 4) break;
+      keep += len;
+    }
+    n = base.substr(0, keep) + ".zvo";
+  }
+  return Cp932UpperSystem(n);
+}
+
+static TObject* FindByName(const std::string& n) {
+  for (TObject* o = g_objects; o; o = o->next) {
+    if (Cp932CompareNoCase(n, o->name) == 0) return o;
+  }
+  return nullptr;
+}
+
+TObject* ObjectFind(const char* name) { return FindByName(ObjectNameRules(name)); }
+
+namespace {
+
+constexpr size_t kObjFileMax = size_t{1} << 30;
+
+// Reads the whole data file; false when it is missing or cannot be read.
+bool ReadObjectFile(const std::string& n, std::vector<uint8_t>* data, std::string* why) {
+  if (!ArcExists(n.c_str())) {
+    ArcRegister("scenario", 0);
+    for (int k = 9; k >= 1; k--) ArcRegister(("scenario" + std::to_string(k)).c_str(), 0);
+    if (!ArcExists(n.c_str())) {
+      *why = "not found";
+      return false;
+    }
+  }
+  FILE* f = Ffopen(n.c_str(), "rb");
+  if (!f) {
+    *why = "cannot open";
+    return false;
+  }
+  data->clear();
+  uint8_t buf[65536];
+  size_t got;
+  while ((got = fread(buf, 1, sizeof buf, f)) > 0) {
+    if (data->size() + got > kObjFileMax) {
+      fclose(f);
+      *why = "too large";
+      return false;
+    }
+    data->insert(data->end(), buf, buf + got);
+  }
+  bool failed = ferror(f) != 0;
+  fclose(f);
+  if (failed) {
+    *why = "read error";
+    return false;
+  }
+  return true;
+}
+
+// Steps 3 to 8 of a load into obj (an existing record) or a new record; null on failure.
+TObject* LoadInto(TObject* obj, const std::string& n) {
+  std::vector<uint8_t> data;
+  std::string why;
+  uint64_t time = ArcFileTime(n.c_str());
+  if (!ReadObjectFile(n, &data, &why)) return nullptr;
+  if (obj) {
+    if (!ObjectParseInto(obj, data.data(), data.size(), &why)) return nullptr;
+  } else {
+    obj = ObjectLoadImage(n.c_str(), data.data(), data.size(), &why);
+    if (!obj) return nullptr;
+  }
+  obj->file_time = static_cast<int64_t>(time);
+  obj->read_marks = VmHooks().read_mark_attach(obj->name, obj->line_count);
+  return obj;
+}
+
+}  // namespace
+
+TObject* ObjectLoad(const char* name) {
+  std::string n = ObjectNameRules(name);
+  TObject* obj = FindByName(n);
+  if (obj && ArcFileTime(n.c_str()) == static_cast<uint64_t>(obj->file_time)) return obj;
+  for (;;) {
+    // A reload keeps the record (and its place in the list); its old code stays valid for the
+    // frames and hooks that are still in it.
+    if (TObject* loaded = LoadInto(obj, n)) return loaded;
+    ErrorBoxRetryCancel(Cp932Lit("ZolvakObj : ファイル [%s] の読み込みで失敗しました"), name ? name : "");
+  }
+}
+
+void ObjectRunEntry(const char* name) {
+  TObject* obj = ObjectLoad(name);
+  TThread* t = g_vm.thread;
+  if (!t) return;
+  ThreadReset(t);
+  if (uint8_t* entry = ObjectEntry(obj)) {
+    g_vm.frame->code = entry;
+  } else {
+    VmReportError(Cp932Lit("[%s]実行関数が設定されていません。"), name ? name : "");
+    g_vm.frame->code = nullptr;  // the next turn ends the thread
   }
 }

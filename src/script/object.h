@@ -1,8 +1,10 @@
 // Loaded script objects: one code block, its table of functions by name hash and an entry
-// function. Objects are shared by every script thread and stay loaded; this module keeps the
-// object list, finds the object that holds a code position, parses an object image and
-// resolves function hashes for the call opcodes (through a table of resolved functions that
-// the call operand's cache word indexes).
+// function. Objects are loaded by name from the data sources on first use (a changed loose file
+// is loaded again into the same record), are shared by every script thread and stay loaded until
+// shutdown. This module keeps the object list, finds the object that holds a code position,
+// parses object images, resolves function hashes for the call opcodes (through a table of
+// resolved functions that the call operand's cache word indexes) and carries out the object
+// commands (call, jump, restart). Used by the interpreter, the run loop, hooks and error reports.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -31,6 +33,18 @@ struct TObject {
   TObject* next;
 };
 
+// The name rules: the base name without drive, folder and extension, ".zvo" appended, upper case
+// (system case mapping). A name that would not fit the name field is reported and cut.
+std::string ObjectNameRules(const char* name);
+// Finds the object by name (after the name rules) in the list, without loading; null if absent.
+TObject* ObjectFind(const char* name);
+// Returns the loaded object, loading it, or reloading it when its loose file's time changed. A
+// missing or damaged file shows the load-failure box until Retry succeeds; Cancel ends the program.
+TObject* ObjectLoad(const char* name);
+// ObjectLoad, then the current thread is reset and continues at the object's entry (reported
+// when it has none: the thread then ends instead of running from an invalid position).
+void ObjectRunEntry(const char* name);
+
 // Parses an object image (field by field, every size checked) into a new object linked at the
 // head of the list. The scrambled form is unscrambled. On failure returns null and says why
 // in *error (when given). The name is used as given (the loader applies the name rules).
@@ -52,6 +66,12 @@ uint8_t* ObjectEntry(TObject* obj);
 uint8_t* VmFindFunction(uint32_t hash);
 // Without the report: null when no object defines it.
 uint8_t* VmFindFunctionQuiet(uint32_t hash);
+
+// The function of that hash in obj when obj defines it, else VmFindFunction(hash).
+uint8_t* ObjectFindFunctionFrom(TObject* obj, uint32_t hash);
+
+// Registers the object commands (call, jump, restart, read-mark test).
+void ObjectCommandsRegister();
 
 // Call caches: the cache word of a call operand holds 1 + an index into the table of resolved
 // functions. A word that does not name a live entry for the same hash is ignored.

@@ -1,6 +1,7 @@
 #include "script/vm_hooks.h"
 
-#include <unordered_map>
+#include <set>
+#include <string>
 
 #include "base/env.h"
 #include "platform/clock.h"
@@ -28,6 +29,17 @@ void NoText(const char*, int) {}
 int SettingsAggSkip() { return EnvGetInt("AGGSKIP", 0); }
 void NoFullScreen(int) {}
 int NoAccept(int) { return 0; }
+
+// Read marks without the read-mark area: names of objects loaded with lines, no records.
+std::set<std::string>& SeenObjects() {
+  static std::set<std::string> names;
+  return names;
+}
+TReadMark* NoReadMark(const char* name, int32_t line_count) {
+  if (line_count > 0) SeenObjects().insert(Cp932UpperSystem(name));
+  return nullptr;
+}
+bool SeenObject(const char* name) { return SeenObjects().count(Cp932UpperSystem(name)) != 0; }
 void NoRequest(int) {}
 
 TVmHooks MakeDefaults() {
@@ -56,6 +68,8 @@ TVmHooks MakeDefaults() {
   h.message_output = Zero;
   h.message_code = NoText;
   h.line_marker = NoLine;
+  h.read_mark_attach = NoReadMark;
+  h.read_mark_exists = SeenObject;
   h.watch_list_update = Nothing;
   h.sleep = DefaultSleep;
   h.thread_reset_extras = NoThreadExtras;
@@ -73,89 +87,7 @@ TVmHooks MakeDefaults() {
 
 TVmHooks g_hooks = MakeDefaults();
 
-struct Command {
-  VmCommandKind kind;
-  VmCommandFn fn;
-};
-
-int ThreadStart(int argc, int) {
-  CmdThreadStart(argc);
-  return 0;
-}
-int ThreadStartChild(int argc, int) {
-  CmdThreadStartChild(argc);
-  return 0;
-}
-int ThreadEnd(int argc, int) {
-  CmdThreadEnd(argc);
-  return 0;
-}
-int ThreadExistsCmd(int argc, int) {
-  CmdThreadExists(argc);
-  return 0;
-}
-int ThreadSetRestart(int argc, int) {
-  CmdThreadSetRestart(argc);
-  return 0;
-}
-int ThreadEndAll(int argc, int) {
-  CmdThreadEndAll(argc);
-  return 0;
-}
-
-std::unordered_map<uint32_t, Command> BuiltIns() {
-  return {
-      {0xF2F9DAA8u, {VmCommandKind::Wait, ThreadStart}},
-      {0xAE497F1Au, {VmCommandKind::Wait, ThreadStartChild}},
-      {0x4EF903F3u, {VmCommandKind::Inline, ThreadEnd}},
-      {0x9FB53FBEu, {VmCommandKind::Inline, ThreadExistsCmd}},
-      {0x461EA516u, {VmCommandKind::Inline, ThreadSetRestart}},
-      {0x3704C919u, {VmCommandKind::Inline, ThreadEndAll}},
-  };
-}
-
-std::unordered_map<uint32_t, Command>& Table() {
-  static std::unordered_map<uint32_t, Command> table = BuiltIns();
-  return table;
-}
-
 }  // namespace
 
 TVmHooks& VmHooks() { return g_hooks; }
 void VmHooksReset() { g_hooks = MakeDefaults(); }
-
-void VmCommandRegister(uint32_t key, VmCommandKind kind, VmCommandFn fn) {
-  Table()[key] = {kind, fn};
-}
-void VmCommandsReset() { Table() = BuiltIns(); }
-
-void VmSyscall(int discard) {
-  TFrame* f = g_vm.frame;
-  uint32_t key = CodeU32(f->code);
-  int32_t argc = CodeI16(f->code + 4);
-  f->code += kOperandCommand;
-  if (argc < 0 || argc > f->sp - 1) {
-    VmReportError("command [%08X]: argument count %d does not match the stack", key, argc);
-    argc = argc < 0 ? 0 : f->sp - 1;
-  }
-  int32_t base = f->sp - argc;
-  auto it = Table().find(key);
-  if (it == Table().end()) {
-    VmReportError(Cp932Lit("組み込み関数[%08X]は定義されていません"), key);
-    VmPushInt(0);
-  } else {
-    const Command c = it->second;
-    if (c.kind == VmCommandKind::Direct) {
-      c.fn(argc, discard);
-      return;
-    }
-    int wait = c.fn(argc, discard);
-    if (wait != 0 && (c.kind == VmCommandKind::Wait || c.kind == VmCommandKind::Inline)) {
-      g_vm.state = kVmYield;
-      g_vm.frame->code -= kCommandRewind;
-      return;
-    }
-  }
-  // The command may have switched frames (it must not), so use the current one.
-  VmStackCut(base, g_vm.frame->sp, discard);
-}

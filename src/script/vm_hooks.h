@@ -6,8 +6,11 @@
 #pragma once
 #include <cstdint>
 
+#include "script/dispatch.h"
+
 struct TThread;
 struct TFrame;
+struct TReadMark;
 
 struct TVmHooks {
   // Frame pacing and composition.
@@ -39,6 +42,12 @@ struct TVmHooks {
   void (*message_code)(const char* text, int length);
   // Line marker: read marks, line-read flag and debugger (after the frame's line is set).
   void (*line_marker)(int line);
+  // Read-mark record of a loaded object (name upper case with ".zvo", its line count): the
+  // record found by name, replaced by an empty one when its line count differs, a new one for
+  // an object with lines, null for an object without (a found record is then freed).
+  // Default: no records, the names of objects loaded with lines are remembered.
+  TReadMark* (*read_mark_attach)(const char* name, int32_t line_count);
+  bool (*read_mark_exists)(const char* name);  // whether a record of that name exists
   void (*watch_list_update)();
   void (*sleep)(uint32_t ms);
   // Thread reset: fonts and click areas (the thread's event hooks are freed by the reset itself).
@@ -60,10 +69,3 @@ struct TVmHooks {
 TVmHooks& VmHooks();
 void VmHooksReset();
 
-// Stand-in dispatcher until the command table lands: the thread commands plus commands that
-// tests register. Unknown keys report "組み込み関数[%08X]は定義されていません" and give 0.
-enum class VmCommandKind { Call, Inline, Direct, Wait };
-using VmCommandFn = int (*)(int argc, int discard);
-void VmCommandRegister(uint32_t key, VmCommandKind kind, VmCommandFn fn);
-void VmCommandsReset();  // back to the built-in set
-void VmSyscall(int discard);

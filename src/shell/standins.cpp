@@ -17,32 +17,8 @@ int g_full_screen = 0;
 }  // namespace
 
 
-TObject* ObjectLoad(const char* name) {
-  // Finds "NAME.zvo" through the data sources and loads it from memory; a failure shows the
-  // load-failure box (Retry loads again, Cancel ends the program).
-  std::string n = name ? name : "";
-  size_t sep = n.find_last_of("\\/:");
-  if (sep != std::string::npos) n = n.substr(sep + 1);
-  size_t dot = Cp932FindLastChar(n, '.');
-  if (dot != std::string::npos) n.resize(dot);
-  n = Cp932UpperSystem(n + ".zvo");
-  for (TObject* o = ObjectListHead(); o; o = o->next)
-    if (n == o->name) return o;
-  for (;;) {
-    std::string error;
-    if (ArcExists(n.c_str())) {
-      FILE* f = Ffopen(n.c_str(), "rb");
-      std::string data;
-      char buf[65536];
-      size_t k;
-      while ((k = std::fread(buf, 1, sizeof(buf), f)) > 0) data.append(buf, k);
-      std::fclose(f);
-      TObject* obj = ObjectLoadImage(n.c_str(), reinterpret_cast<const uint8_t*>(data.data()), data.size(), &error);
-      if (obj) return obj;
-    }
-    ErrorBoxRetryCancel(Cp932Lit("ZolvakObj : ファイル [%s] の読み込みで失敗しました"), name ? name : "");
-  }
-}
+// Without the script compiler link there is nothing to recompile: the object loads as it is.
+void LoadObject(const char*) {}
 
 void SysFileWrite() {}
 int SaveFileLoad() { return 0; }

@@ -9,8 +9,8 @@
 
 struct TObject;
 
-// Objects: loads (or finds) a script object by name; null after the load-failure report.
-TObject* ObjectLoad(const char* name);
+// Development tools: recompiles an object whose script source is newer (development mode).
+void LoadObject(const char* name);
 // System file and save files.
 void SysFileWrite();
 int SaveFileLoad();

@@ -52,7 +52,7 @@ class CoreCmdTest : public VmTest {
   void SetUp() override {
     VmTest::SetUp();
     CoreCommandsRegister();
-    VmCommandRegister(kCmdCapture, VmCommandKind::Call, CmdCapture);
+    VmCommandRegisterExtra(kCmdCapture, VmCommandKind::Call, CmdCapture);
     FakeNow() = 100000;
     VmHooks().clock_read = FakeClock;
   }

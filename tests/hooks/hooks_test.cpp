@@ -32,8 +32,8 @@ class HookTest : public VmTest {
     VmTest::SetUp();
     EventStateReset();
     HookCommandsRegister();
-    VmCommandRegister(kCmdEventCount, VmCommandKind::Call, CmdEventCount);
-    VmCommandRegister(kCmdNativeCall, VmCommandKind::Direct, CmdNativeCall);
+    VmCommandRegisterExtra(kCmdEventCount, VmCommandKind::Call, CmdEventCount);
+    VmCommandRegisterExtra(kCmdNativeCall, VmCommandKind::Direct, CmdNativeCall);
   }
   void TearDown() override {
     EventStateReset();

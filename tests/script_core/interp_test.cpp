@@ -432,7 +432,7 @@ func main
 }
 
 TEST_F(InterpTest, ReturnToTitleEndsTheRunOnYes) {
-  VmCommandRegister(0x7E570010, VmCommandKind::Call, [](int, int) {
+  VmCommandRegisterExtra(0x7E570010, VmCommandKind::Call, [](int, int) {
     ConfirmReturnToTitle();
     VmPushInt(0);
     return 0;

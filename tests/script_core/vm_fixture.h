@@ -119,11 +119,11 @@ class VmTest : public ::testing::Test {
     PassMax() = 1000;
     WaitRuns() = 0;
     VmHooks().sleep = CountingSleep;
-    VmCommandRegister(kCmdRecord, VmCommandKind::Call, CmdRecord);
-    VmCommandRegister(kCmdWaitPasses, VmCommandKind::Wait, CmdWaitPasses);
-    VmCommandRegister(kCmdThreadId, VmCommandKind::Call, CmdThreadId);
-    VmCommandRegister(kCmdPass, VmCommandKind::Call, CmdPass);
-    VmCommandRegister(kCmdWaitWord, VmCommandKind::Call, CmdWaitWord);
+    VmCommandRegisterExtra(kCmdRecord, VmCommandKind::Call, CmdRecord);
+    VmCommandRegisterExtra(kCmdWaitPasses, VmCommandKind::Wait, CmdWaitPasses);
+    VmCommandRegisterExtra(kCmdThreadId, VmCommandKind::Call, CmdThreadId);
+    VmCommandRegisterExtra(kCmdPass, VmCommandKind::Call, CmdPass);
+    VmCommandRegisterExtra(kCmdWaitWord, VmCommandKind::Call, CmdWaitWord);
     strings_before_ = ValueLiveStrings();
     arrays_before_ = ValueLiveArrays();
   }
