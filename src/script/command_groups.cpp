@@ -9,6 +9,8 @@ void ClockCommandsRegister();
 void ObjectCommandsRegister();
 void DispatchCommandsRegister();
 void ThreadCommandsRegister();
+void GraphicsCommandsRegister();
+void MahjongCommandsRegister();
 
 void VmRegisterAllCommands() {
   CoreCommandsRegister();
@@ -19,4 +21,6 @@ void VmRegisterAllCommands() {
   ObjectCommandsRegister();
   DispatchCommandsRegister();
   ThreadCommandsRegister();
+  GraphicsCommandsRegister();
+  MahjongCommandsRegister();
 }

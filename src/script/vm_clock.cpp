@@ -213,6 +213,10 @@ TClockFlags& ClockFlags() { return g_clock.f; }
 TClockInput& ClockInput() { return g_input; }
 void ClockInputReset() { g_input = MakeInput(); }
 
+namespace {
+bool ReadMarkExistsHook(const char* name) { return ReadMarkFind(name) != nullptr; }
+}  // namespace
+
 void ClockInit() {
   TVmHooks& h = VmHooks();
   h.clock_read = VmClockRead;
@@ -225,6 +229,8 @@ void ClockInit() {
   h.noskip_count = HookNoSkip;
   h.set_skip_mode = VmSetSkipMode;
   h.line_marker = ReadMarkLineMarker;
+  h.read_mark_attach = ReadMarkAttach;
+  h.read_mark_exists = ReadMarkExistsHook;
 }
 
 void ClockStateReset() {

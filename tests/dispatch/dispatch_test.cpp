@@ -112,21 +112,22 @@ TEST_F(DispatchTest, TableEqualsTheCommandFileAndRegistrationsKeepItsKinds) {
 }
 
 TEST_F(DispatchTest, RegistrationRefusesKeysOutsideTheTableAndWrongKinds) {
+  // A command of an area that is not built yet, so that nothing is attached to it.
   auto fn = [](int, int) {
     VmPushInt(0);
     return 0;
   };
   int before = VmCommandRefusedCount();
   EXPECT_FALSE(VmCommandRegister(0x12345678u, VmCommandKind::Call, fn));         // not listed
-  EXPECT_FALSE(VmCommandRegister(Key("sprite_move"), VmCommandKind::Wait, fn));  // listed as call
-  EXPECT_FALSE(VmCommandRegister(Key("sprite_move"), VmCommandKind::Call, nullptr));
-  EXPECT_FALSE(VmCommandRegisterExtra(Key("sprite_move"), VmCommandKind::Call, fn));  // a table key
+  EXPECT_FALSE(VmCommandRegister(Key("get_reprot_no_voice"), VmCommandKind::Wait, fn));  // listed as call
+  EXPECT_FALSE(VmCommandRegister(Key("get_reprot_no_voice"), VmCommandKind::Call, nullptr));
+  EXPECT_FALSE(VmCommandRegisterExtra(Key("get_reprot_no_voice"), VmCommandKind::Call, fn));  // a table key
   EXPECT_EQ(VmCommandRefusedCount(), before + 4);
-  EXPECT_EQ(VmCommandFind(Key("sprite_move"))->fn, nullptr);
-  EXPECT_TRUE(VmCommandRegister(Key("sprite_move"), VmCommandKind::Call, fn));
-  EXPECT_EQ(VmCommandFind(Key("sprite_move"))->fn, fn);
+  EXPECT_EQ(VmCommandFind(Key("get_reprot_no_voice"))->fn, nullptr);
+  EXPECT_TRUE(VmCommandRegister(Key("get_reprot_no_voice"), VmCommandKind::Call, fn));
+  EXPECT_EQ(VmCommandFind(Key("get_reprot_no_voice"))->fn, fn);
   VmCommandsReset();
-  EXPECT_EQ(VmCommandFind(Key("sprite_move"))->fn, nullptr);
+  EXPECT_EQ(VmCommandFind(Key("get_reprot_no_voice"))->fn, nullptr);
 }
 
 namespace {
