@@ -11,17 +11,18 @@ run_demo() {
   local label=$1; shift
   local home; home=$(mktemp -d)
   local work; work=$(mktemp -d)
+  mkdir -p "$home/desktop"
   cp -r "$game/." "$work/"
   echo "demo ($label):"
   HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
     XDG_DOCUMENTS_DIR="$home/documents" XDG_DESKTOP_DIR="$home/desktop" \
-    timeout 120 "$@" "$zolvak" --frames 120 --screenshot "$work/shot.png" "$work" \
+    timeout 120 "$@" "$zolvak" --frames 200 --screenshot "$work/shot.png" "$work" \
     >"$work/stdout.log" 2>"$work/stderr.log" || { echo "  exit code $?"; cat "$work/stderr.log"; return 1; }
   local flag
   flag=$(grep -rh '^AbnormalTerminateFlg' "$home/config/zolvak/registry" | cut -f2)
   if [ "$flag" != "0" ]; then echo "  the crash flag was not cleared ($flag)"; return 1; fi
   if [ ! -s "$work/shot.png" ]; then echo "  no screenshot"; return 1; fi
-  if [ -x scripts/check_demo_output.sh ]; then bash scripts/check_demo_output.sh "$work"; fi
+  bash scripts/check_demo_output.sh "$home/desktop"
   echo "  ok"
   cp "$work/shot.png" "$PWD/$build/demo-$label.png"
   rm -rf "$home" "$work"
