@@ -22,6 +22,7 @@
 #include "script/error.h"
 #include "script/interp.h"
 #include "script/object.h"
+#include "script/read_marks.h"
 #include "script/thread.h"
 #include "script/vm_hooks.h"
 #include "script/vm_state.h"
@@ -105,6 +106,7 @@ inline void RunOne(const std::string& host_dir, const uint8_t* data, size_t size
   PlatformBoxClearRecords();
   VmStateResetAll();
   ObjectFreeAll();
+  ReadMarkResetAll();
   VmHooksReset();
   RunModeForce(1);
   ArcReset();

@@ -28,7 +28,18 @@ run_demo() {
   rm -rf "$home" "$work"
 }
 
+rm -f "$build/demo-headless.png" "$build/demo-sdl.png"
 run_demo headless env -u DISPLAY -u WAYLAND_DISPLAY
 if command -v xvfb-run >/dev/null; then
   run_demo sdl xvfb-run -a -s "-screen 0 1280x1024x24"
+fi
+
+# Both backends step the same virtual clock, so the last frame must be the same picture.
+if [ -f "$build/demo-headless.png" ] && [ -f "$build/demo-sdl.png" ]; then
+  if cmp -s "$build/demo-headless.png" "$build/demo-sdl.png"; then
+    echo "demo: the headless and the window screenshots are equal"
+  else
+    echo "demo: the headless and the window screenshots differ"
+    exit 1
+  fi
 fi
