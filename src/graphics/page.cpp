@@ -5,6 +5,7 @@
 
 #include "base/handles.h"
 #include "base/memory.h"
+#include "graphics/clip.h"
 #include "graphics/graphics_state.h"
 #include "graphics/grp_error.h"
 #include "graphics/picture_cache.h"
@@ -257,40 +258,11 @@ int PageClipRect(const TPage* page, TRect* r) {
 }
 
 int PageClipCopy(const TPage* src, TRect* s, const TPage* dst, TRect* d) {
-  // 64-bit arithmetic: script coordinates may be anywhere in int32.
-  int64_t sx = s->x, sy = s->y, w = s->w, h = s->h, dx = d->x, dy = d->y;
-  if (sx < 0) {
-    dx -= sx;
-    w += sx;
-    sx = 0;
-  }
-  if (sy < 0) {
-    dy -= sy;
-    h += sy;
-    sy = 0;
-  }
-  if (sx + w > src->width) w = src->width - sx;
-  if (sy + h > src->height) h = src->height - sy;
-  if (dx < 0) {
-    sx -= dx;
-    w += dx;
-    dx = 0;
-  }
-  if (dy < 0) {
-    sy -= dy;
-    h += dy;
-    dy = 0;
-  }
-  if (dx + w > dst->width) w = dst->width - dx;
-  if (dy + h > dst->height) h = dst->height - dy;
-  if (w <= 0 || h <= 0 || sx >= src->width || sy >= src->height) {
-    *s = TRect{};
-    *d = TRect{};
-    return 1;
-  }
-  *s = TRect{int32_t(sx), int32_t(sy), int32_t(w), int32_t(h)};
-  *d = TRect{int32_t(dx), int32_t(dy), int32_t(w), int32_t(h)};
-  return 0;
+  TClipBox sb{s->x, s->y, s->w, s->h}, db{d->x, d->y, 0, 0};
+  bool any = ClipCopyBoxes(src->width, src->height, dst->width, dst->height, &sb, &db);
+  *s = TRect{int32_t(sb.x), int32_t(sb.y), int32_t(sb.w), int32_t(sb.h)};
+  *d = TRect{int32_t(db.x), int32_t(db.y), int32_t(db.w), int32_t(db.h)};
+  return any ? 0 : 1;
 }
 
 TPage* PageDuplicate(const TPage* page, int locked) {

@@ -17,6 +17,7 @@
 #endif
 
 #include "base/probes.h"
+#include "graphics/clip.h"
 #include "graphics/scaler_pool.h"
 #include "platform/cp932.h"
 
@@ -73,39 +74,11 @@ bool BoxClip(const TPixelView& v, TBox* r) {
 // Clips a same-size copy like PageClipCopy: only the source size matters on entry, and both
 // rectangles come out the same size; false when nothing is left.
 bool BoxClipCopy(const TPixelView& src, TBox* s, const TPixelView& dst, TBox* d) {
-  int64_t sx = s->x, sy = s->y, w = s->w, h = s->h, dx = d->x, dy = d->y;
-  if (sx < 0) {
-    dx -= sx;
-    w += sx;
-    sx = 0;
-  }
-  if (sy < 0) {
-    dy -= sy;
-    h += sy;
-    sy = 0;
-  }
-  if (sx + w > src.width) w = src.width - sx;
-  if (sy + h > src.height) h = src.height - sy;
-  if (dx < 0) {
-    sx -= dx;
-    w += dx;
-    dx = 0;
-  }
-  if (dy < 0) {
-    sy -= dy;
-    h += dy;
-    dy = 0;
-  }
-  if (dx + w > dst.width) w = dst.width - dx;
-  if (dy + h > dst.height) h = dst.height - dy;
-  if (w <= 0 || h <= 0 || sx >= src.width || sy >= src.height) {
-    *s = TBox{};
-    *d = TBox{};
-    return false;
-  }
-  *s = TBox{sx, sy, w, h};
-  *d = TBox{dx, dy, w, h};
-  return true;
+  TClipBox sb{s->x, s->y, s->w, s->h}, db{d->x, d->y, 0, 0};
+  bool any = ClipCopyBoxes(src.width, src.height, dst.width, dst.height, &sb, &db);
+  *s = TBox{sb.x, sb.y, sb.w, sb.h};
+  *d = TBox{db.x, db.y, db.w, db.h};
+  return any;
 }
 
 const uint8_t* PaletteEntry(const TPixelView& v, uint8_t index, uint8_t grey[4]) {
