@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -53,7 +54,8 @@ bool PlatformInstanceLock(const std::string& host_path, bool* already_running) {
   int fd = ::open(host_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return false;
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if (already_running) *already_running = true;
+    // Only a lock held elsewhere means another instance; any other error is a failure.
+    if (already_running) *already_running = (errno == EWOULDBLOCK);
     ::close(fd);
     return false;
   }

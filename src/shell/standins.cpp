@@ -7,9 +7,11 @@
 #include "base/archive.h"
 #include "platform/cp932.h"
 #include "platform/window.h"
+#include "platform/winmsg.h"
 #include "script/error.h"
 #include "script/object.h"
 #include "script/value.h"
+#include "shell/shutdown.h"
 #include "shell/user_settings.h"
 
 namespace {
@@ -38,7 +40,17 @@ void SetFullScreenBits(int, int) {}
 void ScreenToWindowCallback() { FullScreenSet(0); }
 void ScreenToFullCallback() { FullScreenSet(1); }
 void FsMenuHeightInit() {}
-int MainWndHandler(TWindow, uint32_t, uint64_t, int64_t) { return 0; }
+int MainWndHandler(TWindow, uint32_t msg, uint64_t, int64_t) {
+  if (msg != WM_CLOSE) return 0;
+  // Until the window handler with its confirmation lands, closing the window ends the program
+  // in order, so that the settings are written and the crash flag is cleared.
+  SaveSettingsAtExit();
+  ExecOut();
+  ObjectFreeAll();
+  KATAZUKE();
+  PostQuitMessage(0);
+  return 1;
+}
 void MenuRefresh() {}
 void MenuCheckItem(int, bool) {}
 void InputInit() {}

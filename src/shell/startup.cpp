@@ -2,6 +2,7 @@
 #include "shell/startup.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "base/archive.h"
@@ -90,8 +91,12 @@ std::string ReadFastReadFile() {
   return "";
 }
 
-// A game path written for the original ("D:\cache\") as a host path.
-std::string HostFolder(const std::string& cp932) { return Cp932ToUtf8(Cp932ReplaceChar(cp932, '\\', '/')); }
+// A folder of a development file as a host path. Paths with a drive letter ("D:\cache\")
+// name nothing on this system and give "" (they are never taken relative to the game folder).
+std::string HostFolder(const std::string& cp932) {
+  if (cp932.size() >= 2 && cp932[1] == ':') return "";
+  return Cp932ToUtf8(Cp932ReplaceChar(cp932, '\\', '/'));
+}
 
 int RegInt(const char* name, int def) { return UserRegReadInt(name, def); }
 
@@ -166,9 +171,14 @@ bool CountingFrameGate(int redraw) {
 }
 
 // What every reset of the run clears in the other areas.
+// (The script hooks that are not kept go in VmResetRun itself; the message state comes with the
+// message output.)
 void ResetRunServices() {
   ReadMarkLoad();
+  InputInit();
+  ScreenOffsetReset();
   VmClearModeFlags();
+  SoundReset();
   SpriteResetAll();
   ForExec();
 }
@@ -206,6 +216,7 @@ void RunLoop() {
       EventCallAll(kRunHookKey, 3, 0);
       r = g_run();
       Trace("run " + std::to_string(r));
+      if (TDirtyGrid* grid = DirtyGridFind(PresentFrontPage()); grid && !grid->keep) grid->sprite_count--;
       PresentSetFrontPage(g_startup.main_page);
       FullScreenReapply();
       MovieClose();
@@ -216,6 +227,8 @@ void RunLoop() {
       after_load = 1;
     }
     if (r != 5) return;
+    // A game whose threads all end at once restarts at once: keep the window answering.
+    PumpMessages();
   }
 }
 
@@ -354,10 +367,15 @@ int WinMain(const TStartupArgs& args) {
   // 1. Random seed; the screen saver comes back at exit.
   RandomSeed(PlatformSeedTime());
   g_startup.discard_cache = 0;
+  static bool at_exit_registered = false;
+  if (!at_exit_registered) {
+    std::atexit(AtExitRestore);
+    at_exit_registered = true;
+  }
 
   // 2-4. The update and fastdata sources give the run mode; the settings file must exist.
   const char* res = ResourceString(1);
-  g_startup.env_name = (res[0] == ' ' || res[0] == 0) ? "zolvak.env" : res;
+  g_startup.env_name = res[0] == ' ' ? "zolvak.env" : res;
   for (int attempt = 0;; ++attempt) {
     RegisterUpdateSources();
     if (EnvFileExists(g_startup.env_name.c_str())) break;
@@ -378,8 +396,10 @@ int WinMain(const TStartupArgs& args) {
     fast_lines = FastReadParse(ReadFastReadFile());
     if (!fast_lines.empty()) {
       g_startup.fast_folder = HostFolder(fast_lines[0]);
-      CreateDirPath(fast_lines[0] + "\\savedata");
-      g_startup.save_root = g_startup.fast_folder;
+      if (!g_startup.fast_folder.empty()) {
+        CreateDirPath(fast_lines[0] + "\\savedata");
+        g_startup.save_root = g_startup.fast_folder;
+      }
       // Every folder here lies on a fixed disk, so the cache never pays: archives are read
       // where they lie.
       g_startup.fast_folder.clear();
@@ -399,6 +419,8 @@ int WinMain(const TStartupArgs& args) {
   }
   SaveRootSet(g_startup.save_root);
 
+  // 9. The notice to a start-up window of another program is not sent: there is no window
+  //    enumeration on this platform, and no such program.
   // 10-12. Single instance, abnormal-end check, MCI extensions.
   g_startup.title = EnvTitleBar();
   SingleInstance();
@@ -431,7 +453,15 @@ int WinMain(const TStartupArgs& args) {
   RegWriteAppStrFlush(EnvRegGlobal(), EnvRegLocal(), "WinStat", "0");
   g_startup.win_pos_x = RegInt("WinPosX", -9999);
   g_startup.win_pos_y = RegInt("WinPosY", -9999);
-  if (g_startup.win_pos_x == -9999) g_startup.win_stat = 0;
+  {
+    // A stored left edge outside the desktop gives the system's position and forgets the
+    // stored screen mode (the window system places the window here; the rule still decides
+    // whether full screen comes back).
+    int desk_w = 0, desk_h = 0;
+    PlatformDesktopSize(&desk_w, &desk_h);
+    int64_t cw = g_startup.client_w;
+    if (g_startup.win_pos_x < -(4 * cw / 5) || g_startup.win_pos_x > desk_w - cw / 5) g_startup.win_stat = 0;
+  }
 
   // 20. Editor probe (development).
   if (Development() && g_startup.editor == "none") {
@@ -520,6 +550,5 @@ int WinMain(const TStartupArgs& args) {
     RunLoop();
   }
   ShellOrderlyEnd();
-  AtExitRestore();
   return 0;
 }

@@ -26,6 +26,7 @@
 #include "script/interp.h"
 #include "script/object.h"
 #include "script/vm_hooks.h"
+#include "shell/standins.h"
 #include "shell/startup.h"
 #include "shell/user_settings.h"
 #include "support/test_support.h"
@@ -184,6 +185,22 @@ TEST_F(StartupTest, OrderlyEndClearsTheCrashFlagAndSecondInstanceIsRefused) {
   EXPECT_EQ(PlatformBoxRecords().back().text, "既に起動中です");
   EXPECT_EQ(PlatformBoxRecords().back().caption, "Test");
   ::close(fd);
+}
+
+TEST_F(StartupTest, ClosingTheWindowEndsInOrder) {
+  WriteGame();
+  EXPECT_EQ(Start(), 0);
+  UserRegWriteInt("AbnormalTerminateFlg", 1);
+  PlatformQueueClear();
+  HookAdd(MainWndHandler);
+  PlatformPostMessage(WM_CLOSE, 0, 0);
+  try {
+    PumpMessages();
+    FAIL() << "closing must end the program";
+  } catch (const PlatformExitException& e) {
+    EXPECT_EQ(e.code, 0);
+  }
+  EXPECT_EQ(UserRegReadInt("AbnormalTerminateFlg", -1), 0);
 }
 
 TEST(StartupRoutines, FastReadFileAndSmallRules) {
