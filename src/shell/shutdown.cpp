@@ -1,6 +1,9 @@
 // The orderly end of the program.
 #include "shell/shutdown.h"
 
+#include <cstdint>
+#include <cstdio>
+
 #include "base/env.h"
 #include "base/registry.h"
 #include "graphics/sprite.h"
@@ -11,6 +14,8 @@
 #include "script/object.h"
 #include "script/read_marks.h"
 #include "script/thread.h"
+#include "script/variables.h"
+#include "script/vm_state.h"
 #include "script/vm_clock.h"
 #include "shell/standins.h"
 #include "shell/startup.h"
@@ -23,7 +28,19 @@ int ExecOut() {
   SoundReset();
   TitleTrace("thumbnail");
   TitleTrace("eternal");
+  VarTableFree(&g_vm.eternal);
+  g_vm.eternal_exists = false;
   TitleTrace("global");
+  char trace[96];
+  const uint32_t table_id = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(g_vm.global.recs));
+  for (int32_t i = 0; i < g_vm.global.count; ++i) {
+    std::snprintf(trace, sizeof(trace), "global_Item_free : %x / type : %d", table_id, g_vm.global.recs[i].type);
+    TitleTrace(trace);
+  }
+  std::snprintf(trace, sizeof(trace), "global_free : %x", table_id);
+  TitleTrace(trace);
+  VarTableFree(&g_vm.global);
+  // The saved copies of the variables belong to the save points, which come later.
   TitleTrace("ZOLVAK");
   ThreadFreeAll();
   TitleTrace("ReleaseSpriteAll");
