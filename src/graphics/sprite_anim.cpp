@@ -56,6 +56,31 @@ void CopyTo(const TPage* src, TRect sr, TPage* dst, F&& kernel) {
   kernel(src, sr, dst, dr);
 }
 
+// Moves a table animation (frames or transparency) past the entries whose time e has used up,
+// at most kSpriteMaxStepsPerFrame of them in one frame; a negative duration ends it. on_leave
+// sees the animation before each step. Returns the time spent in the entry reached.
+template <class A, class Leave>
+int64_t TableAdvance(A& a, int64_t e, Leave&& on_leave) {
+  for (int i = 0; i < kSpriteMaxStepsPerFrame; i++) {
+    on_leave(a);
+    a.index++;
+    if (a.index >= a.count) {
+      a.index = 0;
+      a.state = 2;
+    }
+    const int32_t d = a.table[a.index][1];
+    if (d < 0) {
+      a.state = 0;
+      return 0;
+    }
+    const int32_t prev = a.cur_duration;
+    a.cur_duration = d;
+    e -= prev;
+    if (e < d) break;
+  }
+  return e;
+}
+
 void FrameStep(TSprite* s, uint32_t now) {
   TSpriteFrameAnim& a = s->frames;
   if (a.count <= 0 || a.count > kSpriteFrameEntries) {
@@ -66,23 +91,7 @@ void FrameStep(TSprite* s, uint32_t now) {
   if (e < a.cur_duration) return;
   const bool first = a.index < 0 || a.index >= a.count;
   const int32_t old_frame = first ? 0 : a.table[a.index][0];
-  for (int i = 0; i < kSpriteMaxStepsPerFrame; i++) {
-    a.index++;
-    if (a.index >= a.count) {
-      a.index = 0;
-      a.state = 2;
-    }
-    const int32_t d = a.table[a.index][1];
-    if (d < 0) {
-      a.state = 0;
-      e = 0;
-      break;
-    }
-    const int32_t prev = a.cur_duration;
-    a.cur_duration = d;
-    e -= prev;
-    if (e < d) break;
-  }
+  e = TableAdvance(a, e, [](TSpriteFrameAnim&) {});
   a.entry_start = uint32_t(now - uint32_t(e));
   s->fade.last_blend = a.entry_start;
   s->fade.new_entry = 1;
@@ -143,24 +152,9 @@ void AlphaStep(TSprite* s, uint32_t now) {
   }
   int64_t e = Elapsed(now, a.entry_start);
   if (e >= a.cur_duration) {
-    for (int i = 0; i < kSpriteMaxStepsPerFrame; i++) {
-      if (a.index >= 0 && a.index < a.count) a.from = a.table[a.index][0];
-      a.index++;
-      if (a.index >= a.count) {
-        a.index = 0;
-        a.state = 2;
-      }
-      const int32_t d = a.table[a.index][1];
-      if (d < 0) {
-        a.state = 0;
-        e = 0;
-        break;
-      }
-      const int32_t prev = a.cur_duration;
-      a.cur_duration = d;
-      e -= prev;
-      if (e < d) break;
-    }
+    e = TableAdvance(a, e, [](TSpriteAlphaAnim& t) {
+      if (t.index >= 0 && t.index < t.count) t.from = t.table[t.index][0];
+    });
     a.entry_start = uint32_t(now - uint32_t(e));
   }
   if (a.index < 0) return;
