@@ -105,22 +105,24 @@ void OpPushFloat(uint16_t, uint8_t* p) {
   VmPushFloat(f);
 }
 
-// Reads a text operand (int16 count, bytes); null after a report when it does not fit.
-const uint8_t* TextOperand(uint16_t op, int* count) {
+// Reads a counted operand (int16 count, then the bytes); null after a report naming what it is
+// when it does not fit in the code.
+const uint8_t* CountedOperand(uint16_t op, int* count, const char* what) {
   TFrame* fr = g_vm.frame;
-  if (Avail(fr->code) < 2) {
-    BadCode("text operand beyond the end of the code", op);
-    return nullptr;
-  }
-  int n = CodeI16(fr->code);
+  int n = Avail(fr->code) < 2 ? -1 : CodeI16(fr->code);
   if (n < 0 || Avail(fr->code + 2) < static_cast<size_t>(n)) {
-    BadCode("text operand beyond the end of the code", op);
+    BadCode(what, op);
     return nullptr;
   }
-  const uint8_t* text = fr->code + 2;
+  const uint8_t* bytes = fr->code + 2;
   fr->code += 2 + n;
   *count = n;
-  return text;
+  return bytes;
+}
+
+// A text operand and a type list are both counted operands.
+const uint8_t* TextOperand(uint16_t op, int* count) {
+  return CountedOperand(op, count, "text operand beyond the end of the code");
 }
 
 void OpPushString(uint16_t op, uint8_t*) {
@@ -165,22 +167,8 @@ void OpCallH(uint16_t op, uint8_t* p) {
   g_vm.frame->code = target;
 }
 
-// Reads a type list (int16 count, bytes); null after a report when it does not fit.
 const uint8_t* TypeList(uint16_t op, int* count) {
-  TFrame* fr = g_vm.frame;
-  if (Avail(fr->code) < 2) {
-    BadCode("type list beyond the end of the code", op);
-    return nullptr;
-  }
-  int n = CodeI16(fr->code);
-  if (n < 0 || Avail(fr->code + 2) < static_cast<size_t>(n)) {
-    BadCode("type list beyond the end of the code", op);
-    return nullptr;
-  }
-  const uint8_t* types = fr->code + 2;
-  fr->code += 2 + n;
-  *count = n;
-  return types;
+  return CountedOperand(op, count, "type list beyond the end of the code");
 }
 
 void PushDefaultOf(uint8_t type) {
