@@ -29,13 +29,16 @@
 #include "platform/winmsg.h"
 #include "resources/strings.h"
 #include "script/command_groups.h"
+#include "script/dispatch_standins.h"
 #include "script/error.h"
+#include "script/event_hooks.h"
 #include "script/interp.h"
 #include "script/object.h"
 #include "script/read_marks.h"
 #include "script/save_root.h"
 #include "script/thread.h"
 #include "script/value.h"
+#include "script/vm_clock.h"
 #include "script/vm_clock.h"
 #include "script/vm_hooks.h"
 #include "shell/shutdown.h"
@@ -46,7 +49,7 @@ namespace {
 
 TStartupState g_startup;
 const TStartupArgs* g_args = nullptr;
-bool (*g_inner_frame_gate)(int) = nullptr;
+void (*g_inner_frame_compose)() = nullptr;
 int (*g_run)() = VmRun;
 std::vector<std::string>* g_trace = nullptr;
 
@@ -163,11 +166,10 @@ void DisplaySetup() {
   WindowSetup(g_startup.client_w, g_startup.client_h, Development() ? 1 : 0);
 }
 
-// Counts frames for fixed-frame runs.
-bool CountingFrameGate(int redraw) {
-  bool pass = g_inner_frame_gate ? g_inner_frame_gate(redraw) : true;
-  if (pass && g_args && g_args->on_frame) g_args->on_frame();
-  return pass;
+// Counts composed frames for fixed-frame runs (after the composition, so frame N is drawn).
+void CountingFrameCompose() {
+  if (g_inner_frame_compose) g_inner_frame_compose();
+  if (g_args && g_args->on_frame) g_args->on_frame();
 }
 
 // What every reset of the run clears in the other areas.
@@ -180,8 +182,15 @@ void ResetRunServices() {
   VmClearModeFlags();
   SoundReset();
   SpriteResetAll();
+  EventFreeUnmarked();
   ForExec();
 }
+
+void PumpMessagesOncePerPass() { PumpMessages(); }
+
+// The pass sleeps 0 or 1 ms. On the virtual clock a pass that sleeps 0 still takes a
+// millisecond, or a script that waits 0 ms (or skips) in a loop would stop time for good.
+void PassSleep(uint32_t ms) { PlatformSleep(ms == 0 && PlatformClockIsVirtual() ? 1 : ms); }
 
 void PointMainAt(uint8_t* code) {
   TThread* main = ThreadFindById(0);
@@ -239,7 +248,7 @@ void StartupReset() {
   g_startup = TStartupState{};
   g_run = VmRun;
   g_trace = nullptr;
-  g_inner_frame_gate = nullptr;
+  g_inner_frame_compose = nullptr;
 }
 void StartupSetRunFunction(int (*run)()) { g_run = run ? run : VmRun; }
 void StartupSetTrace(std::vector<std::string>* trace) { g_trace = trace; }
@@ -529,8 +538,15 @@ int WinMain(const TStartupArgs& args) {
   VmRegisterAllCommands();
   SpriteInstallVmHooks();
   VmHooks().reset_run_services = ResetRunServices;
-  g_inner_frame_gate = VmHooks().frame_gate;
-  VmHooks().frame_gate = CountingFrameGate;
+  VmHooks().pump_messages = PumpMessagesOncePerPass;
+  VmHooks().sleep = PassSleep;
+  VmHooks().menu_refresh = MenuRefresh;
+  VmHooks().full_screen_set = FullScreenSet;
+  VmHooks().movie_close = MovieClose;
+  ClockInput().unlock = InputUnlock;
+  ClockInput().cursor_show = CursorShow;
+  g_inner_frame_compose = VmHooks().frame_compose;
+  VmHooks().frame_compose = CountingFrameCompose;
   VmResetRun();
   ObjectLoad("start");
   uint8_t* init = VmFindFunctionQuiet(Crc32String("$init@GLOBAL"));

@@ -12,7 +12,7 @@
 struct TStartupArgs {
   std::string command_line;  // what follows the program name ("/DEBUG:..." is looked for)
   int show = 1;
-  // Called once per frame let through (fixed-frame runs count and stop here).
+  // Called after every composed frame (fixed-frame runs count and stop here).
   void (*on_frame)() = nullptr;
 };
 
