@@ -65,7 +65,6 @@ void FontCachePrebuild2() {}
 void FontCacheFlush() {}
 void RemoveFont() {}
 int TextSpeedOverride() { return -1; }
-void DsInit() {}
 void SoundReset() {}
 void SoundRescaleSlots(int) {}
 void SoundRescaleVoice(int) {}

@@ -51,7 +51,6 @@ void FontCacheFlush();
 void RemoveFont();
 int TextSpeedOverride();  // the text speed set by the control code 's' (-1 none)
 // Sound.
-void DsInit();
 void SoundReset();
 void SoundRescaleSlots(int volume);
 void SoundRescaleVoice(int volume);

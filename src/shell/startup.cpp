@@ -31,6 +31,7 @@
 #include "script/command_groups.h"
 #include "script/dispatch_standins.h"
 #include "script/error.h"
+#include "sound/dsound.h"
 #include "script/event_hooks.h"
 #include "script/interp.h"
 #include "script/object.h"
