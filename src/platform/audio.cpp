@@ -36,6 +36,7 @@ struct AudioState {
   uint32_t null_start = 0;     // clock at open (null device)
   uint64_t null_frames = 0;    // frames consumed since open (null device)
   uint32_t refused[4] = {};
+  std::vector<int32_t> acc;    // mix accumulator, reused
 };
 
 AudioState& S() {
@@ -290,10 +291,11 @@ void PlatformAudioMix(int16_t* out, uint32_t frames) {
   uint32_t channels = s.open ? s.format.channels : 1;
   std::fill(out, out + static_cast<size_t>(frames) * channels, int16_t{0});
   if (!s.open || frames == 0) return;
-  std::vector<int32_t> acc(static_cast<size_t>(frames) * channels, 0);
-  for (auto& [id, v] : s.voices) MixVoice(v, acc.data(), frames, s.format);
-  for (size_t i = 0; i < acc.size(); ++i) {
-    out[i] = static_cast<int16_t>(std::clamp(acc[i], -32768, 32767));
+  size_t samples = static_cast<size_t>(frames) * channels;
+  s.acc.assign(samples, 0);
+  for (auto& [id, v] : s.voices) MixVoice(v, s.acc.data(), frames, s.format);
+  for (size_t i = 0; i < samples; ++i) {
+    out[i] = static_cast<int16_t>(std::clamp(s.acc[i], -32768, 32767));
   }
   // A mix pulled by hand counts as consumed time for the null device.
   if (s.null_device) {

@@ -71,6 +71,7 @@ void ReleaseAll(DsState& d) {
   PlatformAudioClose();
 }
 
+// Without the output every node has been freed: a caller's stale node is never read.
 bool Absent(const DsState& d, const TDsBuffer* node) { return !d.device || !node; }
 
 }  // namespace
@@ -190,7 +191,7 @@ void DsBufferPlay(TDsBuffer* node, int loop) {
 void DsBufferSetVolume(TDsBuffer* node, int32_t hundredths_db) {
   DsState& d = D();
   Guard g(d.list_lock);
-  if (!node) return;
+  if (Absent(d, node)) return;
   int32_t value = hundredths_db;
   if (value == node->last_volume) {
     value = node->last_volume - 1;
@@ -204,14 +205,14 @@ void DsBufferSetVolume(TDsBuffer* node, int32_t hundredths_db) {
 void DsBufferSetPan(TDsBuffer* node, int32_t pan) {
   DsState& d = D();
   Guard g(d.list_lock);
-  if (!node) return;
+  if (Absent(d, node)) return;
   PlatformAudioVoiceSetPan(node->buffer, pan);
 }
 
 void DsBufferSetFrequency(TDsBuffer* node, uint32_t hz) {
   DsState& d = D();
   Guard g(d.list_lock);
-  if (!node) return;
+  if (Absent(d, node)) return;
   PlatformAudioVoiceSetFrequency(node->buffer, hz);
 }
 

@@ -93,10 +93,19 @@ TEST_F(DsTest, InitReleaseAndInitAgain) {
 
   std::vector<uint8_t> pcm(64, 1);
   TDsWaveFormat f = Pcm(22050, 8, 1);
-  ASSERT_NE(DsBufferCreate(pcm.data(), 64, &f), nullptr);
+  TDsBuffer* stale = DsBufferCreate(pcm.data(), 64, &f);
+  ASSERT_NE(stale, nullptr);
   EXPECT_EQ(ListLength(), 2);
 
   DsRelease();
+  // A caller still holding a node after the release: every wrapper leaves it alone.
+  DsBufferSetVolume(stale, -100);
+  DsBufferSetPan(stale, 100);
+  DsBufferSetFrequency(stale, 11025);
+  DsBufferPlay(stale, 0);
+  DsBufferStop(stale);
+  DsBufferRelease(stale);
+  EXPECT_EQ(DsBufferGetPosition(stale), 0u);
   EXPECT_EQ(DsIsReady(), 0);
   EXPECT_EQ(DsBufferListHead(), nullptr);
   EXPECT_FALSE(PlatformAudioIsOpen());
