@@ -158,7 +158,7 @@ TArrayBlock* TSavePoolReader::Array(uint32_t off, uint8_t type) {
   int32_t d3 = static_cast<int32_t>(Rd32(r + 16));
   if (d1 < 0 || d2 < 0 || d3 < 0) return nullptr;
   uint64_t count = uint64_t(uint32_t(d1)) * uint32_t(d2);
-  if (count > size_) return nullptr;
+  if (d3 != 0 && count > size_) return nullptr;  // keeps the next product within 64 bits
   count *= uint32_t(d3);
   // Both kinds hold 24 bytes of header and trailer around count words.
   if (count > (size_ - off - 24) / 4) return nullptr;

@@ -46,6 +46,8 @@ std::vector<std::string> Seeds() {
   ai2->arr = g_vm.eternal.recs[2].arr;
   ai2->arr->refs++;
   Add("#af", kTypeFloatArray)->arr = ArrayBlockNew(kTypeFloatArray, 0, 0, 3);
+  // Empty by its last size only: the first two sizes alone exceed the pool.
+  Add("#as0", kTypeStringArray)->arr = ArrayBlockNew(kTypeStringArray, 100000, 1, 0);
   seeds.push_back(Seed());
   seeds.push_back("ZolvakSysV1.100");
   return seeds;
