@@ -1,7 +1,7 @@
 // Body of the system file fuzz target, shared with the test that replays its seeds. The input
 // is the file without its seen table: 16 magic bytes, count and pool size, then records and
 // pool (the 40,000-byte table would only slow the search down); the raw input is read as a
-// whole file too. A file that reads is written, read and written again: the two images match.
+// whole file too. A file that reads is written, read and written again: both images match.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -33,11 +33,8 @@ inline void FuzzSysFileOne(const uint8_t* data, size_t size) {
     if (!SysFileParse(reinterpret_cast<const uint8_t*>(first.data()), first.size()))
       __builtin_trap();
     if (!SysFileImage(&second)) __builtin_trap();
-    FuzzSysFileFresh();
-    if (!SysFileParse(reinterpret_cast<const uint8_t*>(second.data()), second.size()))
-      __builtin_trap();
-    std::string third;
-    if (!SysFileImage(&third) || third != second) __builtin_trap();
+    // Written once, the image is canonical: reading and writing it again changes nothing.
+    if (second != first) __builtin_trap();
   }
   FuzzSysFileFresh();
 }

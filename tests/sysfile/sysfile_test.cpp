@@ -114,6 +114,10 @@ TEST_F(SysFileTest, EveryTypeRoundTripsByteExactAndSharesBlocksAgain) {
   EXPECT_EQ(first.size(), kSysHeaderSize + 7 * 16 + Rd32(first, 20));
   // #ai and #ai2 refer to one pool record.
   EXPECT_EQ(Rd32(first, kSysHeaderSize + 2 * 16 + 8), Rd32(first, kSysHeaderSize + 3 * 16 + 8));
+  // #as's first slot refers to #s's string record instead of a copy of the text.
+  const size_t pool = kSysHeaderSize + 7 * 16;
+  EXPECT_EQ(Rd32(first, pool + Rd32(first, kSysHeaderSize + 6 * 16 + 8) + 24),
+            Rd32(first, kSysHeaderSize + 8));
 
   Restart();
   EXPECT_EQ(SeenTest("CG01"), 1);
