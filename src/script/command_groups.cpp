@@ -11,6 +11,7 @@ void DispatchCommandsRegister();
 void ThreadCommandsRegister();
 void GraphicsCommandsRegister();
 void MahjongCommandsRegister();
+void SysFileCommandsRegister();
 
 void VmRegisterAllCommands() {
   CoreCommandsRegister();
@@ -23,4 +24,5 @@ void VmRegisterAllCommands() {
   ThreadCommandsRegister();
   GraphicsCommandsRegister();
   MahjongCommandsRegister();
+  SysFileCommandsRegister();
 }

@@ -13,6 +13,7 @@
 #include "script/interp.h"
 #include "script/object.h"
 #include "script/read_marks.h"
+#include "script/sysfile.h"
 #include "script/thread.h"
 #include "script/variables.h"
 #include "script/vm_state.h"

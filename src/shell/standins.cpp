@@ -22,7 +22,6 @@ int g_full_screen = 0;
 // Without the script compiler link there is nothing to recompile: the object loads as it is.
 void LoadObject(const char*) {}
 
-void SysFileWrite() {}
 int SaveFileLoad() { return 0; }
 int SaveMessageFlag() { return 0; }
 void SaveSoundRestore() {}

@@ -12,7 +12,6 @@ struct TObject;
 // Development tools: recompiles an object whose script source is newer (development mode).
 void LoadObject(const char* name);
 // System file and save files.
-void SysFileWrite();
 int SaveFileLoad();
 int SaveMessageFlag();
 void SaveSoundRestore();

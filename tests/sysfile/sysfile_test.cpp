@@ -1,0 +1,300 @@
+// The system file: round trip of every value type with shared blocks, damaged files, eternal
+// variables across run resets and process restarts, the seen-name table, failed writes.
+#include <unistd.h>
+
+#include <cstring>
+#include <functional>
+
+#include "base/env.h"
+#include "platform/cp932.h"
+#include "platform/fs.h"
+#include "script/save_root.h"
+#include "script/sysfile.h"
+#include "script_core/vm_fixture.h"
+
+namespace {
+
+uint32_t Rd32(const std::string& b, size_t at) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(b[at + i]);
+  return v;
+}
+void Wr32(std::string* b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) (*b)[at + i] = static_cast<char>(v >> (8 * i));
+}
+
+class SysFileTest : public VmTest {
+ protected:
+  void SetUp() override {
+    VmTest::SetUp();
+    saved_root_ = SaveRootGet();
+    dir_ = TestMakeTempDir("sysfile");
+    SaveRootSet(dir_);
+    EnvReset();
+    SysFileStateReset();
+    SysFileCommandsRegister();
+  }
+  void TearDown() override {
+    EnvReset();
+    SysFileStateReset();
+    SaveRootSet(saved_root_);
+    VmTest::TearDown();
+  }
+  static std::string Path() { return SaveDataHostPath(kSysFileName); }
+  static std::string FileBytes() {
+    std::string b;
+    if (!FsReadFile(Path(), &b)) return "<missing>";
+    return b;
+  }
+  // A new eternal variable of the given type; the caller fills the payload.
+  static TValue* Eternal(const char* name, uint8_t type) {
+    VarEternalEnsure();
+    TValue* v = VarTableAppend(&g_vm.eternal, Crc32String(name), kScopeEternal);
+    v->type = type;
+    return v;
+  }
+  static const TValue* Find(const char* name) {
+    for (int32_t i = 0; i < g_vm.eternal.count; ++i)
+      if (g_vm.eternal.recs[i].hash == Crc32String(name)) return &g_vm.eternal.recs[i];
+    return nullptr;
+  }
+  // A new process: the eternal table and the seen table are gone, the file is read again.
+  static void Restart() {
+    VarTableFree(&g_vm.eternal);
+    g_vm.eternal_exists = false;
+    SysFileStateReset();
+    SysFileLoad();
+  }
+  // Eternal #s (string), #ai and #ai2 (one shared 2x3 int array), #af, #as (its element 0 is
+  // #s's block, element 2 holds its own text), #i and #f.
+  static void FillEveryType() {
+    TValue* s = Eternal("#s", kTypeString);
+    s->str = StringBlockFromText(Cp932Lit("テキスト"));
+    TValue* i = Eternal("#i", kTypeInt);
+    i->i = -5;
+    TValue* ai = Eternal("#ai", kTypeIntArray);
+    ai->arr = ArrayBlockNew(kTypeIntArray, 1, 2, 3);
+    for (int k = 0; k < 6; ++k) ArrayElems(ai->arr)[k].i = k * 11 - 20;
+    TValue* ai2 = Eternal("#ai2", kTypeIntArray);
+    ai2->arr = g_vm.eternal.recs[2].arr;
+    ai2->arr->refs++;
+    TValue* f = Eternal("#f", kTypeFloat);
+    f->f = 1.5f;
+    TValue* af = Eternal("#af", kTypeFloatArray);
+    af->arr = ArrayBlockNew(kTypeFloatArray, 1, 1, 2);
+    ArrayElems(af->arr)[0].f = -0.25f;
+    ArrayElems(af->arr)[1].f = 1e30f;
+    TValue* as = Eternal("#as", kTypeStringArray);
+    as->arr = ArrayBlockNew(kTypeStringArray, 1, 1, 3);
+    TArrayElem* e = ArrayElems(as->arr);
+    StringBlockRelease(e[0].s);
+    e[0].s = g_vm.eternal.recs[0].str;
+    StringBlockAddRef(e[0].s);
+    StringBlockRelease(e[2].s);
+    e[2].s = StringBlockFromText("third");
+  }
+  static void LoadEnvText(const std::string& text) {
+    EnvReset();
+    FILE* f = fmemopen(const_cast<char*>(text.data()), text.size(), "rb");
+    ASSERT_NE(f, nullptr);
+    EnvLoadStream(f);
+    std::fclose(f);
+  }
+  std::string dir_, saved_root_;
+};
+
+TEST_F(SysFileTest, EveryTypeRoundTripsByteExactAndSharesBlocksAgain) {
+  FillEveryType();
+  ASSERT_EQ(SeenAdd("cg01.png"), 0);
+  ASSERT_TRUE(SysFileWrite());
+  std::string first = FileBytes();
+  ASSERT_GE(first.size(), kSysHeaderSize + 7 * 16);
+  EXPECT_EQ(first.substr(0, 16), std::string("ZolvakSysV1.100\0", 16));
+  EXPECT_EQ(Rd32(first, 16), 7u);
+  EXPECT_EQ(first.size(), kSysHeaderSize + 7 * 16 + Rd32(first, 20));
+  // #ai and #ai2 refer to one pool record.
+  EXPECT_EQ(Rd32(first, kSysHeaderSize + 2 * 16 + 8), Rd32(first, kSysHeaderSize + 3 * 16 + 8));
+  // #as's first slot refers to #s's string record instead of a copy of the text.
+  const size_t pool = kSysHeaderSize + 7 * 16;
+  EXPECT_EQ(Rd32(first, pool + Rd32(first, kSysHeaderSize + 6 * 16 + 8) + 24),
+            Rd32(first, kSysHeaderSize + 8));
+
+  Restart();
+  EXPECT_EQ(SeenTest("CG01"), 1);
+  ASSERT_EQ(g_vm.eternal.count, 7);
+  EXPECT_EQ(Find("#i")->i, -5);
+  EXPECT_EQ(Find("#f")->f, 1.5f);
+  EXPECT_STREQ(StrText(Find("#s")->str), Cp932Lit("テキスト"));
+  const TValue* ai = Find("#ai");
+  EXPECT_EQ(ai->arr, Find("#ai2")->arr) << "a shared array comes back shared";
+  EXPECT_EQ(ai->arr->refs, 2);
+  EXPECT_EQ(ai->arr->d3, 3);
+  EXPECT_EQ(ArrayElems(ai->arr)[5].i, 35);
+  ArrayElems(ai->arr)[0].i = 99;
+  EXPECT_EQ(ArrayElems(Find("#ai2")->arr)[0].i, 99);
+  ArrayElems(ai->arr)[0].i = -20;
+  EXPECT_EQ(ArrayElems(Find("#af")->arr)[1].f, 1e30f);
+  const TArrayElem* e = ArrayElems(Find("#as")->arr);
+  EXPECT_EQ(e[0].s, Find("#s")->str) << "the element shares the string variable's block";
+  EXPECT_EQ(Find("#s")->str->refs, 2);
+  EXPECT_STREQ(StrText(e[1].s), "");
+  EXPECT_STREQ(StrText(e[2].s), "third");
+  EXPECT_EQ(Find("#i")->scope, kScopeEternal);
+
+  ASSERT_TRUE(SysFileWrite());
+  EXPECT_EQ(FileBytes(), first) << "reading and writing again gives the same bytes";
+}
+
+TEST_F(SysFileTest, DamagedFilesStartEmptyWithoutCrashOrLeak) {
+  FillEveryType();
+  SeenAdd("kept");
+  ASSERT_TRUE(SysFileWrite());
+  const std::string good = FileBytes();
+  const size_t recs = kSysHeaderSize;
+  const size_t pool = recs + 7 * 16;
+  const uint32_t s_off = Rd32(good, recs + 8);        // #s's string record
+  const uint32_t ai_off = Rd32(good, recs + 2 * 16 + 8);
+  const uint32_t as_off = Rd32(good, recs + 6 * 16 + 8);
+  struct Case {
+    const char* what;
+    std::function<void(std::string*)> damage;
+    bool reported;  // the header was read: the diagnostic line is printed
+    bool seen_kept;
+  };
+  const Case cases[] = {
+      {"empty file", [](std::string* b) { b->clear(); }, false, false},
+      {"short header", [](std::string* b) { b->resize(kSysHeaderSize - 1); }, false, false},
+      {"other magic", [](std::string* b) { (*b)[14] = '1'; }, true, false},
+      {"records cut", [&](std::string* b) { b->resize(recs + 20); }, true, true},
+      {"pool cut by one", [](std::string* b) { b->pop_back(); }, true, true},
+      {"negative count", [](std::string* b) { Wr32(b, 16, 0xFFFFFFFFu); }, true, true},
+      {"huge count", [](std::string* b) { Wr32(b, 16, 0x7FFFFFFFu); }, true, true},
+      {"huge pool size", [](std::string* b) { Wr32(b, 20, 0xFFFFFFF0u); }, true, true},
+      {"offset past pool", [&](std::string* b) { Wr32(b, recs + 8, 0x7FFFFFF0u); }, true, true},
+      {"offset not a record", [&](std::string* b) { Wr32(b, recs + 8, s_off + 1); }, true, true},
+      {"unknown type", [&](std::string* b) { Wr32(b, recs + 4, 9); }, true, true},
+      {"string length past pool",
+       [&](std::string* b) { Wr32(b, pool + s_off + 8, 0xFFFFFFFFu); }, true, true},
+      {"string length zero", [&](std::string* b) { Wr32(b, pool + s_off + 8, 0); }, true, true},
+      {"array dims past pool",
+       [&](std::string* b) { Wr32(b, pool + ai_off + 8, 0x10000); }, true, true},
+      {"array dims overflow", [&](std::string* b) {
+         Wr32(b, pool + ai_off + 8, 0x10000);
+         Wr32(b, pool + ai_off + 12, 0x10000);
+         Wr32(b, pool + ai_off + 16, 0x10000);
+       }, true, true},
+      {"negative dimension", [&](std::string* b) { Wr32(b, pool + ai_off + 12, 0xFFFFFFFFu); },
+       true, true},
+      {"string array slot at an array",
+       [&](std::string* b) { Wr32(b, pool + as_off + 24, as_off); }, true, true},
+      {"string array slot past pool",
+       [&](std::string* b) { Wr32(b, pool + as_off + 28, 0x7FFFFFF0u); }, true, true},
+      {"string record read as an array",
+       [&](std::string* b) { Wr32(b, recs + 2 * 16 + 8, s_off); }, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bad = good;
+    c.damage(&bad);
+    ASSERT_TRUE(FsWriteFileAtomic(Path(), bad));
+    testing::internal::CaptureStderr();
+    Restart();
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(g_vm.eternal_exists);
+    EXPECT_EQ(g_vm.eternal.count, 0);
+    EXPECT_EQ(err.find("エターナルフラグの読み込みに失敗しました") != std::string::npos, c.reported)
+        << err;
+    EXPECT_EQ(SeenTest("kept"), c.seen_kept ? 1 : 0);
+  }
+  // A missing file is silent.
+  ASSERT_TRUE(FsRemove(Path()));
+  testing::internal::CaptureStderr();
+  Restart();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(g_vm.eternal.count, 0);
+}
+
+TEST_F(SysFileTest, EternalsSurviveRunResetAndProcessRestart) {
+  TObject* obj = Load(R"(
+    func main
+      push 7
+      set #count:int
+      push "名前"
+      set #name:str
+      push "Ending1.PNG"
+      syscallv seen_add 1
+      ret
+    func show
+      load #count:int
+      set @count:int
+      load #name:str
+      set @name:str
+      push "ending1"
+      syscall seen_test 1
+      set @seen:int
+      push "ending2"
+      syscall seen_test 1
+      set @other:int
+      ret
+  )");
+  ASSERT_NE(obj, nullptr);
+  Run(obj, "main");
+  Run(obj, "show");  // a run reset keeps the eternal table
+  EXPECT_EQ(GlobalInt("@count"), 7);
+  EXPECT_EQ(GlobalText("@name"), Cp932Lit("名前"));
+  EXPECT_EQ(GlobalInt("@seen"), 1);
+  ASSERT_TRUE(SysFileWrite());
+
+  // New process: the first reset of the run reads the file through the hook.
+  VarTableFree(&g_vm.eternal);
+  g_vm.eternal_exists = false;
+  SysFileStateReset();
+  EXPECT_EQ(SeenTest("ending1"), 0);
+  Run(obj, "show");
+  EXPECT_EQ(GlobalInt("@count"), 7);
+  EXPECT_EQ(GlobalText("@name"), Cp932Lit("名前"));
+  EXPECT_EQ(GlobalInt("@seen"), 1);
+  EXPECT_EQ(GlobalInt("@other"), 0);
+}
+
+TEST_F(SysFileTest, SeenTableCutsLowersAndFills) {
+  EXPECT_EQ(SeenAdd("Scene.Ks"), 0);
+  EXPECT_EQ(SeenTest("SCENE"), 1);
+  EXPECT_EQ(SeenTest("scene.other"), 1);
+  EXPECT_EQ(SeenTest("scen"), 0);
+  EXPECT_EQ(SeenAdd("scene"), 0);  // already there: no second slot
+  for (uint32_t k = 1; k < kSeenSlots; ++k) ASSERT_EQ(SeenAdd(("n" + std::to_string(k)).c_str()), 0);
+  EXPECT_EQ(SeenAdd("one too many"), -1);
+  EXPECT_EQ(SeenTest("one too many"), 0);
+  EXPECT_EQ(SeenTest("n9999"), 1);
+  EXPECT_EQ(SeenAdd("n5"), 0) << "a stored name still adds when the table is full";
+}
+
+TEST_F(SysFileTest, NoEternalsWritesNothingAndDisabledSavesWriteNothing) {
+  SeenAdd("lost");
+  ASSERT_TRUE(SysFileWrite());
+  EXPECT_FALSE(FsIsFile(Path()));
+  Eternal("#x", kTypeInt)->i = 1;
+  LoadEnvText("LOADSAVEDISABLE 1\n[EOF]\n");
+  EXPECT_TRUE(SysFileWrite());
+  EnvReset();
+  EXPECT_FALSE(FsIsFile(Path()));
+}
+
+TEST_F(SysFileTest, FailedWriteKeepsTheOldFile) {
+  Eternal("#x", kTypeInt)->i = 1;
+  ASSERT_TRUE(SysFileWrite());
+  const std::string old = FileBytes();
+  g_vm.eternal.recs[0].i = 2;
+  // The temporary file cannot be created: a folder holds its name.
+  std::string tmp = Path() + ".tmp" + std::to_string(::getpid());
+  ASSERT_TRUE(FsMakeDirs(tmp));
+  EXPECT_FALSE(SysFileWrite());
+  EXPECT_EQ(FileBytes(), old);
+  ASSERT_TRUE(FsRemoveTree(tmp));
+  Restart();
+  ASSERT_EQ(g_vm.eternal.count, 1);
+  EXPECT_EQ(g_vm.eternal.recs[0].i, 1);
+}
+
+}  // namespace
