@@ -9,6 +9,7 @@
 #include "base/textfile.h"
 #include "platform/cp932.h"
 #include "platform/fs.h"
+#include "script/dispatch.h"
 #include "script/error.h"
 #include "script/value.h"
 #include "script/vm_hooks.h"
@@ -23,13 +24,7 @@ const char* ArgText(int argc, int i, const char* def = "") {
   return v->type == kTypeString && v->str ? StrText(v->str) : def;
 }
 
-int32_t ArgInt(int argc, int i, int32_t def = 0) {
-  if (i >= argc) return def;
-  const TValue* v = VmStackArg(i);
-  if (v->type == kTypeInt) return v->i;
-  if (v->type == kTypeFloat) return static_cast<int32_t>(v->f);
-  return def;
-}
+int32_t ArgInt(int argc, int i, int32_t def = 0) { return VmArgInt(argc, i, def); }
 
 // The text file of the command's first argument, or null after a report naming the command.
 TTextFile* ArgFile(int argc, const char* command, uint32_t* handle_out = nullptr) {

@@ -23,27 +23,17 @@ namespace {
 // Arguments from `first` on, as ints or as doubles (table commands take a variable count).
 std::vector<int32_t> IntArgs(int argc, int first) {
   std::vector<int32_t> out;
-  for (int i = first; i < argc; ++i) {
-    const TValue* v = VmStackArg(i);
-    out.push_back(v->type == kTypeFloat ? OpFloatToInt(v->f) : v->type == kTypeInt ? v->i : 0);
-  }
+  for (int i = first; i < argc; ++i) out.push_back(VmArgInt(argc, i));
   return out;
 }
 
 std::vector<double> FloatArgs(int argc, int first) {
   std::vector<double> out;
-  for (int i = first; i < argc; ++i) {
-    const TValue* v = VmStackArg(i);
-    out.push_back(v->type == kTypeFloat ? double(v->f) : v->type == kTypeInt ? double(v->i) : 0.0);
-  }
+  for (int i = first; i < argc; ++i) out.push_back(VmArgDouble(argc, i));
   return out;
 }
 
-int32_t ArgInt(int argc, int i) {
-  if (i >= argc) return 0;
-  const TValue* v = VmStackArg(i);
-  return v->type == kTypeFloat ? OpFloatToInt(v->f) : v->type == kTypeInt ? v->i : 0;
-}
+int32_t ArgInt(int argc, int i) { return VmArgInt(argc, i); }
 
 // The elements of an int array argument (its last dimension), or empty.
 std::vector<int32_t> IntArrayArg(int argc, int i) {

@@ -12,6 +12,7 @@
 #include "base/hash.h"
 #include "platform/cp932.h"
 #include "platform/random.h"
+#include "script/dispatch.h"
 #include "script/error.h"
 #include "script/operators.h"
 #include "script/value.h"
@@ -29,13 +30,7 @@ inline uint32_t U(int32_t v) { return static_cast<uint32_t>(v); }
 
 const TValue* Arg(int argc, int i) { return i < argc ? VmStackArg(i) : nullptr; }
 
-int32_t ArgInt(int argc, int i) {
-  const TValue* v = Arg(argc, i);
-  if (!v) return 0;
-  if (v->type == kTypeInt) return v->i;
-  if (v->type == kTypeFloat) return OpFloatToInt(v->f);
-  return 0;
-}
+int32_t ArgInt(int argc, int i) { return VmArgInt(argc, i); }
 
 float ArgFloat(int argc, int i) {
   const TValue* v = Arg(argc, i);

@@ -55,6 +55,25 @@ const char* VmCommandCurrentName();
 void DispatchCommandsRegister();
 void ThreadCommandsRegister();
 
+// Argument i of the running command (0 = first) as a number for commands that read their
+// arguments by hand: an int as it stands, a float converted the script machine's way (NaN or
+// out of range: INT_MIN); def when the argument is missing or not a number.
+inline int32_t VmArgInt(int argc, int i, int32_t def = 0) {
+  if (i < 0 || i >= argc) return def;
+  const TValue* v = VmStackArg(i);
+  if (v->type == kTypeInt) return v->i;
+  if (v->type == kTypeFloat) return OpFloatToInt(v->f);
+  return def;
+}
+// The same as a double (an int argument converted exactly).
+inline double VmArgDouble(int argc, int i, double def = 0.0) {
+  if (i < 0 || i >= argc) return def;
+  const TValue* v = VmStackArg(i);
+  if (v->type == kTypeFloat) return v->f;
+  if (v->type == kTypeInt) return v->i;
+  return def;
+}
+
 // ---- Typed binding ----
 //
 // VmTypedCommand<F> is a command function of the Call kind made from a plain function F:

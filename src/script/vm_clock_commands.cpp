@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "base/env.h"
+#include "script/dispatch.h"
 #include "script/operators.h"
 #include "script/thread.h"
 #include "script/value.h"
@@ -16,19 +17,9 @@ namespace {
 
 constexpr uint32_t kWaitForever = 0xFFFFFFFFu;
 
-int32_t ArgInt(int i, int argc) {
-  if (i >= argc) return 0;
-  const TValue* v = VmStackArg(i);
-  if (v->type == kTypeFloat) return OpFloatToInt(v->f);
-  return v->type == kTypeInt ? v->i : 0;
-}
+int32_t ArgInt(int i, int argc) { return VmArgInt(argc, i); }
 
-double ArgDouble(int i, int argc) {
-  if (i >= argc) return 0.0;
-  const TValue* v = VmStackArg(i);
-  if (v->type == kTypeFloat) return v->f;
-  return v->type == kTypeInt ? v->i : 0.0;
-}
+double ArgDouble(int i, int argc) { return VmArgDouble(argc, i); }
 
 int Done(int32_t result) {
   VmPushInt(result);

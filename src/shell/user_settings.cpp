@@ -156,19 +156,14 @@ void UserSettingsReset() {
 // ---- Script commands ----------------------------------------------------------------------
 
 #include "script/command_groups.h"
+#include "script/dispatch.h"
 #include "script/operators.h"
 #include "script/value.h"
 #include "script/vm_hooks.h"
 
 namespace {
 
-int32_t ArgInt(int argc, int i) {
-  if (i >= argc) return 0;
-  const TValue* v = VmStackArg(i);
-  if (v->type == kTypeInt) return v->i;
-  if (v->type == kTypeFloat) return OpFloatToInt(v->f);
-  return 0;
-}
+int32_t ArgInt(int argc, int i) { return VmArgInt(argc, i); }
 
 template <int32_t (*Get)()>
 int CmdGet(int, int) {
