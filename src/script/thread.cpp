@@ -238,7 +238,7 @@ bool ThreadEndProcessing() {
       if (x->state == kThreadRunning) x->state = kThreadEndRequested;
     }
   }
-  return g_vm.head != nullptr;
+  return true;
 }
 
 void ThreadStackReserve(TThread* t, int32_t extra) {

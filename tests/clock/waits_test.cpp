@@ -18,14 +18,14 @@ TEST_F(WaitTest, TimedWaitEndsAfterItsTimeOnTheVirtualClock) {
     const char* env;
     int ms;
     int sleeps;     // passes that slept before the wait ended
-    int frames;     // frames let through (the last pass ends the run before its frame)
+    int frames;     // frames let through (the last pass, which frees the thread, draws too)
   };
   const Case cases[] = {
-      {"", 0, 1, 1},
-      {"", 1000, 1000, 1000},
-      {"", 50000000, 1, 1},              // beyond twelve hours: ends on its second run
-      {"", -2, 0, 0},                    // catch-up: the first pass neither draws nor sleeps
-      {"NOUPDATEONWAIT0 1\n", 0, 0, 0},  // a zero wait catches up too
+      {"", 0, 1, 2},
+      {"", 1000, 1000, 1001},
+      {"", 50000000, 1, 2},              // beyond twelve hours: ends on its second run
+      {"", -2, 0, 1},                    // catch-up: the first pass neither draws nor sleeps
+      {"NOUPDATEONWAIT0 1\n", 0, 0, 1},  // a zero wait catches up too
   };
   for (const Case& c : cases) {
     SetUp();
@@ -50,7 +50,7 @@ TEST_F(WaitTest, HeadlessRunWithTheDefaultSleepEndsAWait) {
   };
   uint32_t start = PlatformTimeMs();
   ASSERT_EQ(RunSource("func main\n  push 1000\n  syscallv wait 1\n  ret\n"), 5);
-  EXPECT_EQ(Frames(), 1000);
+  EXPECT_EQ(Frames(), 1001);
   EXPECT_EQ(PlatformTimeMs() - start, 1000u);
 }
 
@@ -284,7 +284,7 @@ func main
   };
   ASSERT_EQ(RunSource(src), 5);
   EXPECT_EQ(Log(), (Strings{"1", "2"}));
-  ASSERT_EQ(redraws.size(), 2u);
+  ASSERT_EQ(redraws.size(), 3u);  // the last is the frame of the pass that ends the run
   EXPECT_EQ(redraws[0], 1) << "a flag of 0 asks for a redraw";
   EXPECT_EQ(redraws[1], 0);
 

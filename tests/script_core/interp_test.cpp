@@ -404,7 +404,7 @@ TEST_F(InterpTest, AggSkipComposesEveryKthFrameWhileSkipping) {
     ASSERT_EQ(RunSource("func main\n  push 11\n  WAITPASSES\n  ret\n"), 5);
     EXPECT_EQ(VmAggSkip(), c.expected_k);
     uint32_t frames = g_vm.frame_counter;
-    EXPECT_EQ(frames, 11u);  // the pass in which the last thread ends shows no frame
+    EXPECT_EQ(frames, 12u);  // the pass in which the last thread ends shows its frame too
     int expected = c.forced                           ? 0
                    : (c.skipping && c.expected_k > 0) ? (frames + c.expected_k - 1) / c.expected_k
                                                       : frames;

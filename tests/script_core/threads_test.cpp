@@ -192,6 +192,29 @@ handler:
   EXPECT_EQ(ThreadCount(), 0);
 }
 
+// The pass whose end processing frees the last thread still draws its frame and hands out
+// its system events; only the next snapshot, finding no thread, ends the run.
+TEST_F(ThreadTest, PassThatFreesTheLastThreadStillShowsItsFrameAndEvents) {
+  static int composed, dispatched, load_at;
+  VmHooks().frame_compose = [] { composed++; };
+  VmHooks().sys_event_dispatch = [] { return ++dispatched == load_at ? 1 : 0; };
+  const char* src = "func main\n  push 2\n  WAITPASSES\n  ret\n";
+  // Passes 1 and 2 wait; in pass 3 main returns and the end processing frees it.
+  composed = dispatched = 0;
+  load_at = -1;
+  EXPECT_EQ(RunSource(src), 5);
+  EXPECT_EQ(composed, 3);
+  EXPECT_EQ(dispatched, 3);
+  EXPECT_EQ(ThreadCount(), 0);
+  // A load requested in that last pass is a load, not a restart.
+  VmStateResetAll();
+  ObjectFreeAll();
+  composed = dispatched = 0;
+  load_at = 3;
+  EXPECT_EQ(RunSource(src), 2);
+  EXPECT_EQ(composed, 3);
+}
+
 TEST_F(ThreadTest, EndAllAsksEveryRunningThreadToEnd) {
   ASSERT_EQ(RunSource(R"(
 func main
