@@ -756,8 +756,8 @@ int VmRun() {
           g_vm.state = kVmLoad;
           return kVmLoad;
         }
-        if (g_vm.break_flag) return kVmRestart;
       }
+      if (g_vm.break_flag) return kVmRestart;  // not held back by a screen-update lock
     }
     // 6. Resume-point buttons.
     if (!ThreadListHead()) return kVmRestart;

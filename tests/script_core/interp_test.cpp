@@ -461,6 +461,26 @@ loop:
   Waits().clear();
 }
 
+TEST_F(InterpTest, ReturnToTitleDoesNotWaitForTheScreenUpdateLock) {
+  static int dispatched;
+  dispatched = 0;
+  VmHooks().screen_update_lock_count = [] { return 1; };
+  VmHooks().sys_event_dispatch = [] { return ++dispatched; };
+  VmCommandRegisterExtra(0x7E570010, VmCommandKind::Call, [](int, int) {
+    ConfirmReturnToTitle();
+    VmPushInt(0);
+    return 0;
+  });
+  PlatformBoxQueueAnswer(IDYES);
+  PassMax() = 5;
+  EXPECT_EQ(RunSource("func main\n  syscallv 0x7E570010 0\nloop:\n  push 1\n  WAITPASSES\n"
+                      "  jmp loop\n"),
+            5);
+  EXPECT_EQ(Passes(), 0);
+  EXPECT_EQ(dispatched, 0);  // system events still wait for the lock
+  Waits().clear();
+}
+
 TEST_F(InterpTest, FailedAllocationGivesAnEmptyString) {
   TObject* obj = Load(R"(
 func main
