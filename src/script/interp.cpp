@@ -700,7 +700,7 @@ bool VmFrameComposeDue() {
   TVmHooks& h = VmHooks();
   if (h.skip_forced()) return false;
   int32_t k = VmAggSkip();
-  if (k > 0 && h.noskip_count() == 0 && h.skip_active())
+  if (k > 0 && h.noskip_count() == 0 && h.skip_now())
     return g_vm.frame_counter % static_cast<uint32_t>(k) == 0;
   return true;
 }

@@ -67,7 +67,6 @@ void HookCatchUpClear() { g_clock.catch_up = false; }
 uint32_t HookRealTime() { return PlatformTimeMs(); }
 bool HookSkipNow() { return VmSkipNow() != 0; }
 bool HookSkipForced() { return g_clock.f.forced != 0; }
-bool HookSkipActive() { return VmSkipActive(); }
 int HookNoSkip() { return g_clock.f.noskip; }
 
 // The VM time for a platform time with the current base, scale and offset.
@@ -155,11 +154,6 @@ int VmSkipNow() {
   return (g_input.caps_auto() || c.auto_mode) && c.auto_skip ? 1 : 0;
 }
 
-bool VmSkipActive() {
-  const TClockFlags& c = g_clock.f;
-  return c.skip || c.read_skip || c.auto_mode || g_input.caps_read_skip() || g_input.caps_auto();
-}
-
 int VmAutoModeOn() { return g_input.caps_auto() ? 1 : g_clock.f.auto_mode; }
 int VmForcedSkipOn() { return g_clock.f.forced; }
 int VmLineAlreadyRead() { return g_clock.f.line_read; }
@@ -225,7 +219,6 @@ void ClockInit() {
   h.real_time = HookRealTime;
   h.skip_now = HookSkipNow;
   h.skip_forced = HookSkipForced;
-  h.skip_active = HookSkipActive;
   h.noskip_count = HookNoSkip;
   h.set_skip_mode = VmSetSkipMode;
   h.line_marker = ReadMarkLineMarker;

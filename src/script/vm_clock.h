@@ -40,8 +40,6 @@ int VmLineAlreadyRead();
 void VmSetReadFlag();
 void VmLineReadSet(int flag);  // the line marker's verdict on the current line
 void VmClearModeFlags();
-// S set, or the read-skip or auto condition holds (frame-skip rule; no side effects).
-bool VmSkipActive();
 int VmNoSkipCount();
 int NextChoiceAvailable();
 int PrevChoiceAvailable();

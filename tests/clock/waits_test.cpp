@@ -262,6 +262,31 @@ func main
   EXPECT_EQ(Log(), (Strings{"7", "0"}));  // released after 6 passes, seen on the next
 }
 
+// With AGGSKIP the frames are thinned only while VmSkipNow holds: plain auto mode (without the
+// auto-skip flag) composes every frame.
+TEST_F(WaitTest, AggSkipThinsFramesOnlyWhileTheSkipTestHolds) {
+  struct Case {
+    const char* setup;
+    bool thinned;
+  };
+  const Case cases[] = {
+      {"  syscallv skip_mode3 0\n", false},
+      {"  syscallv skip_mode3 0\n  push 1\n  syscallv auto_skip_set 1\n", true},
+      {"  syscallv skip_mode4 0\n", true},
+  };
+  static int composed;
+  for (const Case& c : cases) {
+    SetUp();
+    LoadEnvText("AGGSKIP 2\n[EOF]\n");  // every third frame
+    composed = 0;
+    VmHooks().frame_compose = [] { composed++; };
+    ASSERT_EQ(RunSource(std::string("func main\n") + c.setup + "  push 8\n  WAITPASSES\n  ret\n"), 5);
+    ASSERT_EQ(Frames(), 9);
+    EXPECT_EQ(composed, c.thinned ? 3 : 9) << c.setup;
+    TearDown();
+  }
+}
+
 TEST_F(WaitTest, WaitFrameWaitsForOneFrame) {
   const char* src = R"(
 func main

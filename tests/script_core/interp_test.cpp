@@ -398,7 +398,7 @@ TEST_F(InterpTest, AggSkipComposesEveryKthFrameWhileSkipping) {
     skipping = c.skipping;
     forced = c.forced;
     VmHooks().env_aggskip = [] { return aggskip; };
-    VmHooks().skip_active = [] { return skipping; };
+    VmHooks().skip_now = [] { return skipping; };
     VmHooks().skip_forced = [] { return forced; };
     VmHooks().frame_compose = [] { composed++; };
     ASSERT_EQ(RunSource("func main\n  push 11\n  WAITPASSES\n  ret\n"), 5);
