@@ -211,6 +211,24 @@ loop:
   EXPECT_EQ(t[5] - t[4], 107u);
 }
 
+TEST_F(WaitTest, WaitInputEndsAtOnceOnAButtonAlreadyPending) {
+  // Button 130 pressed in the first pass is pending on the thread when wait_input first runs in
+  // the second pass: the wait ends in that pass.
+  Schedule() = {{0, InputEvent::Tap, 130}};
+  ASSERT_EQ(RunSource(R"(
+func main
+  push 1
+  WAITPASSES
+  syscall wait_input 0
+  RECORD
+  PASSNO
+  RECORD
+  ret
+)"),
+            5);
+  EXPECT_EQ(Log(), (Strings{"1", "1"}));
+}
+
 TEST_F(WaitTest, WaitInputMaskAndStalePresses) {
   const char* src = R"(
 func main
