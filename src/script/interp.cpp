@@ -255,12 +255,12 @@ void OpCase(uint16_t op, uint8_t* p) {
   TValue zero{};
   if (!sw) sw = &zero;
   const TValue* top = VmFastTop();
+  // By the top's type: the switch value's payload is read as that type, not converted (a
+  // reference to a string or array reads as 0).
   int c;
   if (top->type == kTypeFloat) {
     float a = top->f;
-    float b = sw->type == kTypeFloat ? sw->f
-              : sw->type == kTypeInt ? static_cast<float>(sw->i)
-                                     : 0.0f;
+    float b = ValueIsBlock(sw->type) ? 0.0f : sw->f;
     c = a < b ? -1 : a > b ? 1 : 0;
     if (a != a || b != b) c = 2;  // unordered: only "not equal"-like tests could hold; none here
   } else if (top->type == kTypeString) {
@@ -270,8 +270,8 @@ void OpCase(uint16_t op, uint8_t* p) {
       b = std::string_view(StrText(sw->str), sw->str->length - 1);
     c = Cp932CompareNoCase(a, b);
   } else {
-    int32_t a = top->i;
-    int32_t b = sw->type == kTypeFloat ? static_cast<int32_t>(sw->f) : sw->i;
+    int32_t a = ValueIsBlock(top->type) ? 0 : top->i;
+    int32_t b = ValueIsBlock(sw->type) ? 0 : sw->i;
     c = a < b ? -1 : a > b ? 1 : 0;
   }
   bool holds;

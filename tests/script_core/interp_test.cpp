@@ -272,17 +272,77 @@ ge:
   RECORD
 le:
   pop
-  push 2.5
+  push 10
   case.le end
   pop
-  push "2.5 <= 10"
+  push "10 <= 10"
   RECORD
 end:
   pop
   ret
 )"),
             5);
-  EXPECT_EQ(Log(), (Strings{"hello matched", "5 < 10", "10 >= 10", "2.5 <= 10"}));
+  EXPECT_EQ(Log(), (Strings{"hello matched", "5 < 10", "10 >= 10", "10 <= 10"}));
+}
+
+// A case reads the switch value's payload by the case's own type: no conversion by value.
+TEST_F(InterpTest, CaseReadsTheSwitchValuesPayloadByItsOwnType) {
+  ASSERT_EQ(RunSource(R"(
+func main
+  push 1.5
+  switch f
+f:
+  push 1
+  case.eq f_bits
+  pop
+  push "1 = 1.5"
+  RECORD
+  jmp f_bits_skip
+f_bits:
+  pop
+f_bits_skip:
+  push 1069547520
+  case.eq f_same
+  pop
+  push "bits of 1.5"
+  RECORD
+  jmp f_same_skip
+f_same:
+  pop
+f_same_skip:
+  push 1.5
+  case.eq ints
+  pop
+  push "1.5 = 1.5"
+  RECORD
+  jmp ints_skip
+ints:
+  pop
+ints_skip:
+  push 10
+  switch i
+i:
+  push 2.5
+  case.le i_float
+  pop
+  push "2.5 <= 10"
+  RECORD
+  jmp i_float_skip
+i_float:
+  pop
+i_float_skip:
+  push 0.0
+  case.lt end
+  pop
+  push "0.0 < bits of 10"
+  RECORD
+  ret
+end:
+  pop
+  ret
+)"),
+            5);
+  EXPECT_EQ(Log(), (Strings{"bits of 1.5", "1.5 = 1.5", "0.0 < bits of 10"}));
 }
 
 TEST_F(InterpTest, CallCacheResolvesOnce) {
