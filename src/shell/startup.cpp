@@ -174,8 +174,8 @@ void CountingFrameCompose() {
 }
 
 // What every reset of the run clears in the other areas.
-// (The script hooks that are not kept go in VmResetRun itself; the message state comes with the
-// message output.)
+// (The script hooks that are not kept go in VmResetRun itself, right after these; the message
+// state comes with the message output.)
 void ResetRunServices() {
   ReadMarkLoad();
   InputInit();
@@ -183,7 +183,6 @@ void ResetRunServices() {
   VmClearModeFlags();
   SoundReset();
   SpriteResetAll();
-  EventFreeUnmarked();
   ForExec();
 }
 

@@ -1,5 +1,6 @@
 // Script threads: run order, ids, the end and restart states, parents and children, the
 // frame limit and the arguments of a started thread.
+#include "base/window.h"
 #include "platform/cp932.h"
 #include "platform/msgbox.h"
 #include "platform/process.h"
@@ -296,6 +297,21 @@ func bare
             5);
   // The newest thread (bare) runs first.
   EXPECT_EQ(Log(), (Strings{"0", "2", "10", "x"}));
+}
+
+TEST_F(ThreadTest, StartedThreadExistsBeforeItsFunctionIsLookedUp) {
+  // The report of a missing function comes after the thread was made.
+  static int threads_at_report;
+  threads_at_report = -1;
+  SetBoxHook([] { threads_at_report = ThreadCount(); });
+  try {
+    RunSource("func main\n  push.hash nowhere\n  syscallv thread_start 1\n  ret\n");
+    ADD_FAILURE() << "the missing function must be reported until Cancel";
+  } catch (const PlatformExitException& e) {
+    EXPECT_EQ(e.code, -1);
+  }
+  SetBoxHook(nullptr);
+  EXPECT_EQ(threads_at_report, 2);
 }
 
 TEST_F(ThreadTest, ManyArgumentsFitOnTheNewThreadsStack) {
