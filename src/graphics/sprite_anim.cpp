@@ -368,14 +368,11 @@ void SpriteUpdateMove(TSprite* s) {
     old_x = m.start_x;
     old_y = m.start_y;
   } else {
+    // Start plus curve, truncated toward zero as a whole.
     nx = TruncSat(double(m.start_x) +
-                  TruncSat(EaseCurve(m.dist_x, t, T, m.easing, kEaseXSlowStart, kEaseXSlowEnd)));
+                  EaseCurve(m.dist_x, t, T, m.easing, kEaseXSlowStart, kEaseXSlowEnd));
     ny = TruncSat(double(m.start_y) +
-                  TruncSat(EaseCurve(m.dist_y, t, T, m.easing, kEaseYSlowStart, kEaseYSlowEnd)));
-    if (!(m.easing & (kEaseXSlowStart | kEaseXSlowEnd)))
-      nx = TruncSat(double(m.start_x) + double(int64_t(m.dist_x) * t / T));
-    if (!(m.easing & (kEaseYSlowStart | kEaseYSlowEnd)))
-      ny = TruncSat(double(m.start_y) + double(int64_t(m.dist_y) * t / T));
+                  EaseCurve(m.dist_y, t, T, m.easing, kEaseYSlowStart, kEaseYSlowEnd));
   }
   if (nx == s->x && ny == s->y) return;
   s->x = nx;

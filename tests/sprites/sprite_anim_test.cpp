@@ -13,6 +13,7 @@ TEST_F(SpriteTest, MovesWithEasing) {
     int32_t time;
     uint32_t at;
     int32_t x, y;
+    int32_t x0 = 0, y0 = 0;  // start position
   } cases[] = {
       {"linear half", 1000, 500, 50, 25},
       {"linear third", 3000, 1000, 33, 16},
@@ -23,13 +24,16 @@ TEST_F(SpriteTest, MovesWithEasing) {
       {"y slow end", int32_t(0x08000000u + 1000), 500, 50, 35},
       {"past the end", 1000, 1700, 100, 50},
       {"eased, no duration", int32_t(0x40000000u), 0, 100, 50},
+      // Start plus curve, truncated as a whole: 200 - 33.3 gives 166, 100 - 16.7 gives 83.
+      {"linear leftward and up", 3, 1, 166, 83, 200, 100},
+      {"x slow end leftward", int32_t(0x20000000u + 1000), 500, 129, 75, 200, 100},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     int s = sprite_create(Solid(4, 4, 0));
     TSprite* sp = SpriteFromHandle(s);
-    sp->x = 0;
-    sp->y = 0;
+    sp->x = c.x0;
+    sp->y = c.y0;
     sprite_move(s, 100, 50, c.time);
     Advance(c.at);
     FrameCompose();
