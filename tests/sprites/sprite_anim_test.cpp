@@ -257,6 +257,29 @@ TEST_F(SpriteTest, RotationAndScaleTables) {
   EXPECT_FLOAT_EQ(sp->yscale.scale, 0.75f);
 }
 
+TEST_F(SpriteTest, TransformSquareClippedAtTheTopLeftKeepsItsSize) {
+  UseSettings("CLIENT_WIDTH 640\nCLIENT_HEIGHT 480\n");
+  int src = Solid(200, 100, 0x00FFFFFF);
+  int s = sprite_create_modify(src);
+  TSprite* sp = SpriteFromHandle(s);
+  // The 300-pixel square centred on (100, 100) starts at (-50, -50): it is placed at (0, 0)
+  // and drawn 50 pixels further up and left inside the buffer; its size stays 300.
+  sprite_move(s, 100, 100);
+  FrameCompose();
+  EXPECT_EQ(sp->tx, 0);
+  EXPECT_EQ(sp->ty, 0);
+  EXPECT_EQ(sp->tw, 300);
+  EXPECT_EQ(sp->th, 300);
+  // The box still stands centred on (100, 100).
+  EXPECT_EQ(Px(front, 1, 51), Bgr(0x00FFFFFF));
+  EXPECT_EQ(Px(front, 198, 148), Bgr(0x00FFFFFF));
+  // Clipped on the right only where the square reaches the client edge.
+  sprite_move(s, 600, 100);
+  FrameCompose();
+  EXPECT_EQ(sp->tx, 450);
+  EXPECT_EQ(sp->tw, 190);
+}
+
 TEST_F(SpriteTest, CrossFadeReblendsBetweenFrames) {
   // Two cells: black and white; the next cell fades in over the entry's duration.
   int page = Solid(8, 4, 0);
