@@ -320,6 +320,32 @@ TEST_F(SpriteTest, ResetAtTheEndOfARunKeepsKeptSprites) {
   EXPECT_EQ(HandleCount(HandleKind::Sprite), 0u);
 }
 
+TEST_F(SpriteTest, OverflowingDefinesLeaveTheRunningTablesAsTheyWere) {
+  int s = sprite_create(Solid(64, 4, 0), 0, 0, 4, 4);
+  TSprite* sp = SpriteFromHandle(s);
+  const int32_t frames[] = {1, 100, 2, 100, 3, 100};
+  sprite_animate_define(s, frames, 6);
+  const int32_t alphas[] = {10, 100, 20, 100};
+  sprite_alfa_define(s, alphas, 4);
+  const double scales[] = {2.0, 100, 3.0, 100};
+  sprite_xmodify_define(s, scales, 4);
+  Advance(150);
+  FrameCompose();
+  const TSprite before = *sp;
+  ClearReports();
+  std::vector<int32_t> many(2 * 70, 9);
+  sprite_animate_define(s, many.data(), int32_t(many.size()));
+  sprite_animate_add(s, many.data(), int32_t(many.size()));
+  sprite_alfa_define(s, many.data(), int32_t(many.size()));
+  std::vector<double> big(2 * 40, 9.0);
+  sprite_xmodify_define(s, big.data(), int32_t(big.size()));
+  EXPECT_EQ(ReportCount(), 4u);
+  EXPECT_EQ(memcmp(&before.frames, &sp->frames, sizeof before.frames), 0);
+  EXPECT_EQ(memcmp(&before.alpha, &sp->alpha, sizeof before.alpha), 0);
+  EXPECT_EQ(memcmp(&before.xscale, &sp->xscale, sizeof before.xscale), 0);
+  EXPECT_EQ(sp->frames.state, 1);
+}
+
 TEST_F(SpriteTest, TablesNeverOverflow) {
   int s = sprite_create(Solid(64, 4, 0));
   std::vector<int32_t> many(2 * 64, 5);
