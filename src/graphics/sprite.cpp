@@ -17,10 +17,6 @@ namespace {
 
 SpriteClockFn g_clock = nullptr;
 
-// A missing picture is looked up again after each report (the error box's Retry); a report
-// that keeps returning without the file appearing gives up after this many tries.
-constexpr int kSpriteFileRetries = 16;
-
 TPage* Pg(uint32_t id) { return id ? PageFromHandle(int32_t(id)) : nullptr; }
 
 void Report(const char* utf8) { GrpReportError("%s", Cp932Lit(utf8)); }
@@ -167,18 +163,18 @@ int CreateFromPage(int32_t page_id, std::optional<int> x, std::optional<int> y,
   return s ? int32_t(s->handle) : 0;
 }
 
+// A missing picture is looked up again after every report (the error box's Retry; Cancel
+// ends the program).
 TPage* LoadPictureForSprite(const char* name) {
-  const std::string base = ImageBaseName(name);
-  for (int attempt = 0; attempt < kSpriteFileRetries; attempt++) {
+  for (;;) {
     std::string file;
     if (ImageLookup(name, &file) == 0)
       if (TPage* p = ImageLoadCopy(file.c_str())) return p;
     // Release mode: a stand-in page, also for a file that cannot be decoded.
     if (GrpRunMode() == 1)
-      return ImageNameIsAlpha(base.c_str()) ? PageCreate8(1, 1) : PageCreate24(1, 1);
-    GrpReportError(Cp932Lit("sprite_create_file : ファイル[%s]が存在しません"), base.c_str());
+      return ImageNameIsAlpha(ImageBaseName(name).c_str()) ? PageCreate8(1, 1) : PageCreate24(1, 1);
+    GrpReportError(Cp932Lit("sprite_create_file : ファイル[%s]が存在しません"), name);
   }
-  return nullptr;
 }
 
 int CreateFromFile(const char* name, std::optional<int> x, std::optional<int> y,
