@@ -280,6 +280,23 @@ TEST_F(SpriteTest, TransformSquareClippedAtTheTopLeftKeepsItsSize) {
   EXPECT_EQ(sp->tw, 190);
 }
 
+TEST_F(SpriteTest, EightBitTransformBufferIsFilledWithTheSourcesFirstByte) {
+  TPage* src = PageCreate8(20, 10);
+  memset(src->pixels, 200, size_t(src->stride) * 10);
+  PageRow(src, 0)[0] = 7;  // the first three bytes are 7, 200, 200
+  int s = sprite_create_modify(PageHandle(src));
+  TSprite* sp = SpriteFromHandle(s);
+  sprite_move(s, 32, 24);
+  FrameCompose();
+  TPage* buf = PageFromHandle(int32_t(sp->transform));
+  ASSERT_NE(buf, nullptr);
+  ASSERT_EQ(buf->eight_bit, 1);
+  // The 100-pixel square starts at (-18, -26); the 20 x 10 box covers 40 ... 59 x 45 ... 54 of it.
+  EXPECT_EQ(PageRow(buf, 0)[0], 7);
+  EXPECT_EQ(PageRow(buf, 5)[buf->width - 1], 7);
+  EXPECT_EQ(PageRow(buf, 24)[27], 200);
+}
+
 TEST_F(SpriteTest, CrossFadeReblendsBetweenFrames) {
   // Two cells: black and white; the next cell fades in over the entry's duration.
   int page = Solid(8, 4, 0);
