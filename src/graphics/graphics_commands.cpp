@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "graphics/capture.h"
 #include "graphics/dirty_grid.h"
 #include "graphics/page.h"
 #include "graphics/picture_cache.h"
@@ -189,6 +190,9 @@ void GraphicsCommandsRegister() {
   VmCommandRegister(0xD7771B72u, VmCommandKind::Wait, SpriteWaitCommand<sprite_alfa_wait>);
   VmCommandRegister(0xE5E4E2FFu, VmCommandKind::Call, AlfaTabledCopyCommand);
   VmCommandRegister(0x3CAD3884u, VmCommandKind::Call, MakeAlfaTableCommand);
+  // front buffer
+  VmCommandRegisterTyped<get_frontbuffer>(0x3E11F2C5u);
+  VmCommandRegisterTyped<set_frontbuffer>(0x2399D761u);
   // stretch, mosaic and outline copies
   VmCommandRegisterTyped<grp_modcopy>(0xDA675785u);
   VmCommandRegisterTyped<make_mosaic>(0x9AC11F47u);
