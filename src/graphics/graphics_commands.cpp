@@ -15,6 +15,7 @@
 #include "graphics/sprite.h"
 #include "graphics/stretch.h"
 #include "graphics/grp_error.h"
+#include "graphics/movie_commands.h"
 #include "script/dispatch.h"
 #include "script/error.h"
 #include "script/vm_clock.h"
@@ -193,6 +194,8 @@ void GraphicsCommandsRegister() {
   // front buffer
   VmCommandRegisterTyped<get_frontbuffer>(0x3E11F2C5u);
   VmCommandRegisterTyped<set_frontbuffer>(0x2399D761u);
+  // movies
+  MovieCommandsRegister();
   // stretch, mosaic and outline copies
   VmCommandRegisterTyped<grp_modcopy>(0xDA675785u);
   VmCommandRegisterTyped<make_mosaic>(0x9AC11F47u);

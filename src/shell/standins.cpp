@@ -57,8 +57,6 @@ void InputSetCapsLock(int) {}
 void InputSetSpaceMode(int) {}
 void JoystickSetDevice(int) {}
 void ImeDisable() {}
-void MovieSetMethod(int) {}
-void MovieClose() {}
 void FontCachePrebuild() {}
 void FontCachePrebuild2() {}
 void FontCacheFlush() {}
