@@ -86,11 +86,14 @@ void TakeVideoFrames(PlatformMovie* m) {
     int r = avcodec_receive_frame(m->video, m->scratch);
     if (r < 0) return;
     int64_t ts = m->scratch->best_effort_timestamp;
-    int64_t ms = ToMs(ts, st->time_base);
-    if (ms == AV_NOPTS_VALUE) ms = m->queue.empty() ? m->last_video_end_ms : m->queue.back().ms + m->frame_ms;
-    int64_t start = st->start_time != AV_NOPTS_VALUE ? ToMs(st->start_time, st->time_base) : 0;
-    ms -= start;
-    if (ms < 0) ms = 0;
+    int64_t ms;
+    if (ts == AV_NOPTS_VALUE) {
+      // No time of its own (the last frame of some streams): the one after the frames before.
+      ms = m->queue.empty() ? m->last_video_end_ms : m->queue.back().ms + m->frame_ms;
+    } else {
+      int64_t start = st->start_time != AV_NOPTS_VALUE ? ToMs(st->start_time, st->time_base) : 0;
+      ms = std::max<int64_t>(0, ToMs(ts, st->time_base) - start);
+    }
     m->last_video_end_ms = std::max(m->last_video_end_ms, ms + m->frame_ms);
     AVFrame* copy = av_frame_alloc();
     if (!copy) {
@@ -300,6 +303,9 @@ bool PlatformMovieSeek(PlatformMovie* m, int64_t position_ms) {
   if (m->audio) avcodec_flush_buffers(m->audio);
   FreeFrames(&m->queue);
   m->pcm.clear();
+  // The ends are counted again from the new position as the file is decoded on.
+  m->audio_frames_total = std::max<int64_t>(0, position_ms) * int64_t(kMovieAudioRate) / 1000;
+  m->last_video_end_ms = std::max<int64_t>(0, position_ms);
   m->eof = false;
   m->errors = 0;
   // Frames before the position are decoded and passed over.
