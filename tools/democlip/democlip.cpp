@@ -10,6 +10,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
+#include <libswscale/swscale.h>
 }
 
 namespace {
@@ -195,4 +196,42 @@ bool DemoClipWrite(const std::string& path, const TDemoClipSpec& spec, std::stri
   if (!ok) return fail("encoding failed");
   if (av_write_trailer(w.oc) < 0) return fail("cannot finish the file");
   return true;
+}
+
+bool DemoClipFrameInPicture(const std::string& path, int x, int y, int w, int h, int* frame) {
+  av_log_set_level(AV_LOG_ERROR);
+  AVFormatContext* fmt = nullptr;
+  if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0) return false;
+  bool ok = false;
+  AVCodecContext* dec = nullptr;
+  AVPacket* pkt = av_packet_alloc();
+  AVFrame* pic = av_frame_alloc();
+  if (avformat_find_stream_info(fmt, nullptr) >= 0 && fmt->nb_streams > 0) {
+    const AVCodec* c = avcodec_find_decoder(fmt->streams[0]->codecpar->codec_id);
+    dec = c ? avcodec_alloc_context3(c) : nullptr;
+    if (dec && avcodec_parameters_to_context(dec, fmt->streams[0]->codecpar) >= 0 &&
+        avcodec_open2(dec, c, nullptr) >= 0 && av_read_frame(fmt, pkt) >= 0 &&
+        avcodec_send_packet(dec, pkt) >= 0 && avcodec_receive_frame(dec, pic) >= 0) {
+      SwsContext* sws = sws_getContext(pic->width, pic->height, AVPixelFormat(pic->format), pic->width,
+                                       pic->height, AV_PIX_FMT_RGB24, SWS_POINT, nullptr, nullptr, nullptr);
+      std::vector<uint8_t> rgb(size_t(pic->width) * pic->height * 3 + 64);
+      uint8_t* planes[4] = {rgb.data(), nullptr, nullptr, nullptr};
+      int strides[4] = {pic->width * 3, 0, 0, 0};
+      if (sws && sws_scale(sws, pic->data, pic->linesize, 0, pic->height, planes, strides) == pic->height) {
+        auto at = [&](int px, int py) -> uint32_t {
+          if (px < 0 || py < 0 || px >= pic->width || py >= pic->height) return 0x808080;
+          const uint8_t* q = &rgb[(size_t(py) * pic->width + px) * 3];
+          return uint32_t(q[0]) << 16 | uint32_t(q[1]) << 8 | q[2];
+        };
+        *frame = DemoClipFrameOf(at(x + w / 2, y + h / 4), at(x + w / 2, y + 3 * h / 4));
+        ok = true;
+      }
+      sws_freeContext(sws);
+    }
+  }
+  av_frame_free(&pic);
+  av_packet_free(&pkt);
+  avcodec_free_context(&dec);
+  avformat_close_input(&fmt);
+  return ok;
 }

@@ -20,5 +20,8 @@ uint32_t DemoClipColour(int index);
 // The frame index a pair of band colours names (-1 when they are not band colours; channels may
 // be off by up to 48 from the coded ones).
 int DemoClipFrameOf(uint32_t top_rgb, uint32_t bottom_rgb);
+// Reads a picture file (PNG, BMP: anything libavcodec decodes) and tells which clip frame a
+// movie window at (x, y) of w x h shows in it (-1: none; false when the picture is unreadable).
+bool DemoClipFrameInPicture(const std::string& path, int x, int y, int w, int h, int* frame);
 // Writes the clip; false with a reason in *error.
 bool DemoClipWrite(const std::string& path, const TDemoClipSpec& spec, std::string* error);
