@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "graphics/grp_error.h"
 #include "graphics/standins.h"
@@ -13,8 +14,8 @@ namespace {
 
 void Report(const char* utf8) { GrpReportError("%s", Cp932Lit(utf8)); }
 
-// ---- stretch copy: the three format cases as pixel movers, the three width cases as row
-// kernels over them (nine row kernels in all).
+// ---- stretch copy: the three format cases as pixel movers, the three width cases (equal,
+// shrink, enlarge) as row kernels over them (nine row kernels in all).
 
 struct TCopy24 {  // 24 -> 24
   static constexpr int kIn = 3, kOut = 3;
@@ -50,64 +51,70 @@ void RowEqual(const P& p, uint8_t* d, const uint8_t* s, int32_t n) {
   }
 }
 
-// sw > dw: every source pixel lowers the error by dw; a negative error emits the pixel.
-template <typename P>
-void RowShrink(const P& p, uint8_t* d, const uint8_t* s, int32_t sw, int32_t dw) {
-  int64_t e = sw / 2;
-  int32_t out = 0;
-  for (int32_t i = 0; i < sw && out < dw; ++i) {
-    e -= dw;
-    if (e < 0) {
-      p.Put(d + out * P::kOut, s + i * P::kIn);
-      ++out;
-      e += sw;
+// The source column of every destination column. sw > dw (shrink): every source pixel lowers the
+// error by dw and a negative error emits it. sw < dw (enlarge): destination pixel 0 is source
+// pixel 0, every further one lowers the error by sw and a negative error moves on one source
+// pixel. The walk runs once per copy; the rows then gather through the map.
+std::vector<int32_t> ColumnMap(int32_t sw, int32_t dw) {
+  std::vector<int32_t> map(static_cast<size_t>(dw));
+  if (sw > dw) {
+    int64_t e = sw / 2;
+    int32_t out = 0;
+    for (int32_t i = 0; i < sw && out < dw; ++i) {
+      e -= dw;
+      if (e < 0) {
+        map[size_t(out++)] = i;
+        e += sw;
+      }
+    }
+  } else {
+    int64_t e = dw - 1;
+    int32_t i = 0;
+    map[0] = 0;
+    for (int32_t out = 1; out < dw; ++out) {
+      e -= sw;
+      if (e < 0) {
+        if (i + 1 < sw) ++i;
+        e += dw;
+      }
+      map[size_t(out)] = i;
     }
   }
-}
-
-// sw < dw: every destination pixel after the first lowers the error by sw; a negative error
-// moves on one source pixel.
-template <typename P>
-void RowEnlarge(const P& p, uint8_t* d, const uint8_t* s, int32_t sw, int32_t dw) {
-  p.Put(d, s);
-  int64_t e = dw - 1;
-  int32_t i = 0;
-  for (int32_t out = 1; out < dw; ++out) {
-    e -= sw;
-    if (e < 0) {
-      if (i + 1 < sw) ++i;
-      e += dw;
-    }
-    p.Put(d + out * P::kOut, s + i * P::kIn);
-  }
+  return map;
 }
 
 template <typename P>
-void Row(const P& p, uint8_t* d, const uint8_t* s, int32_t sw, int32_t dw) {
-  if (sw == dw) RowEqual(p, d, s, dw);
-  else if (sw > dw) RowShrink(p, d, s, sw, dw);
-  else RowEnlarge(p, d, s, sw, dw);
+void RowMapped(const P& p, uint8_t* d, const uint8_t* s, const std::vector<int32_t>& map) {
+  const int32_t n = int32_t(map.size());
+  for (int32_t out = 0; out < n; ++out) p.Put(d + out * P::kOut, s + map[size_t(out)] * P::kIn);
 }
+
 
 template <typename P>
 void Stretch(const P& p, const TPage* src, const TRect& s, TPage* dst, const TRect& d) {
   auto src_row = [&](int32_t y) { return PageRow(src, s.y + y) + int64_t(s.x) * P::kIn; };
   auto dst_row = [&](int32_t y) { return PageRow(dst, d.y + y) + int64_t(d.x) * P::kOut; };
   const size_t row_bytes = size_t(d.w) * P::kOut;
+  // Equal widths copy the row as it is (an empty map says so).
+  const std::vector<int32_t> map = s.w == d.w ? std::vector<int32_t>() : ColumnMap(s.w, d.w);
+  auto row = [&](uint8_t* to, const uint8_t* from) {
+    if (map.empty()) RowEqual(p, to, from, d.w);
+    else RowMapped(p, to, from, map);
+  };
   if (s.h >= d.h) {
     int64_t e = s.h / 2;
     int32_t out = 0;
     for (int32_t y = 0; y < s.h && out < d.h; ++y) {
       e -= d.h;
       if (e < 0) {
-        Row(p, dst_row(out), src_row(y), s.w, d.w);
+        row(dst_row(out), src_row(y));
         ++out;
         e += s.h;
       }
     }
     return;
   }
-  Row(p, dst_row(0), src_row(0), s.w, d.w);
+  row(dst_row(0), src_row(0));
   int64_t e = d.h - 1;
   int32_t y = 0;
   for (int32_t out = 1; out < d.h; ++out) {
@@ -115,7 +122,7 @@ void Stretch(const P& p, const TPage* src, const TRect& s, TPage* dst, const TRe
     if (e < 0) {
       if (y + 1 < s.h) ++y;
       e += d.h;
-      Row(p, dst_row(out), src_row(y), s.w, d.w);
+      row(dst_row(out), src_row(y));
     } else {
       std::memmove(dst_row(out), dst_row(out - 1), row_bytes);
     }

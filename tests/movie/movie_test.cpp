@@ -32,7 +32,7 @@ constexpr uint32_t kPageGrey = 0x808080;
 class MovieTest : public MediaTest {
  protected:
   static void SetUpTestSuite() {
-    clips_ = new std::string(TestMakeTempDir("clips"));
+    clips_ = TestMakeTempDir("clips");
     TDemoClipSpec spec;  // 25 frames: one second
     std::string error;
     ASSERT_TRUE(DemoClipWrite(Clip("one.mpg"), spec, &error)) << error;
@@ -42,7 +42,7 @@ class MovieTest : public MediaTest {
     spec.frames = 50;
     ASSERT_TRUE(DemoClipWrite(Clip("two.mpg"), spec, &error)) << error;
   }
-  static std::string Clip(const std::string& name) { return FsJoin(*clips_, name); }
+  static std::string Clip(const std::string& name) { return FsJoin(clips_, name); }
 
   void SetUp() override {
     MediaTest::SetUp();
@@ -75,7 +75,7 @@ class MovieTest : public MediaTest {
     MovieSetMethod(method);
     return MoviePlay(Clip(clip), kX, kY, kW, kH);
   }
-  static inline std::string* clips_ = nullptr;
+  static inline std::string clips_;
   TPage* page_ = nullptr;
 };
 
