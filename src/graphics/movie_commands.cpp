@@ -35,7 +35,7 @@ int GuardedStart(TStart kind, const char* file, int stop_sound, int32_t x, int32
   SetGuardFlag("1");
   // 3. Skipping past a movie that the player may skip with a button.
   const TFrame* frame = VmCurrentFrame();
-  bool skipped = kind != TStart::kRange && frame && frame->resume[kResume130] && VmSkipNow() != 0;
+  bool skipped = kind != TStart::kRange && VmSkipNow() != 0 && frame && frame->resume[kResume130];
   if (!skipped) {
     // 4. The movie file: a loose file, by its own name or in the movie folder.
     std::string host = MovieFindFile(file);

@@ -14,6 +14,13 @@ namespace {
 
 void Report(const char* utf8) { GrpReportError("%s", Cp932Lit(utf8)); }
 
+// The page of a script's page number, or null after the message.
+TPage* PageArg(int id, const char* missing_utf8) {
+  TPage* page = PageFromHandle(id);
+  if (!page) Report(missing_utf8);
+  return page;
+}
+
 // ---- stretch copy: the three format cases as pixel movers, the three width cases (equal,
 // shrink, enlarge) as row kernels over them (nine row kernels in all).
 
@@ -320,16 +327,10 @@ void GrpMosaic(const TPage* src, int32_t sx, int32_t sy, int32_t w, int32_t h, T
 }
 
 int grp_modcopy(int src, int sx, int sy, int sw, int sh, int dst, int dx, int dy, int dw, int dh) {
-  TPage* s = PageFromHandle(src);
-  if (!s) {
-    Report("grp_modcopy : 転送元ページが存在しません");
-    return 0;
-  }
-  TPage* d = PageFromHandle(dst);
-  if (!d) {
-    Report("grp_modcopy : 転送先ページが存在しません");
-    return 0;
-  }
+  TPage* s = PageArg(src, "grp_modcopy : 転送元ページが存在しません");
+  if (!s) return 0;
+  TPage* d = PageArg(dst, "grp_modcopy : 転送先ページが存在しません");
+  if (!d) return 0;
   // A 24-bit source into an 8-bit destination changes nothing and says nothing.
   if (!s->eight_bit && d->eight_bit) return 0;
   const TRect sr{sx, sy, sw, sh}, dr{dx, dy, dw, dh};
@@ -342,16 +343,10 @@ int grp_modcopy(int src, int sx, int sy, int sw, int sh, int dst, int dx, int dy
 int make_mosaic(int src, int sx, int sy, int w, int h, int dst, int dx, int dy, int block) {
   if (w <= 0) w = 1;
   if (h <= 0) h = 1;
-  TPage* s = PageFromHandle(src);
-  if (!s) {
-    Report("make_mosaic : 転送元ページが存在しません");
-    return 0;
-  }
-  TPage* d = PageFromHandle(dst);
-  if (!d) {
-    Report("make_mosaic : 転送先ページが存在しません");
-    return 0;
-  }
+  TPage* s = PageArg(src, "make_mosaic : 転送元ページが存在しません");
+  if (!s) return 0;
+  TPage* d = PageArg(dst, "make_mosaic : 転送先ページが存在しません");
+  if (!d) return 0;
   if (s->eight_bit || d->eight_bit) {
     Report("make_mosaic : 8Bitには対応していません");
     return 0;
@@ -365,21 +360,12 @@ int make_mosaic(int src, int sx, int sy, int w, int h, int dst, int dx, int dy, 
 int fuchidori_copy(int src, int dst, int mode_page, int x, int y, const int32_t* table,
                    int32_t count) {
   // Every page is validated before its size is read.
-  TPage* s = PageFromHandle(src);
-  if (!s) {
-    Report("fuchidori_copy : 転送元ページが存在しません");
-    return 0;
-  }
-  TPage* d = PageFromHandle(dst);
-  if (!d) {
-    Report("fuchidori_copy : 転送先ページが存在しません");
-    return 0;
-  }
-  TPage* m = PageFromHandle(mode_page);
-  if (!m) {
-    Report("fuchidori_copy : αテーブルページが存在しません");
-    return 0;
-  }
+  TPage* s = PageArg(src, "fuchidori_copy : 転送元ページが存在しません");
+  if (!s) return 0;
+  TPage* d = PageArg(dst, "fuchidori_copy : 転送先ページが存在しません");
+  if (!d) return 0;
+  TPage* m = PageArg(mode_page, "fuchidori_copy : αテーブルページが存在しません");
+  if (!m) return 0;
   if (!m->eight_bit) {
     Report("fuchidori_copy : αテーブルページが８ビットでは有りません");
     return 0;

@@ -21,6 +21,7 @@
 #include "platform/window.h"
 #include "script/thread.h"
 #include "script/value.h"
+#include "script/vm_clock.h"
 #include "support/test_support.h"
 
 namespace {
@@ -362,6 +363,31 @@ TEST_F(MovieCommandTest, WaitEndsWithTheMovieOrAPressWhenSkippable) {
     t->frames[t->depth].sp = 0;
   }
   EXPECT_EQ(MovieIsPlaying(), 0);
+  ThreadSwitch(previous);
+  ThreadFree(t);
+}
+
+TEST_F(MovieCommandTest, SkippingPassesOverPlayAndLoopButNotTheSpan) {
+  TThread* t = ThreadCreate(-1);
+  TThread* previous = ThreadSwitch(t);
+  static uint8_t resume_point[8];
+  VmCurrentFrame()->resume[kResume130] = resume_point;
+  ClockFlags().skip = 1;
+  movie_play(Clip("one.mpg").c_str(), 1, kX, kY, kW, kH);
+  EXPECT_EQ(MovieIsPlaying(), 0);
+  EXPECT_EQ(sound_resets_, 0);
+  EXPECT_EQ(RegValue(kMovieGuardFlag), "0");
+  MovieSetMethod(kMovieMethodMci);
+  movie_play_loop(Clip("one.mpg").c_str(), 1, kX, kY, kW, kH);
+  EXPECT_EQ(MovieIsPlaying(), 0);
+  movie_play_range(Clip("one.mpg").c_str(), 0, 500, 1, kX, kY, kW, kH);
+  EXPECT_EQ(MovieIsPlaying(), 1);
+  // Without a resume point the skip does not matter.
+  movie_stop();
+  VmCurrentFrame()->resume[kResume130] = nullptr;
+  movie_play(Clip("one.mpg").c_str(), 1, kX, kY, kW, kH);
+  EXPECT_EQ(MovieIsPlaying(), 1);
+  ClockFlags().skip = 0;
   ThreadSwitch(previous);
   ThreadFree(t);
 }
