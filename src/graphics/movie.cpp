@@ -139,6 +139,17 @@ void StartSound(TMoviePlayer* p, int32_t volume) {
 
 void RestartSound(TMoviePlayer* p) {
   if (!p->voice) return;
+  if (!PlatformAudioIsOpen()) {
+    // The output was released under a movie kept open (a start that stops the sound): its
+    // sound comes back on a new voice at the volume it had.
+    const PlatformAudioFormat format{kMovieAudioRate, 16, uint16_t(kMovieAudioChannels)};
+    PlatformAudioOpen(format);
+    p->voice = PlatformAudioVoiceCreate(format, p->ring_bytes);
+    if (!p->voice) return;
+    PlatformAudioVoiceSetVolume(p->voice, p->attenuation);
+    p->last_cursor = 0;
+    p->written = p->played = 0;
+  }
   p->sound_over = false;
   PlatformAudioVoicePlay(p->voice, true);
 }

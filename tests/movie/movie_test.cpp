@@ -232,6 +232,18 @@ TEST_F(MovieTest, NextMovieVolumeAppliesOnceAndScalesWithTheHook) {
   EXPECT_EQ(MovieAudioVoice(), 0);
 }
 
+TEST_F(MovieTest, KeptWindowGetsItsSoundBackAfterTheOutputWasReleased) {
+  MovieSetVolume(500);
+  ASSERT_EQ(Start(kMovieMethodMci, "one.mpg"), 0);
+  Run(1200);
+  EXPECT_EQ(MovieIsPlaying(), 0);
+  PlatformAudioClose();  // what releasing the sound device does
+  ASSERT_EQ(MoviePlay(Clip("one.mpg"), kX, kY, kW, kH), 0);
+  EXPECT_TRUE(PlatformAudioIsOpen());
+  EXPECT_TRUE(PlatformAudioVoiceIsPlaying(MovieAudioVoice()));
+  EXPECT_EQ(MovieAudioAttenuation(), MovieVolumeToAttenuation(500));
+}
+
 class MovieCommandTest : public MovieTest {
  protected:
   void SetUp() override {
