@@ -98,6 +98,7 @@ void FeedSound(TMoviePlayer* p) {
   }
   // After a stall the ring has played old data: writing goes on from the cursor.
   if (p->played > p->written) p->written = p->played;
+  if (p->written - p->played >= p->ring_bytes / 2) return;  // most passes: full enough
   std::vector<int16_t> pcm(size_t(kRefillChunkFrames) * kMovieAudioChannels);
   while (p->written - p->played < p->ring_bytes / 2) {
     size_t n = 0;
