@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "graphics/present.h"
 #include "platform/clock.h"
@@ -12,13 +14,17 @@
 #include "platform/platform.h"
 #include "platform/process.h"
 #include "platform/window.h"
+#include "platform/winmsg.h"
 #include "shell/shutdown.h"
 #include "shell/startup.h"
 
 namespace {
 
 long g_frames_left = -1;
+long g_frames_run = 0;
 std::string g_screenshot;
+// Keys pressed at given frames (ZOLVAK_KEY_PRESSES): frame number and virtual-key code.
+std::vector<std::pair<long, uint32_t>> g_key_presses;
 
 void Usage() {
   std::puts(
@@ -29,11 +35,19 @@ void Usage() {
       "  --screenshot FILE  with --frames: write the last frame to FILE as PNG\n"
       "  --help             show this text\n"
       "Environment: ZOLVAK_BOX_ANSWERS=1,2,... answers message boxes in order without showing\n"
-      "them (1 OK, 2 Cancel, 4 Retry, 6 Yes, 7 No); for tests and unattended runs.");
+      "them (1 OK, 2 Cancel, 4 Retry, 6 Yes, 7 No); for tests and unattended runs.\n"
+      "ZOLVAK_KEY_PRESSES=frame:key,... presses the virtual keys (decimal or 0x hex) after the\n"
+      "given frames of a --frames run (0x74 is F5, the screen capture).");
 }
 
 void OnFrame() {
   if (g_frames_left < 0) return;
+  ++g_frames_run;
+  for (const auto& [frame, key] : g_key_presses)
+    if (frame == g_frames_run) {
+      PlatformPostMessage(WM_KEYDOWN, key, 1);
+      PlatformPostMessage(WM_KEYUP, key, int64_t(0xC0000001));
+    }
   if (--g_frames_left > 0) return;
   int code = 0;
   if (!g_screenshot.empty() && !PresentScreenshot(g_screenshot.c_str())) {
@@ -52,6 +66,20 @@ void QueueBoxAnswers() {
     long v = std::strtol(p, &end, 10);
     if (end == p) break;
     PlatformBoxQueueAnswer(static_cast<int>(v));
+    p = *end == ',' ? end + 1 : end;
+  }
+}
+
+void QueueKeyPresses() {
+  std::string presses = PlatformGetEnv("ZOLVAK_KEY_PRESSES");
+  for (const char* p = presses.c_str(); *p;) {
+    char* end;
+    long frame = std::strtol(p, &end, 10);
+    if (end == p || *end != ':') break;
+    p = end + 1;
+    unsigned long key = std::strtoul(p, &end, 0);
+    if (end == p) break;
+    if (key <= 0xFF) g_key_presses.emplace_back(frame, uint32_t(key));
     p = *end == ',' ? end + 1 : end;
   }
 }
@@ -103,6 +131,7 @@ int main(int argc, char** argv) {
   if (headless) PlatformInit(PlatformBackend::Headless);
   if (g_frames_left > 0) PlatformClockUseVirtual(true);
   QueueBoxAnswers();
+  QueueKeyPresses();
   args.on_frame = OnFrame;
   int code = WinMain(args);
   PlatformShutdown();

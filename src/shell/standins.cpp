@@ -5,6 +5,8 @@
 #include <string>
 
 #include "base/archive.h"
+#include "base/env.h"
+#include "graphics/capture.h"
 #include "platform/cp932.h"
 #include "platform/window.h"
 #include "platform/winmsg.h"
@@ -16,6 +18,9 @@
 
 namespace {
 int g_full_screen = 0;
+// Menu command "画面の保存(&T)..." and its key.
+constexpr uint64_t kMenuCaptureCommand = 40007;
+constexpr uint64_t kMenuCaptureKey = 0x74;  // F5
 }  // namespace
 
 
@@ -39,7 +44,15 @@ void SetFullScreenBits(int, int) {}
 void ScreenToWindowCallback() { FullScreenSet(0); }
 void ScreenToFullCallback() { FullScreenSet(1); }
 void FsMenuHeightInit() {}
-int MainWndHandler(TWindow, uint32_t msg, uint64_t, int64_t) {
+int MainWndHandler(TWindow, uint32_t msg, uint64_t wparam, int64_t) {
+  // The screen capture of the menu item and of F5 (not in full screen, not when the settings
+  // turn it off).
+  bool capture_key = msg == WM_KEYDOWN && wparam == kMenuCaptureKey && !FsMenuIsFullScreen() &&
+                     EnvKeyInt("CAPTUREDISABLE") != 1;
+  if (capture_key || (msg == WM_COMMAND && (wparam & 0xFFFF) == kMenuCaptureCommand)) {
+    CaptureScreenDialog();
+    return 1;
+  }
   if (msg != WM_CLOSE) return 0;
   // Until the window handler with its confirmation lands, closing the window ends the program
   // in order, so that the settings are written and the crash flag is cleared.
@@ -57,8 +70,6 @@ void InputSetCapsLock(int) {}
 void InputSetSpaceMode(int) {}
 void JoystickSetDevice(int) {}
 void ImeDisable() {}
-void MovieSetMethod(int) {}
-void MovieClose() {}
 void FontCachePrebuild() {}
 void FontCachePrebuild2() {}
 void FontCacheFlush() {}

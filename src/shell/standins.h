@@ -40,9 +40,6 @@ void InputSetCapsLock(int on);
 void InputSetSpaceMode(int mode);
 void JoystickSetDevice(int device);
 void ImeDisable();
-// Movies.
-void MovieSetMethod(int method);
-void MovieClose();
 // Fonts and text.
 void FontCachePrebuild();
 void FontCachePrebuild2();

@@ -15,6 +15,7 @@
 #include "graphics/picture_cache.h"
 #include "graphics/present.h"
 #include "graphics/dirty_grid.h"
+#include "graphics/movie.h"
 #include "graphics/sprite.h"
 #include "graphics/standins.h"
 #include "platform/clock.h"
@@ -42,6 +43,7 @@
 #include "script/vm_clock.h"
 #include "script/vm_clock.h"
 #include "script/vm_hooks.h"
+#include "shell/media_wiring.h"
 #include "shell/shutdown.h"
 #include "shell/standins.h"
 #include "shell/user_settings.h"
@@ -543,6 +545,7 @@ int WinMain(const TStartupArgs& args) {
   VmHooks().menu_refresh = MenuRefresh;
   VmHooks().full_screen_set = FullScreenSet;
   VmHooks().movie_close = MovieClose;
+  MediaHooksInstall();
   ClockInput().unlock = InputUnlock;
   ClockInput().cursor_show = CursorShow;
   g_inner_frame_compose = VmHooks().frame_compose;
