@@ -29,7 +29,6 @@
 #include "platform/winmsg.h"
 #include "resources/strings.h"
 #include "script/command_groups.h"
-#include "script/dispatch_standins.h"
 #include "script/error.h"
 #include "sound/dsound.h"
 #include "script/event_hooks.h"
@@ -42,6 +41,7 @@
 #include "script/vm_clock.h"
 #include "script/vm_clock.h"
 #include "script/vm_hooks.h"
+#include "shell/input_keyboard.h"
 #include "shell/shutdown.h"
 #include "shell/standins.h"
 #include "shell/user_settings.h"
@@ -544,8 +544,7 @@ int WinMain(const TStartupArgs& args) {
   VmHooks().menu_refresh = MenuRefresh;
   VmHooks().full_screen_set = FullScreenSet;
   VmHooks().movie_close = MovieClose;
-  ClockInput().unlock = InputUnlock;
-  ClockInput().cursor_show = CursorShow;
+  InputInstallHooks();
   g_inner_frame_compose = VmHooks().frame_compose;
   VmHooks().frame_compose = CountingFrameCompose;
   VmResetRun();
