@@ -325,7 +325,7 @@ void PlatformInputScriptStart(std::vector<PlatformInputEvent> events) {
   g_in.script_active = true;
 }
 
-bool PlatformInputScriptActive() { return g_in.script_active && g_in.script_next < g_in.script.size(); }
+bool PlatformInputScriptActive() { return g_in.script_active; }
 
 std::vector<PlatformInputEvent> PlatformInputScriptTakeDue(uint32_t now) {
   std::vector<PlatformInputEvent> due;

@@ -84,6 +84,7 @@ bool PlatformInputScriptParse(const std::string& text, std::vector<PlatformInput
 bool PlatformInputScriptLoad(const std::string& host_path, std::string* error);
 // Starts a parsed script now (tests).
 void PlatformInputScriptStart(std::vector<PlatformInputEvent> events);
+// A script drives the run (from its start on, also after its last event).
 bool PlatformInputScriptActive();
 // The events due at the platform time now, in order (the backends' PollEvents take them).
 // Joystick events are applied here and not handed out.
