@@ -204,8 +204,9 @@ int32_t input_reset() {
   return 0;
 }
 
+// Only the down bit: the asynchronous state has no toggle.
 int32_t get_async_key(int32_t vk) {
-  return PlatformKeyState(std::clamp(vk, 0, 127));
+  return static_cast<int16_t>(PlatformKeyState(std::clamp(vk, 0, 127)) & 0x8000);
 }
 
 int32_t get_input_count() { return g_input.event_count; }

@@ -93,7 +93,7 @@ TEST(FuzzReplay, InputScriptSeeds) {
       "1 joy 0 0 0 1\n2 joy 1 65535 65535 15\n3 joy_off 1\n",
       "0 key_down 16\n1 key_down 9\n2 repeat 9\n3 key_up 9\n4 key_up 16\n5 key 100\n6 key 12\n",
       "0 down left 5 5\n1 up left 5 5\n2 down left 5 5\n3 up left 5 5\n4 down left 5 5\n",
-      std::string("1 key 13\n\xff\xfe 2 move\n", 22),
+      std::string("1 key 13\n\xff\xfe 2 move\n"),
       std::string(400, '9') + " key 1\n",
       "#\n#\n1 move -32768 -32768\n",
   };

@@ -317,6 +317,7 @@ TEST_F(InputTest, ButtonsOutsideThePictureAreTapsAndSimulatedPressesAreTaps) {
 
 TEST_F(InputTest, KeyboardCommandsFromAScript) {
   Settings("CAPSMODE 1\n");
+  KeyDown(VK_RETURN);
   EXPECT_EQ(RunSource(R"(
 func main
   syscall input_capture_keys 0
@@ -336,6 +337,12 @@ func main
   push 20
   syscall get_async_key 1
   set @async:int
+  push 13
+  syscall get_async_key 1
+  set @async_enter:int
+  push 400
+  syscall get_async_key 1
+  set @async_far:int
   ret
 )"),
             5);
@@ -343,11 +350,13 @@ func main
   EXPECT_EQ(GlobalInt("@second"), 0);
   EXPECT_EQ(InputState().key_capture, 0);
   EXPECT_EQ(InputState().guard_mask, 4);
-  EXPECT_EQ(GlobalInt("@count"), 0);
+  EXPECT_EQ(GlobalInt("@count"), 2);  // the counter outlives input_reset
   EXPECT_EQ(GlobalInt("@caps0"), 0);
   PumpMessages();
   EXPECT_TRUE(PlatformCapsLockOn());
   EXPECT_EQ(GlobalInt("@async"), 0);
+  EXPECT_EQ(GlobalInt("@async_enter"), -32768);  // held since before the run
+  EXPECT_EQ(GlobalInt("@async_far"), 0);         // 400 reads as 127
   EXPECT_EQ(PlatformKeyState(VK_CAPITAL), 1);  // toggled, not held
   Snap();
   EXPECT_EQ(InputCapsAuto(), 1);
