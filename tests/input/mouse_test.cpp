@@ -470,6 +470,12 @@ TEST_F(InputTest, JoystickStatesBecomeKeyPressesAndReleases) {
   EXPECT_TRUE(TakeKeys().empty());
   EXPECT_EQ(JoystickState().last[0], kJoyLeft);
   Send(WM_SETFOCUS);
+  EXPECT_EQ(JoystickState().suspended, 0);
+  // A menu open suspends it until the menu closes (flags 0xFFFF).
+  Send(WM_MENUSELECT, 40001, 0);
+  EXPECT_EQ(JoystickState().suspended, 1);
+  Send(WM_MENUSELECT, 0xFFFF0000u, 0);
+  EXPECT_EQ(JoystickState().suspended, 0);
   // Unplugged: the joystick turns itself off.
   PlatformJoystickFake(0, nullptr);
   PlatformClockAdvance(kJoyPollMs);
