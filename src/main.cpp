@@ -10,6 +10,7 @@
 #include "graphics/present.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
+#include "platform/input.h"
 #include "platform/msgbox.h"
 #include "platform/platform.h"
 #include "platform/process.h"
@@ -33,6 +34,9 @@ void Usage() {
       "  --headless         run without a window (chosen by itself when there is no display)\n"
       "  --frames N         run N frames on a virtual clock, then end in order\n"
       "  --screenshot FILE  with --frames: write the last frame to FILE as PNG\n"
+      "  --input FILE       play the timed input events of FILE (one a line: ms kind values;\n"
+      "                     kinds key_down key_up key repeat move down up click wheel\n"
+      "                     focus_lost focus_gained joy joy_off); the player's input is ignored\n"
       "  --help             show this text\n"
       "Environment: ZOLVAK_BOX_ANSWERS=1,2,... answers message boxes in order without showing\n"
       "them (1 OK, 2 Cancel, 4 Retry, 6 Yes, 7 No); for tests and unattended runs.\n"
@@ -89,6 +93,7 @@ void QueueKeyPresses() {
 int main(int argc, char** argv) {
   bool headless = false;
   std::string folder;
+  std::string input_script;
   TStartupArgs args;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -99,6 +104,8 @@ int main(int argc, char** argv) {
       if (g_frames_left < 1) g_frames_left = 1;
     } else if (a == "--screenshot" && i + 1 < argc) {
       g_screenshot = FsAbsolute(argv[++i]);
+    } else if (a == "--input" && i + 1 < argc) {
+      input_script = FsAbsolute(argv[++i]);
     } else if (a == "--help" || a == "-h") {
       Usage();
       return 0;
@@ -132,6 +139,14 @@ int main(int argc, char** argv) {
   if (g_frames_left > 0) PlatformClockUseVirtual(true);
   QueueBoxAnswers();
   QueueKeyPresses();
+  if (!input_script.empty()) {
+    std::string error;
+    if (!PlatformInputScriptLoad(input_script, &error)) {
+      std::fprintf(stderr, "zolvak: input script %s\n", error.c_str());
+      PlatformShutdown();
+      return 2;
+    }
+  }
   args.on_frame = OnFrame;
   int code = WinMain(args);
   PlatformShutdown();

@@ -6,6 +6,7 @@
 #include <deque>
 #include <string>
 
+#include "platform/input.h"
 #include "platform/window.h"
 
 class PlatformBackendImpl {
@@ -29,6 +30,13 @@ class PlatformBackendImpl {
   virtual bool ClipboardSet(const std::string& utf8) = 0;
   virtual bool ClipboardGet(std::string* utf8) = 0;
   virtual void DesktopSize(int* w, int* h) = 0;
+  // Pointer and joystick services (input.h); headless keeps only the common state.
+  virtual void CursorSetHidden(bool) {}
+  virtual void CursorMove(int, int) {}
+  virtual void MouseCapture(bool) {}
+  virtual void CursorClip(const PlatformRect*) {}
+  virtual bool JoystickRead(int, PlatformJoyState*) { return false; }
+  virtual void ImeEnable(bool) {}
 };
 
 // Backend factories.

@@ -4,6 +4,7 @@
 #include "graphics/media_hooks.h"
 #include "graphics/movie.h"
 #include "script/vm_hooks.h"
+#include "shell/input_keyboard.h"
 #include "shell/standins.h"
 #include "shell/user_settings.h"
 #include "sound/dsound.h"

@@ -65,11 +65,9 @@ int MainWndHandler(TWindow, uint32_t msg, uint64_t wparam, int64_t) {
 }
 void MenuRefresh() {}
 void MenuCheckItem(int, bool) {}
-void InputInit() {}
-void InputSetCapsLock(int) {}
-void InputSetSpaceMode(int) {}
-void JoystickSetDevice(int) {}
-void ImeDisable() {}
+int IsFullScreen() { return FsMenuIsFullScreen(); }
+// No system event is ever being dispatched until system events land.
+int SysEventCurrent() { return 0; }
 void FontCachePrebuild() {}
 void FontCachePrebuild2() {}
 void FontCacheFlush() {}

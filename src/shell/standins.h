@@ -34,12 +34,9 @@ void FsMenuHeightInit();
 int MainWndHandler(TWindow window, uint32_t msg, uint64_t wparam, int64_t lparam);
 void MenuRefresh();
 void MenuCheckItem(int id, bool checked);
-// Input.
-void InputInit();
-void InputSetCapsLock(int on);
-void InputSetSpaceMode(int mode);
-void JoystickSetDevice(int device);
-void ImeDisable();
+int IsFullScreen();
+// System events: the event being handed to the scripts now (0 none).
+int SysEventCurrent();
 // Fonts and text.
 void FontCachePrebuild();
 void FontCachePrebuild2();

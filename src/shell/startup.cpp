@@ -30,7 +30,6 @@
 #include "platform/winmsg.h"
 #include "resources/strings.h"
 #include "script/command_groups.h"
-#include "script/dispatch_standins.h"
 #include "script/error.h"
 #include "sound/dsound.h"
 #include "script/event_hooks.h"
@@ -43,6 +42,7 @@
 #include "script/vm_clock.h"
 #include "script/vm_clock.h"
 #include "script/vm_hooks.h"
+#include "shell/input_keyboard.h"
 #include "shell/media_wiring.h"
 #include "shell/shutdown.h"
 #include "shell/standins.h"
@@ -546,8 +546,7 @@ int WinMain(const TStartupArgs& args) {
   VmHooks().full_screen_set = FullScreenSet;
   VmHooks().movie_close = MovieClose;
   MediaHooksInstall();
-  ClockInput().unlock = InputUnlock;
-  ClockInput().cursor_show = CursorShow;
+  InputInstallHooks();
   g_inner_frame_compose = VmHooks().frame_compose;
   VmHooks().frame_compose = CountingFrameCompose;
   VmResetRun();

@@ -8,6 +8,7 @@
 #include "base/registry.h"
 #include "script/error.h"
 #include "script/vm_clock.h"
+#include "shell/input_joystick.h"
 #include "shell/standins.h"
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include "platform/clipboard.h"
 #include "platform/clock.h"
+#include "platform/input.h"
 #include "platform/filedialog.h"
 #include "platform/fs.h"
 #include "platform/msgbox.h"
@@ -44,4 +45,5 @@ void TestResetPlatform() {
   PlatformLocalTimeFix(nullptr);
   PlatformFileDialogClearAnswers();
   PlatformFileDialogClearRecords();
+  PlatformInputReset();
 }
