@@ -22,9 +22,6 @@ int g_full_screen = 0;
 // Without the script compiler link there is nothing to recompile: the object loads as it is.
 void LoadObject(const char*) {}
 
-int SaveFileLoad() { return 0; }
-int SaveMessageFlag() { return 0; }
-void SaveSoundRestore() {}
 void SetFitMode(int) {}
 void FullScreenReapply() {}
 void FullScreenSet(int full_screen) { g_full_screen = full_screen ? 1 : 0; }

@@ -36,12 +36,14 @@
 #include "script/interp.h"
 #include "script/object.h"
 #include "script/read_marks.h"
+#include "script/save.h"
 #include "script/save_root.h"
 #include "script/thread.h"
 #include "script/value.h"
 #include "script/vm_clock.h"
 #include "script/vm_clock.h"
 #include "script/vm_hooks.h"
+#include "shell/save_wiring.h"
 #include "shell/shutdown.h"
 #include "shell/standins.h"
 #include "shell/user_settings.h"
@@ -538,6 +540,7 @@ int WinMain(const TStartupArgs& args) {
   // 37. The start-up script.
   VmRegisterAllCommands();
   SpriteInstallVmHooks();
+  SaveHooksInstall();
   VmHooks().reset_run_services = ResetRunServices;
   VmHooks().pump_messages = PumpMessagesOncePerPass;
   VmHooks().sleep = PassSleep;
