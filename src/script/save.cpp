@@ -537,13 +537,17 @@ SaveLoadResult SaveLoadCheck(const std::string& host_path, std::string* why) {
     Refuse(why, "cannot be read");
     return SaveLoadResult::Damaged;
   }
+  return SaveLoadCheckBytes(reinterpret_cast<const uint8_t*>(data.data()), data.size(), why)
+             ? SaveLoadResult::Started
+             : SaveLoadResult::Damaged;
+}
+
+bool SaveLoadCheckBytes(const uint8_t* data, size_t size, std::string* why) {
   TSaveImage img;
-  if (!SaveImageParse(reinterpret_cast<const uint8_t*>(data.data()), data.size(), &img, why) ||
-      !SaveImageCheckObjects(img, why))
-    return SaveLoadResult::Damaged;
+  if (!SaveImageParse(data, size, &img, why) || !SaveImageCheckObjects(img, why)) return false;
   S().pending = std::move(img);
   S().has_pending = true;
-  return SaveLoadResult::Started;
+  return true;
 }
 
 void SaveLoadStart() {

@@ -148,6 +148,8 @@ enum class SaveLoadResult { Started, Missing, Damaged };
 // Reads and checks the file; when it is good it becomes the pending load (the live state is
 // not touched in any case). Damaged: *why says why.
 SaveLoadResult SaveLoadCheck(const std::string& host_path, std::string* why);
+// The same for a file's bytes (false: damaged).
+bool SaveLoadCheckBytes(const uint8_t* data, size_t size, std::string* why);
 // load_slot's steps after a good check: interpreter state 2, just loaded, save allowed and
 // save points enabled, no system screen, no event being handled, the set-aside click areas
 // freed, a playing movie closed.
