@@ -105,6 +105,17 @@ class SaveTest : public VmTest {
     out.append(reinterpret_cast<const char*>(sound), sizeof sound);
     return out;
   }
+  // A fresh run whose thread(0) stands in a small object; with open, saving is allowed and
+  // save points are enabled.
+  bool ReadyToSave(bool open = true) {
+    TObject* obj = Load("func main\n  ret\n");
+    if (!obj) return false;
+    VmResetRun();
+    ThreadFindById(0)->frames[0].code = obj->code;
+    SaveSetAllowed(open);
+    SavePointsSetEnabled(open);
+    return true;
+  }
   // The run loop's part after a load request: reset, load, run again.
   int ResumeAfterLoad() {
     VmResetRun();

@@ -128,10 +128,7 @@ func main
 }
 
 TEST_F(SavePoints, GatesDecideWhetherSnapshotsAndWritesHappen) {
-  TObject* obj = Load("func main\n  ret\n");
-  ASSERT_NE(obj, nullptr);
-  VmResetRun();
-  ThreadFindById(0)->frames[0].code = obj->code;
+  ASSERT_TRUE(ReadyToSave(false));
   EXPECT_FALSE(SaveIsAllowed()) << "a reset of the run forbids saving";
   EXPECT_EQ(Cmd("save_disabled"), "1");
   EXPECT_EQ(Cmd("save_enable"), "0");
@@ -166,12 +163,7 @@ TEST_F(SavePoints, GatesDecideWhetherSnapshotsAndWritesHappen) {
 }
 
 TEST_F(SavePoints, TitlesDatesDeletionAndDisabledWrites) {
-  TObject* obj = Load("func main\n  ret\n");
-  ASSERT_NE(obj, nullptr);
-  VmResetRun();
-  ThreadFindById(0)->frames[0].code = obj->code;
-  SaveSetAllowed(true);
-  SavePointsSetEnabled(true);
+  ASSERT_TRUE(ReadyToSave());
   std::string long_title(200, 'x');
   Cmd("save_point", {long_title});
   EXPECT_EQ(Cmd("message_text_get"), std::string(127, 'x'));
@@ -217,12 +209,7 @@ TEST_F(SavePoints, DateTimeStringUsesTheLocalDateAndTimeTexts) {
 }
 
 TEST_F(SavePoints, QuickSavesRotateOverEightFilesAndQuickLoadTakesTheNewest) {
-  TObject* obj = Load("func main\n  ret\n");
-  ASSERT_NE(obj, nullptr);
-  VmResetRun();
-  ThreadFindById(0)->frames[0].code = obj->code;
-  SaveSetAllowed(true);
-  SavePointsSetEnabled(true);
+  ASSERT_TRUE(ReadyToSave());
   Cmd("save_point", {"quick"});
   std::string why;
   EXPECT_EQ(SaveQuickLoad(&why), SaveLoadResult::Missing) << "no QuickNum stored: quick file 0";
@@ -241,12 +228,7 @@ TEST_F(SavePoints, QuickSavesRotateOverEightFilesAndQuickLoadTakesTheNewest) {
 }
 
 TEST_F(SavePoints, AFailedWriteShowsTheBoxAndKeepsTheOldSave) {
-  TObject* obj = Load("func main\n  ret\n");
-  ASSERT_NE(obj, nullptr);
-  VmResetRun();
-  ThreadFindById(0)->frames[0].code = obj->code;
-  SaveSetAllowed(true);
-  SavePointsSetEnabled(true);
+  ASSERT_TRUE(ReadyToSave());
   Cmd("save_point", {"old"});
   ASSERT_EQ(Cmd("save_slot", {5}), "0");
   const std::string old = Bytes(SlotPath(5));

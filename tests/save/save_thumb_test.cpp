@@ -10,9 +10,7 @@ class SaveThumbs : public SaveTest {
   void SetUp() override {
     SaveTest::SetUp();
     SaveHooksInstall();
-    obj_ = Load("func main\n  ret\n");
-    VmResetRun();
-    ThreadFindById(0)->frames[0].code = obj_->code;
+    ASSERT_TRUE(ReadyToSave(false));
   }
   void TearDown() override {
     PageFreeAll();
@@ -42,7 +40,6 @@ class SaveThumbs : public SaveTest {
         EXPECT_EQ(p[2], 2 * x + 2 * y + 1) << x << "," << y;
       }
   }
-  TObject* obj_ = nullptr;
 };
 
 TEST_F(SaveThumbs, CaptureDrawAndTheSlotsThumbnail) {
