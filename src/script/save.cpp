@@ -79,23 +79,16 @@ void Nothing() {}
 void DefaultOpenScreen(int32_t id) { S().open_screen = id; }
 void NoClickAreas(void*) {}
 
-int DefaultSaveByNameDialog(int mode, const char* title, std::string* host_path) {
+int DefaultSaveByNameDialog(int mode, const char*, std::string* host_path) {
   PlatformSaveDialogSpec spec;
   spec.caption = mode == 1 ? Cp932Lit("データに名前を指定してセーブ") : Cp932Lit("データの名前を指定してロード");
   spec.filter_name = Cp932Lit("ゲームデータ (*.sav)");
   spec.filter_glob = "*.sav";
   spec.default_ext = "sav";
   spec.overwrite_prompt = mode == 1;
-  if (mode == 1) {
-    std::string name = title && *title ? std::string(title) : std::string("save");
-    // Characters a file name may not hold become '_' (the dialog of the load/save area
-    // proposes the full name with the date).
-    for (char& c : name)
-      if (c == '\\' || c == '/' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' || c == '>' ||
-          c == '|')
-        c = '_';
-    spec.proposed_path = SaveDataHostPath(std::string(kSaveFolder) + "\\" + Cp932ToUtf8(name) + ".sav");
-  }
+  // The dialog of the load and save dialogs' area proposes a name made from the title and
+  // the date; this one proposes a fixed name in the save folder.
+  if (mode == 1) spec.proposed_path = SaveDataHostPath("savedata\\save.sav");
   std::string out;
   if (PlatformSaveFileDialog(spec, &out) != PlatformDialogResult::Chosen || out.empty()) return 1;
   *host_path = out;

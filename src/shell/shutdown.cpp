@@ -46,7 +46,7 @@ int ExecOut() {
   TitleTrace("save_global");
   TitleTrace("save_threadglobal");
   TitleTrace("save_local");
-  SaveSnapshotClear();
+  SaveStateReset();
   TitleTrace("ZOLVAK");
   ThreadFreeAll();
   TitleTrace("ReleaseSpriteAll");

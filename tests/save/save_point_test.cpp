@@ -1,6 +1,7 @@
 // Save points, slots and loading: a game saved at a save point resumes there after a load,
 // the gates, the just-loaded rule, quick saves, titles, dates and deletion.
 #include "platform/clock.h"
+#include "platform/filedialog.h"
 #include "save/save_fixture.h"
 
 namespace {
@@ -247,6 +248,28 @@ TEST_F(SavePoints, AFailedWriteShowsTheBoxAndKeepsTheOldSave) {
   EXPECT_EQ(Bytes(FsJoin(root2, "savedata")), "not a folder");
   SaveRootSet(dir_);
   EXPECT_EQ(SaveReadTitle(5), "old");
+}
+
+TEST_F(SavePoints, FileDialogsSaveAndLoadByName) {
+  ASSERT_TRUE(ReadyToSave());
+  Cmd("save_point", {"named"});
+  std::string path = FsJoin(dir_, "my game.sav");
+  PlatformFileDialogQueueAnswer(PlatformDialogResult::Cancelled);
+  EXPECT_EQ(Cmd("save_dialog"), "-1");
+  SaveJustLoadedSet(true);
+  PlatformFileDialogQueueAnswer(PlatformDialogResult::Chosen, path);
+  EXPECT_EQ(Cmd("save_dialog"), "0");
+  EXPECT_FALSE(SaveJustLoaded());
+  ASSERT_TRUE(FsIsFile(path));
+  std::string other = FsJoin(dir_, "other.txt");
+  ASSERT_TRUE(TestWriteFile(other, "not a save"));
+  PlatformFileDialogQueueAnswer(PlatformDialogResult::Chosen, other);
+  EXPECT_EQ(Cmd("load_dialog"), "-1");
+  EXPECT_EQ(g_vm.state, kVmRun);
+  PlatformFileDialogQueueAnswer(PlatformDialogResult::Chosen, path);
+  EXPECT_EQ(Cmd("load_dialog"), "0");
+  EXPECT_EQ(g_vm.state, kVmLoad);
+  EXPECT_TRUE(SaveJustLoaded());
 }
 
 }  // namespace
