@@ -51,13 +51,26 @@ done:
 TEST_F(SavePoints, ALoadedGameResumesAtItsSavePoint) {
   TObject* obj = Load(kGame);
   ASSERT_NE(obj, nullptr);
+  // The history, the sound block and the message-state word go with the save.
+  SaveHooks().history_area()[5] = 'H';
+  uint8_t sound[kSaveSoundSize];
+  std::memset(sound, 0x31, sizeof sound);
+  SaveHooks().sound_restore(sound);
+  SaveHooks().message_flag_get = [] { return int32_t{42}; };
   EXPECT_EQ(Run(obj), kVmLoad);
+  SaveHooks().history_area()[5] = 'x';
+  std::memset(sound, 0, sizeof sound);
+  SaveHooks().sound_restore(sound);
   EXPECT_EQ(Log(), (std::vector<std::string>{"3", "7", "kept"}));
   EXPECT_EQ(SaveReadTitle(1), "title one");
   EXPECT_TRUE(SaveJustLoaded());
   EXPECT_EQ(ResumeAfterLoad(), kVmRestart);
   EXPECT_EQ(Log(), (std::vector<std::string>{"3", "7", "kept", "3", "7", "kept"}));
   EXPECT_EQ(GlobalInt("@g"), 7);
+  EXPECT_EQ(SaveHooks().history_area()[5], 'H');
+  SaveHooks().sound_save(sound);
+  EXPECT_EQ(sound[kSaveSoundSize - 1], 0x31);
+  EXPECT_EQ(SaveMessageFlag(), 42);
   // The save point ran again and took a new snapshot with the same frames.
   EXPECT_EQ(SaveImageCurrent().frames.size(), 1u);
   EXPECT_STREQ(SaveImageCurrent().title, "title one");
