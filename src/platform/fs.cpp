@@ -136,9 +136,14 @@ void FsSetAtomicWriteStepHook(void (*hook)(FsAtomicStep)) { g_atomic_step_hook =
 
 bool FsWriteFileAtomic(const std::string& path, const std::string& data, std::string* error) {
   AtomicStep(FsAtomicStep::Begin);
-  std::string tmp =
-      path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(++g_atomic_counter);
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  // A fresh name; one left behind by a process that died (and had the same id) is skipped.
+  std::string tmp;
+  int fd = -1;
+  for (int tries = 0; fd < 0 && tries < 100; ++tries) {
+    tmp = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(++g_atomic_counter);
+    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0 && errno != EEXIST) break;
+  }
   if (fd < 0) return AtomicFail(error, "cannot create", errno, tmp);
   size_t half = data.size() / 2;
   bool ok = WriteAll(fd, data.data(), half);
