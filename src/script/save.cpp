@@ -50,10 +50,6 @@ SaveState& S() {
   return s;
 }
 
-uint32_t Rd32(const uint8_t* p) {
-  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-int32_t RdI32(const uint8_t* p) { return static_cast<int32_t>(Rd32(p)); }
 void Put32(std::string* out, uint32_t v) {
   char b[4] = {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
                static_cast<char>(v >> 24)};
@@ -452,18 +448,18 @@ bool SaveImageParse(const uint8_t* data, size_t size, TSaveImage* out, std::stri
   TSaveImage img;
   std::memcpy(img.title, data + kSaveOffTitle, kSaveTitleSize);
   img.title[kSaveTitleSize - 1] = '\0';
-  int32_t d = RdI32(data + kSaveOffDepth);
-  int32_t w = RdI32(data + kSaveOffThumbW);
-  int32_t h = RdI32(data + kSaveOffThumbH);
-  int32_t g = RdI32(data + kSaveOffGlobals);
-  int32_t t = RdI32(data + kSaveOffThreadVars);
-  int32_t s = RdI32(data + kSaveOffStack);
-  int32_t p = RdI32(data + kSaveOffPool);
+  int32_t d = CodeI32(data + kSaveOffDepth);
+  int32_t w = CodeI32(data + kSaveOffThumbW);
+  int32_t h = CodeI32(data + kSaveOffThumbH);
+  int32_t g = CodeI32(data + kSaveOffGlobals);
+  int32_t t = CodeI32(data + kSaveOffThreadVars);
+  int32_t s = CodeI32(data + kSaveOffStack);
+  int32_t p = CodeI32(data + kSaveOffPool);
   if (d < 0 || d >= kSaveMaxFrames) return Refuse(why, "frame count out of range");
   if (w < 0 || h < 0 || (w == 0) != (h == 0)) return Refuse(why, "thumbnail size out of range");
   if (g < 0 || t < 0 || s < 0 || p < 0) return Refuse(why, "negative count");
   std::memcpy(img.sound, data + kSaveOffSound, kSaveSoundSize);
-  img.message_flag = RdI32(data + kSaveOffMessageFlag);
+  img.message_flag = CodeI32(data + kSaveOffMessageFlag);
   std::memcpy(img.history.data(), data + kSaveOffHistory, kSaveHistorySize);
 
   Cursor c{data, size, kSaveImageSize};
@@ -486,14 +482,14 @@ bool SaveImageParse(const uint8_t* data, size_t size, TSaveImage* out, std::stri
     if (std::memchr(r, 0, kSaveFrameNameSize) == nullptr || r[0] == 0)
       return Refuse(why, "frame " + std::to_string(k) + ": object name missing or not terminated");
     std::memcpy(f.name, r, kSaveFrameNameSize);
-    f.code = RdI32(r + kSaveFrameCode);
-    f.local_base = RdI32(r + kSaveFrameLocalBase);
-    f.sp = RdI32(r + kSaveFrameSp);
-    f.discard = RdI32(r + kSaveFrameDiscard);
-    f.line = RdI32(r + kSaveFrameLine);
-    for (int i = 0; i < 3; ++i) f.resume[i] = RdI32(r + kSaveFrameResume + 4 * i);
-    f.skip = RdI32(r + kSaveFrameSkip);
-    f.end = RdI32(r + kSaveFrameEnd);
+    f.code = CodeI32(r + kSaveFrameCode);
+    f.local_base = CodeI32(r + kSaveFrameLocalBase);
+    f.sp = CodeI32(r + kSaveFrameSp);
+    f.discard = CodeI32(r + kSaveFrameDiscard);
+    f.line = CodeI32(r + kSaveFrameLine);
+    for (int i = 0; i < 3; ++i) f.resume[i] = CodeI32(r + kSaveFrameResume + 4 * i);
+    f.skip = CodeI32(r + kSaveFrameSkip);
+    f.end = CodeI32(r + kSaveFrameEnd);
     // Every frame lies within the saved stack, its locals above the bottom slot.
     if (f.local_base < 1 || f.sp < f.local_base || f.sp > s)
       return Refuse(why, "frame " + std::to_string(k) + ": stack positions out of range");

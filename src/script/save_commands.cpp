@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/cp932.h"
 #include "platform/fs.h"
+#include "script/bytecode.h"
 #include "script/dispatch.h"
 #include "script/error.h"
 #include "script/save.h"
@@ -99,12 +100,8 @@ bool SlotThumbnail(int32_t slot, TSaveThumbnail* out) {
   bool ok = std::fread(head.data(), 1, head.size(), f) == head.size() &&
             std::memcmp(head.data(), kSaveMagic, sizeof kSaveMagic) == 0;
   if (ok) {
-    auto rd = [&](size_t at) {
-      return static_cast<int32_t>(uint32_t{head[at]} | uint32_t{head[at + 1]} << 8 | uint32_t{head[at + 2]} << 16 |
-                                  uint32_t{head[at + 3]} << 24);
-    };
-    out->w = rd(kSaveOffThumbW);
-    out->h = rd(kSaveOffThumbH);
+    out->w = CodeI32(head.data() + kSaveOffThumbW);
+    out->h = CodeI32(head.data() + kSaveOffThumbH);
     ok = ThumbSizeOk(out->w, out->h);
     if (ok) {
       out->bgr.resize(size_t(out->w) * size_t(out->h) * 3);
