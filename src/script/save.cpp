@@ -523,12 +523,16 @@ SaveLoadResult SaveLoadCheck(const std::string& host_path, std::string* why) {
   std::string data;
   if (!FsIsFile(host_path)) return SaveLoadResult::Missing;
   if (!FsReadFile(host_path, &data, kSaveFileMaxBytes)) {
+    std::fprintf(stderr, "save: %s cannot be read\n", host_path.c_str());
     Refuse(why, "cannot be read");
     return SaveLoadResult::Damaged;
   }
-  return SaveLoadCheckBytes(reinterpret_cast<const uint8_t*>(data.data()), data.size(), why)
-             ? SaveLoadResult::Started
-             : SaveLoadResult::Damaged;
+  std::string reason;
+  if (SaveLoadCheckBytes(reinterpret_cast<const uint8_t*>(data.data()), data.size(), &reason))
+    return SaveLoadResult::Started;
+  std::fprintf(stderr, "save: %s is not loaded: %s\n", host_path.c_str(), reason.c_str());
+  if (why) *why = reason;
+  return SaveLoadResult::Damaged;
 }
 
 bool SaveLoadCheckBytes(const uint8_t* data, size_t size, std::string* why) {
