@@ -249,11 +249,8 @@ TSaveImage::TSaveImage(TSaveImage&& o) noexcept { *this = std::move(o); }
 TSaveImage& TSaveImage::operator=(TSaveImage&& o) noexcept {
   if (this == &o) return *this;
   ClearSnapshot();
-  std::memcpy(title, o.title, sizeof title);
-  std::memcpy(sound, o.sound, sizeof sound);
-  message_flag = o.message_flag;
-  history = std::move(o.history);
-  o.history.assign(kSaveHistorySize, 0);
+  header = std::move(o.header);
+  o.header = TSaveHeader{};
   frames = std::move(o.frames);
   globals = std::move(o.globals);
   thread_vars = std::move(o.thread_vars);
@@ -346,7 +343,7 @@ bool SavePointTake(bool at_command) {
   TThread* t0 = ThreadFindById(0);
   if (!t0) return false;
   TSaveImage img;
-  std::memcpy(img.title, S().image.title, sizeof img.title);
+  std::memcpy(img.header.title, S().image.header.title, sizeof img.header.title);
   img.frames.resize(static_cast<size_t>(t0->depth) + 1);
   for (int32_t k = 0; k <= t0->depth; ++k) {
     if (!FrameToSave(t0->frames[k], &img.frames[static_cast<size_t>(k)])) {
@@ -362,9 +359,9 @@ bool SavePointTake(bool at_command) {
     VmReportError("save_point: out of memory for the snapshot");
     return false;
   }
-  g_hooks.sound_save(img.sound);
-  img.message_flag = g_hooks.message_flag_get();
-  std::memcpy(img.history.data(), g_hooks.history_area(), kSaveHistorySize);
+  g_hooks.sound_save(img.header.sound);
+  img.header.message_flag = g_hooks.message_flag_get();
+  std::memcpy(img.header.history.data(), g_hooks.history_area(), kSaveHistorySize);
   // The loaded game runs the save_point command itself again.
   if (at_command && img.frames.back().code >= static_cast<int32_t>(kCommandRewind))
     img.frames.back().code -= static_cast<int32_t>(kCommandRewind);
@@ -392,7 +389,7 @@ bool SaveImageBytes(const TSaveImage& img, const TSaveThumbnail& thumb, std::str
   out->clear();
   out->append(kSaveMagic, sizeof kSaveMagic);
   char title[kSaveTitleSize] = {};
-  std::memcpy(title, img.title, kSaveTitleSize - 1);
+  std::memcpy(title, img.header.title, kSaveTitleSize - 1);
   out->append(title, kSaveTitleSize);
   PutI32(out, static_cast<int32_t>(img.frames.size()) - 1);
   PutI32(out, w);
@@ -401,10 +398,10 @@ bool SaveImageBytes(const TSaveImage& img, const TSaveThumbnail& thumb, std::str
   PutI32(out, static_cast<int32_t>(img.thread_vars.size()));
   PutI32(out, static_cast<int32_t>(img.stack.size()));
   PutI32(out, static_cast<int32_t>(pool.size()));
-  out->append(reinterpret_cast<const char*>(img.sound), kSaveSoundSize);
+  out->append(reinterpret_cast<const char*>(img.header.sound), kSaveSoundSize);
   out->append(kSaveReservedSize, '\0');
-  PutI32(out, img.message_flag);
-  out->append(reinterpret_cast<const char*>(img.history.data()), kSaveHistorySize);
+  PutI32(out, img.header.message_flag);
+  out->append(reinterpret_cast<const char*>(img.header.history.data()), kSaveHistorySize);
   if (w != 0) out->append(reinterpret_cast<const char*>(thumb.bgr.data()), thumb.bgr.size());
   for (const TSaveFrame& f : img.frames) {
     char name[kSaveFrameNameSize] = {};
@@ -446,8 +443,8 @@ bool SaveImageParse(const uint8_t* data, size_t size, TSaveImage* out, std::stri
   if (size < kSaveImageSize) return Refuse(why, "shorter than the save image");
   if (std::memcmp(data, kSaveMagic, sizeof kSaveMagic) != 0) return Refuse(why, "not a save file (magic)");
   TSaveImage img;
-  std::memcpy(img.title, data + kSaveOffTitle, kSaveTitleSize);
-  img.title[kSaveTitleSize - 1] = '\0';
+  std::memcpy(img.header.title, data + kSaveOffTitle, kSaveTitleSize);
+  img.header.title[kSaveTitleSize - 1] = '\0';
   int32_t d = CodeI32(data + kSaveOffDepth);
   int32_t w = CodeI32(data + kSaveOffThumbW);
   int32_t h = CodeI32(data + kSaveOffThumbH);
@@ -458,9 +455,9 @@ bool SaveImageParse(const uint8_t* data, size_t size, TSaveImage* out, std::stri
   if (d < 0 || d >= kSaveMaxFrames) return Refuse(why, "frame count out of range");
   if (w < 0 || h < 0 || (w == 0) != (h == 0)) return Refuse(why, "thumbnail size out of range");
   if (g < 0 || t < 0 || s < 0 || p < 0) return Refuse(why, "negative count");
-  std::memcpy(img.sound, data + kSaveOffSound, kSaveSoundSize);
-  img.message_flag = CodeI32(data + kSaveOffMessageFlag);
-  std::memcpy(img.history.data(), data + kSaveOffHistory, kSaveHistorySize);
+  std::memcpy(img.header.sound, data + kSaveOffSound, kSaveSoundSize);
+  img.header.message_flag = CodeI32(data + kSaveOffMessageFlag);
+  std::memcpy(img.header.history.data(), data + kSaveOffHistory, kSaveHistorySize);
 
   Cursor c{data, size, kSaveImageSize};
   const uint8_t* thumb = nullptr;
@@ -625,7 +622,7 @@ int SaveFileLoad() {
     img.thumb_w = img.thumb_h = 0;
     img.thumb.clear();
     st.image = std::move(img);
-    std::memcpy(g_hooks.history_area(), st.image.history.data(), kSaveHistorySize);
+    std::memcpy(g_hooks.history_area(), st.image.header.history.data(), kSaveHistorySize);
   } else {
     st.image.ClearSnapshot();
   }
@@ -635,8 +632,8 @@ int SaveFileLoad() {
   return have ? 1 : 0;
 }
 
-void SaveSoundRestore() { g_hooks.sound_restore(S().image.sound); }
-int SaveMessageFlag() { return S().image.message_flag; }
+void SaveSoundRestore() { g_hooks.sound_restore(S().image.header.sound); }
+int SaveMessageFlag() { return S().image.header.message_flag; }
 
 // ---- the shell's actions ----
 

@@ -78,13 +78,20 @@ struct TSaveFrame {
   int32_t end = 0;
 };
 
-// A save image with its snapshot tables: the one in memory, or a file read and checked. Each
-// value holds one reference, released with the image.
-struct TSaveImage {
+// The fixed part of a save image (TSaveHeader) in memory: the title, the sound block, the
+// message-state word and the message history. The depth, the counts, the pool size and the
+// thumbnail size are written from the tables and the thumbnail that go with it.
+struct TSaveHeader {
   char title[kSaveTitleSize] = {};
   uint8_t sound[kSaveSoundSize] = {};
   int32_t message_flag = 0;
   std::vector<uint8_t> history = std::vector<uint8_t>(kSaveHistorySize);
+};
+
+// A save image with its snapshot tables: the one in memory, or a file read and checked. Each
+// value holds one reference, released with the image.
+struct TSaveImage {
+  TSaveHeader header;
   std::vector<TSaveFrame> frames;  // d + 1, outermost first; empty before the first save point
   std::vector<TValue> globals, thread_vars, stack;
   // Thumbnail of a file that was read (w = 0: none).

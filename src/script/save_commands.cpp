@@ -144,7 +144,7 @@ int CmdSavePoint(int argc, int discard) {
   if (argc >= 1) {
     const TValue* v = VmStackArg(0);
     if (v->type == kTypeString && v->str) {
-      char* title = SaveImageCurrent().title;
+      char* title = SaveImageCurrent().header.title;
       std::memset(title, 0, kSaveTitleSize);
       std::snprintf(title, kSaveTitleSize, "%s", StrText(v->str));
     }
@@ -200,11 +200,11 @@ std::string DateTimeString() {
   return buf;
 }
 
-std::string MessageTextGet() { return SaveImageCurrent().title; }
+std::string MessageTextGet() { return SaveImageCurrent().header.title; }
 
 int32_t SaveDialog() {
   std::string path;
-  if (SaveHooks().save_by_name_dialog(1, SaveImageCurrent().title, &path) != 0) return -1;
+  if (SaveHooks().save_by_name_dialog(1, SaveImageCurrent().header.title, &path) != 0) return -1;
   bool ok = SaveFileWrite(path);
   SaveJustLoadedSet(false);
   return ok ? 0 : -1;

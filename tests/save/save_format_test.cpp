@@ -24,12 +24,12 @@ TValue Int(int32_t i, uint32_t hash = 0, uint8_t scope = kScopeLocal) {
 
 TEST_F(Format, GoldenBytesOfASmallImage) {
   TSaveImage img;
-  std::strcpy(img.title, "T");
-  img.message_flag = 0x01020304;
-  img.sound[0] = 0xAA;
-  img.sound[kSaveSoundSize - 1] = 0xBB;
-  img.history[0] = 'h';
-  img.history[kSaveHistorySize - 1] = 'z';
+  std::strcpy(img.header.title, "T");
+  img.header.message_flag = 0x01020304;
+  img.header.sound[0] = 0xAA;
+  img.header.sound[kSaveSoundSize - 1] = 0xBB;
+  img.header.history[0] = 'h';
+  img.header.history[kSaveHistorySize - 1] = 'z';
   TSaveFrame f;
   std::strcpy(f.name, "TEST.ZVO");
   f.code = 40;

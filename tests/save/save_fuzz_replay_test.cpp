@@ -11,7 +11,7 @@ using SaveFuzzReplay = SaveTest;
 std::vector<std::string> Seeds() {
   std::vector<std::string> seeds;
   TSaveImage img;
-  std::strcpy(img.title, "seed");
+  std::strcpy(img.header.title, "seed");
   for (int k = 0; k < 2; ++k) {
     TSaveFrame f;
     std::strcpy(f.name, "FUZZ.ZVO");

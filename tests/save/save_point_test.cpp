@@ -73,7 +73,7 @@ TEST_F(SavePoints, ALoadedGameResumesAtItsSavePoint) {
   EXPECT_EQ(SaveMessageFlag(), 42);
   // The save point ran again and took a new snapshot with the same frames.
   EXPECT_EQ(SaveImageCurrent().frames.size(), 1u);
-  EXPECT_STREQ(SaveImageCurrent().title, "title one");
+  EXPECT_STREQ(SaveImageCurrent().header.title, "title one");
   EXPECT_TRUE(SaveIsAllowed());
 }
 
