@@ -285,4 +285,27 @@ TEST_F(SavePoints, FileDialogsSaveAndLoadByName) {
   EXPECT_TRUE(SaveJustLoaded());
 }
 
+TEST_F(SavePoints, ASavePointOfAnotherThreadKeepsThreadZerosPosition) {
+  TObject* obj = Load(R"(
+func main
+  syscallv save_enable 0
+  syscallv save_point_enable 0
+  push.hash other
+  syscallv thread_start 1
+  push 3
+  WAITPASSES
+  ret
+func other
+  syscallv save_point 0
+  ret
+)");
+  ASSERT_NE(obj, nullptr);
+  EXPECT_EQ(Run(obj), kVmRestart);
+  ASSERT_EQ(SaveImageCurrent().frames.size(), 1u);
+  // thread(0) waits in its wait command (rewound onto it); the snapshot keeps that position
+  // instead of moving it 8 bytes back into the instruction before.
+  int32_t wait_at = static_cast<int32_t>(labels_["other"]) - 2 - 8;  // the wait command, before ret
+  EXPECT_EQ(SaveImageCurrent().frames[0].code, wait_at);
+}
+
 }  // namespace
