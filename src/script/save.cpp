@@ -77,7 +77,7 @@ void NoClickAreas(void*) {}
 
 int DefaultSaveByNameDialog(int mode, const char*, std::string* host_path) {
   PlatformSaveDialogSpec spec;
-  spec.caption = mode == 1 ? Cp932Lit("データに名前を指定してセーブ") : Cp932Lit("データの名前を指定してロード");
+  spec.caption = Cp932Lit(mode == 1 ? "データに名前を指定してセーブ" : "データの名前を指定してロード");
   spec.filter_name = Cp932Lit("ゲームデータ (*.sav)");
   spec.filter_glob = "*.sav";
   spec.default_ext = "sav";
@@ -202,12 +202,13 @@ bool FramesResolve(const TSaveImage& image, std::vector<TFrame>* out, std::strin
   for (size_t k = 0; k < image.frames.size(); ++k) {
     const TSaveFrame& sf = image.frames[k];
     TObject* obj = ObjectLoadQuiet(sf.name);
-    if (!obj) return Refuse(why, std::string("frame ") + std::to_string(k) + ": script object [" + sf.name + "] cannot be loaded");
+    std::string frame = "frame " + std::to_string(k) + ": ";
+    if (!obj) return Refuse(why, frame + "script object [" + sf.name + "] cannot be loaded");
     TFrame f{};
     bool ok = CodeAt(obj, sf.code, false, &f.code);
     for (int r = 0; r < 3 && ok; ++r) ok = ResumeAt(obj, sf.resume[r], &f.resume[r]);
     ok = ok && CodeAt(obj, sf.skip, true, &f.skip_point) && CodeAt(obj, sf.end, true, &f.end_handler);
-    if (!ok) return Refuse(why, std::string("frame ") + std::to_string(k) + ": a code position lies outside [" + sf.name + "]");
+    if (!ok) return Refuse(why, frame + "a code position lies outside [" + sf.name + "]");
     f.local_base = sf.local_base;
     f.sp = sf.sp;
     f.discard = sf.discard;

@@ -215,7 +215,8 @@ int32_t LoadDialog() {
   if (SaveHooks().save_by_name_dialog(0, "", &path) != 0) return -1;
   std::string why;
   SaveLoadResult r = SaveLoadByName(path, &why);
-  if (r == SaveLoadResult::Damaged) VmReportError("load_dialog: [%s] is not a good save file: %s", path.c_str(), why.c_str());
+  if (r == SaveLoadResult::Damaged)
+    VmReportError("load_dialog: [%s] is not a good save file: %s", path.c_str(), why.c_str());
   return r == SaveLoadResult::Started ? 0 : -1;
 }
 

@@ -72,7 +72,8 @@ TEST_F(SaveSafety, AKilledSaveLeavesTheOldOrTheNewFileComplete) {
     });
     EXPECT_EQ(r, 128 + SIGKILL) << "step " << static_cast<int>(s.step);
     std::string now = Bytes(SlotPath(1));
-    EXPECT_TRUE(now == (s.new_file ? fresh : old)) << "step " << static_cast<int>(s.step) << ": " << now.size() << " bytes";
+    EXPECT_TRUE(now == (s.new_file ? fresh : old))
+        << "step " << static_cast<int>(s.step) << ": " << now.size() << " bytes";
     TSaveImage img;
     std::string why;
     EXPECT_TRUE(SaveImageParse(reinterpret_cast<const uint8_t*>(now.data()), now.size(), &img, &why)) << why;
@@ -167,7 +168,8 @@ TEST_F(SaveSafety, DamagedSavesAreRefusedWithTheLiveStateUnchanged) {
   EXPECT_EQ(t0->frames[1].resume[1], obj_->code + labels_["inner"] + 2);
   EXPECT_EQ(VmCurrentThread(), t0);
   EXPECT_EQ(VmCurrentFrame(), &t0->frames[1]);
-  EXPECT_STREQ(StrText(t0->stack[t0->frames[1].sp - 2].str), "on the stack") << "the save point's own argument lies on top";
+  // The save point's own argument lies on top.
+  EXPECT_STREQ(StrText(t0->stack[t0->frames[1].sp - 2].str), "on the stack");
 }
 
 }  // namespace

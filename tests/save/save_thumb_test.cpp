@@ -92,9 +92,10 @@ TEST_F(SaveThumbs, MakeThumbnailReducesOntoTheTargetAndMakesItsAlphaOpaque) {
   EXPECT_EQ(PageRow(alpha, 7)[7], 255) << "outside the copied rectangle";
   // An empty output draws nothing and divides by nothing; a source rectangle beyond the page
   // reads the page's edge.
-  std::vector<uint8_t> before(PageFromHandle(dst)->pixels, PageFromHandle(dst)->pixels + 8 * PageFromHandle(dst)->stride);
+  const TPage* target = PageFromHandle(dst);
+  std::vector<uint8_t> before(target->pixels, target->pixels + 8 * target->stride);
   EXPECT_EQ(Cmd("make_thumbnail", {src, 0, 0, 10, 10, dst, 0, 0, 0, 5}), "0");
-  EXPECT_TRUE(std::equal(before.begin(), before.end(), PageFromHandle(dst)->pixels));
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), target->pixels));
   EXPECT_EQ(Cmd("make_thumbnail", {src, 50, -50, 10, 10, dst, 0, 0, 2, 2}), "0");
   EXPECT_EQ(Pixel(dst, 0, 0)[0], 90);
   EXPECT_EQ(Pixel(dst, 0, 0)[1], 0);
