@@ -25,6 +25,7 @@ run_demo() {
   if [ ! -s "$work/shot.png" ]; then echo "  no screenshot"; return 1; fi
   bash scripts/check_demo_output.sh "$home/desktop"
   bash scripts/check_demo_movie.sh "$work" "$build"
+  bash scripts/check_demo_save.sh "$home/desktop" "$work"
   echo "  ok"
   cp "$work/shot.png" "$PWD/$build/demo-$label.png"
   rm -rf "$home" "$work"

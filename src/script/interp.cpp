@@ -12,6 +12,7 @@
 #include "script/event_hooks.h"
 #include "script/object.h"
 #include "script/operators.h"
+#include "script/save.h"
 #include "script/thread.h"
 #include "script/variables.h"
 #include "script/vm_hooks.h"
@@ -792,6 +793,7 @@ void VmResetRun() {
     VarEternalEnsure();
   }
   VarGlobalsReset();
+  SaveRunReset();
   ThreadFreeAll();
   ThreadSwitch(ThreadCreate(0));
   g_vm.state = kVmRun;

@@ -27,9 +27,6 @@ constexpr uint64_t kMenuCaptureKey = 0x74;  // F5
 // Without the script compiler link there is nothing to recompile: the object loads as it is.
 void LoadObject(const char*) {}
 
-int SaveFileLoad() { return 0; }
-int SaveMessageFlag() { return 0; }
-void SaveSoundRestore() {}
 void SetFitMode(int) {}
 void FullScreenReapply() {}
 void FullScreenSet(int full_screen) { g_full_screen = full_screen ? 1 : 0; }

@@ -11,10 +11,6 @@ struct TObject;
 
 // Development tools: recompiles an object whose script source is newer (development mode).
 void LoadObject(const char* name);
-// System file and save files.
-int SaveFileLoad();
-int SaveMessageFlag();
-void SaveSoundRestore();
 // Window and full-screen modes.
 void SetFitMode(int mode);
 void FullScreenReapply();

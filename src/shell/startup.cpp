@@ -36,6 +36,7 @@
 #include "script/interp.h"
 #include "script/object.h"
 #include "script/read_marks.h"
+#include "script/save.h"
 #include "script/save_root.h"
 #include "script/thread.h"
 #include "script/value.h"
@@ -44,6 +45,7 @@
 #include "script/vm_hooks.h"
 #include "shell/input_keyboard.h"
 #include "shell/media_wiring.h"
+#include "shell/save_wiring.h"
 #include "shell/shutdown.h"
 #include "shell/standins.h"
 #include "shell/user_settings.h"
@@ -539,6 +541,7 @@ int WinMain(const TStartupArgs& args) {
   // 37. The start-up script.
   VmRegisterAllCommands();
   SpriteInstallVmHooks();
+  SaveHooksInstall();
   VmHooks().reset_run_services = ResetRunServices;
   VmHooks().pump_messages = PumpMessagesOncePerPass;
   VmHooks().sleep = PassSleep;
