@@ -31,6 +31,7 @@ struct TOggDecoder {
   bool switched = false;
   bool failed = false;
   bool produced = false;  // the current file gave samples since its last start
+  bool finished = false;  // a file that does not loop was decoded to its end
 };
 
 namespace {
@@ -94,6 +95,7 @@ bool Switch(TOggDecoder* d, const std::string& name, bool loop_part) {
 void Fail(TOggDecoder* d) {
   ClearLibrary(d);
   d->failed = true;
+  d->finished = true;
   d->end = 1;
   d->loop = 0;
 }
@@ -115,7 +117,10 @@ bool AtEndOfData(TOggDecoder* d) {
     return true;
   }
   d->end = 1;
-  if (!d->loop) return false;
+  if (!d->loop) {
+    d->finished = true;
+    return false;
+  }
   // A looping file that yields nothing would restart for ever.
   if (!d->produced) {
     Fail(d);
@@ -222,6 +227,7 @@ void OggQueueReplace(TOggDecoder* d, const std::string& name, const std::string&
   d->queued_loop = queued_loop;
   d->loop = 1;
   d->end = 0;
+  d->finished = false;
 }
 
 int OggGetFormat(const TOggDecoder* d, TDsWaveFormat* out) {
@@ -243,7 +249,9 @@ uint32_t OggRead(TOggDecoder* d, uint32_t request, std::vector<uint8_t>* out) {
     out->assign(request, 0);
     return request;
   };
-  if (d->failed || (d->end && !d->loop)) return silence();
+  // (The end flag alone does not silence a file taken as a replacement that does not loop:
+  // it is set at the switch, and the new file must still be heard.)
+  if (d->failed || d->finished) return silence();
   const int ch = d->channels;
   while (out->size() < request) {
     if (!d->library) {
@@ -295,6 +303,7 @@ bool OggTakeSwitched(TOggDecoder* d, int* loop) {
 }
 
 bool OggFailed(const TOggDecoder* d) { return d && d->failed; }
+bool OggFinished(const TOggDecoder* d) { return d && d->finished; }
 
 void OggClose(TOggDecoder* d) {
   if (!d) return;

@@ -27,7 +27,11 @@ int OggGetFormat(const TOggDecoder* d, TDsWaveFormat* out);  // 0; -1 without a 
 // Decodes at least `request` bytes of interleaved 16-bit PCM into out (replacing its
 // contents), except at the end of data that does not loop; answers the bytes delivered.
 uint32_t OggRead(TOggDecoder* d, uint32_t request, std::vector<uint8_t>* out);
-int OggAtEnd(const TOggDecoder* d);  // the end flag; -1 without a decoder
+// The end flag: 1 from the first end of the data on (each restart, each replacement), 0 again
+// after entering the loop part or a queued replacement; -1 without a decoder.
+int OggAtEnd(const TOggDecoder* d);
+// The data of a file that does not loop has been decoded to its end (silence from now on).
+bool OggFinished(const TOggDecoder* d);
 // Whether the last OggRead took the queued replacement (cleared by the call that asks) and
 // its loop flag.
 bool OggTakeSwitched(TOggDecoder* d, int* loop);

@@ -492,10 +492,11 @@ void ArmIfZero(uint32_t* t) {
   if (*t == 0) *t = kStreamTimeArm;
 }
 
-// End of data, rule 3: the stream has played its data once more.
+// The end of the data with nothing to follow: the drain time marks when it has been heard (once
+// per pass until the stream reads as played through); data that does not loop stops there,
+// also after a replacement that made the stream read as played through already.
 void EndOfPass(TStream* s) {
-  if (s->played_through) return;
-  ArmIfZero(&s->drain_time);
+  if (!s->played_through) ArmIfZero(&s->drain_time);
   if (!s->loop) ArmIfZero(&s->stop_time);
 }
 
@@ -584,8 +585,14 @@ void StreamFill(TStream* s, int n) {
         s->in_loop_part = 0;
         ArmIfZero(&s->drain_time);
       }
-      if (OggFailed(s->ogg)) EndForGood(s);
-      else if (OggAtEnd(s->ogg) == 1) EndOfPass(s);
+      if (OggFailed(s->ogg)) {
+        EndForGood(s);
+      } else {
+        // The end flag stays up after the first end; the stop time waits for the real end
+        // of data that does not go on.
+        if (OggAtEnd(s->ogg) == 1 && !s->played_through) ArmIfZero(&s->drain_time);
+        if (OggFinished(s->ogg)) ArmIfZero(&s->stop_time);
+      }
     } else {
       FillWav(s, n, &chunk, &silence);
     }
