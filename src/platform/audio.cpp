@@ -142,7 +142,9 @@ bool PlatformAudioOpen(const PlatformAudioFormat& format) {
   if (format.bits != 16 || !FormatValid(format)) return false;
   AudioState& s = S();
   bool sdl = false;
-  if (PlatformBackendGet() == PlatformBackend::Sdl) {
+  // On the virtual clock (fixed-frame runs) the output is the null device on every backend, so
+  // that play cursors, and with them what the stream player writes, follow that clock alone.
+  if (PlatformBackendGet() == PlatformBackend::Sdl && !PlatformClockIsVirtual()) {
     sdl = SdlAudioOpen(format.rate, format.channels);
   }
   if (!sdl) {

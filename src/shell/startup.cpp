@@ -43,6 +43,7 @@
 #include "script/vm_clock.h"
 #include "script/vm_hooks.h"
 #include "shell/shutdown.h"
+#include "shell/sound_wiring.h"
 #include "shell/standins.h"
 #include "shell/user_settings.h"
 
@@ -544,6 +545,7 @@ int WinMain(const TStartupArgs& args) {
   VmHooks().menu_refresh = MenuRefresh;
   VmHooks().full_screen_set = FullScreenSet;
   VmHooks().movie_close = MovieClose;
+  SoundWireHooks();
   ClockInput().unlock = InputUnlock;
   ClockInput().cursor_show = CursorShow;
   g_inner_frame_compose = VmHooks().frame_compose;
