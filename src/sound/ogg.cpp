@@ -153,10 +153,10 @@ TOggDecoder* Finish(TOggDecoder* d) {
 }  // namespace
 
 int16_t OggSampleToPcm(float sample) {
-  double x = static_cast<double>(sample) * 32767.0;
-  if (std::isnan(x)) return 0;
-  if (x >= 32767.0) return 32767;
-  if (x <= -32768.0) return -32768;
+  float x = sample * 32767.0f;
+  if (!(x == x)) return 0;  // NaN
+  if (x >= 32767.0f) return 32767;
+  if (x <= -32768.0f) return -32768;
   return static_cast<int16_t>(x);
 }
 
@@ -275,11 +275,13 @@ uint32_t OggRead(TOggDecoder* d, uint32_t request, std::vector<uint8_t>* out) {
     size_t at = out->size();
     out->resize(at + static_cast<size_t>(n) * ch * 2);
     uint8_t* w = out->data() + at;
-    for (long i = 0; i < n; i++) {
-      for (int c = 0; c < ch; c++) {
-        int16_t v = OggSampleToPcm(pcm[c][i]);
-        *w++ = static_cast<uint8_t>(v & 0xFF);
-        *w++ = static_cast<uint8_t>((static_cast<uint16_t>(v) >> 8) & 0xFF);
+    for (int c = 0; c < ch; c++) {
+      const float* in = pcm[c];
+      uint8_t* o = w + 2 * c;
+      for (long i = 0; i < n; i++, o += 2 * ch) {
+        uint16_t v = static_cast<uint16_t>(OggSampleToPcm(in[i]));
+        o[0] = static_cast<uint8_t>(v & 0xFF);
+        o[1] = static_cast<uint8_t>(v >> 8);
       }
     }
     d->produced = true;
