@@ -23,6 +23,7 @@ run_demo() {
   if [ "$flag" != "0" ]; then echo "  the crash flag was not cleared ($flag)"; return 1; fi
   if [ ! -s "$work/shot.png" ]; then echo "  no screenshot"; return 1; fi
   bash scripts/check_demo_output.sh "$home/desktop"
+  bash scripts/check_demo_sound.sh "$home/desktop"
   echo "  ok"
   cp "$work/shot.png" "$PWD/$build/demo-$label.png"
   rm -rf "$home" "$work"
