@@ -190,6 +190,39 @@ TEST_F(StreamTest, QueuedReplacementWaitsForTheLoopPart) {
   EXPECT_EQ(StreamCount(), 0);
 }
 
+TEST_F(StreamTest, AdpcmAndEightBitFiles) {
+  // MS ADPCM, 512-byte blocks of 1,012 samples: input chunks of 8,704 bytes (17 blocks), each
+  // decoded to 34,408 bytes; a new stream writes two, the pass's refill one more.
+  std::vector<int16_t> tone = ds::Tone(440, 8000, 22050, 1, 22050 * 10);
+  ASSERT_TRUE(TestWriteFile(FsJoin(dir_, "ms.wav"), ds::WavAdpcm(tone, 22050, 1, 512)));
+  int id = StreamStart("ms.wav", 1000, 0);
+  StreamFeederPass();
+  TStream* s = StreamFind(id);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->input_chunk, 8704);
+  EXPECT_EQ(s->output_chunk, 4 * 8704);
+  EXPECT_EQ(s->output.format_tag, 1);
+  EXPECT_EQ(s->output.bits_per_sample, 16);
+  EXPECT_EQ(s->write_cursor, 3u * 34408);
+  EXPECT_EQ(s->consumed, 3 * 8704);
+  // 8-bit PCM is played as it stands; its silence is 0x80.
+  ASSERT_TRUE(TestWriteFile(FsJoin(dir_, "eight.wav"), ds::WavPcm(tone, 22050, 1, 8)));
+  int eight = StreamStart("eight.wav", 1000, 0);
+  StreamFeederPass();
+  s = StreamFind(eight);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->output.bits_per_sample, 8);
+  uint8_t quiet[4];
+  StreamFillSilence(s, quiet, 4);
+  EXPECT_EQ(quiet[0], 0x80);
+  // Formats the player cannot play are refused at open (a waiting script would never end).
+  ASSERT_TRUE(TestWriteFile(FsJoin(dir_, "mp3.wav"),
+                            ds::WavChunks({{"fmt ", ds::FmtBody(0x55, 1, 22050, 1, 0)}, {"data", "xxxx"}})));
+  int odd = StreamStart("mp3.wav", 1000, 0);
+  StreamFeederPass();
+  EXPECT_EQ(StreamStatus(odd), 0);
+}
+
 TEST_F(StreamTest, OggStreamLoopsAndReplaces) {
   ASSERT_TRUE(TestWriteFile(FsJoin(dir_, "m.ogg"), ds::Ogg(ds::Tone(440, 8000, 22050, 2, 11025), 22050, 2)));
   ASSERT_TRUE(TestWriteFile(FsJoin(dir_, "n.ogg"), ds::Ogg(ds::Tone(660, 8000, 22050, 2, 33075), 22050, 2)));
