@@ -55,12 +55,6 @@ int WaitStream(int32_t* id) {
   return Done(0);
 }
 
-bool Channel(int ch, const char* message_utf8) {
-  if (ch >= 0 && ch < kSoundChannels) return true;
-  VmReportError(Cp932Lit(message_utf8), kSoundChannels);
-  return false;
-}
-
 // ---- Music ----
 
 int MusicPlay(int argc, int) {
@@ -323,165 +317,158 @@ int SlotGetLoop(int, int) {
   return Done(s.id != 0 ? s.loop : 0);
 }
 
-// ---- Voice channels ----
+// ---- Channel banks ----
+
+// One bank of 20 channels as the commands common to both banks see it.
+struct Bank {
+  const char* family;  // "voice_ch" or "sound_ch": the start of every message
+  int32_t* id;
+  std::string* name;
+  int32_t* pending;
+  int (*user_volume)();
+};
+Bank VoiceBank() {
+  auto& b = M().voice_ch;
+  return {"voice_ch", b.id, b.name, &b.pending, H().voice_volume};
+}
+Bank SoundBank() {
+  auto& b = M().sound_ch;
+  return {"sound_ch", b.id, b.name, &b.pending, H().sound_volume};
+}
+
+// The channel argument; a bad one is reported with the command's range message.
+bool BankChannel(const Bank& b, const char* command_suffix, int ch) {
+  if (ch >= 0 && ch < kSoundChannels) return true;
+  std::string message = Utf8ToCp932(std::string(b.family) + command_suffix + " : chは0～%dです");
+  VmReportError(message.c_str(), kSoundChannels);
+  return false;
+}
+
+template <Bank (*Get)()>
+int ChStop(int argc, int) {
+  Bank b = Get();
+  int ch = Int(argc, 0);
+  if (!BankChannel(b, "_stop", ch)) return Done();
+  StreamStop(b.id[ch]);
+  b.id[ch] = 0;
+  *b.pending = 1000;
+  return Done();
+}
+template <Bank (*Get)()>
+int ChVol(int argc, int) {
+  if (!Device()) return Done();
+  Bank b = Get();
+  int ch = Int(argc, 0);
+  if (!BankChannel(b, "_vol", ch)) return Done();
+  *b.pending = Int(argc, 1);
+  StreamSetVolume(b.id[ch], SoundScale(b.user_volume(), *b.pending));
+  return Done();
+}
+template <Bank (*Get)()>
+int ChFade(int argc, int) {
+  Bank b = Get();
+  int ch = Int(argc, 0);
+  if (!BankChannel(b, "_fade", ch)) return Done();
+  StreamFade(b.id[ch], SoundScale(b.user_volume(), Int(argc, 1)), Int(argc, 2));
+  return Done();
+}
+template <Bank (*Get)()>
+int ChFadeOut(int argc, int) {
+  Bank b = Get();
+  int ch = Int(argc, 0);
+  if (!BankChannel(b, "_fadeout", ch)) return Done();
+  StreamFadeOut(b.id[ch], 0, FadeMs(Int(argc, 1)));
+  b.id[ch] = 0;
+  *b.pending = 1000;
+  return Done();
+}
+template <Bank (*Get)()>
+int ChStat(int argc, int) {
+  Bank b = Get();
+  int ch = Int(argc, 0);
+  if (!BankChannel(b, "_stat", ch) || !Device()) return Done();
+  return Done(StreamStatus(b.id[ch]));
+}
+template <Bank (*Get)()>
+int ChWait(int argc, int) {
+  Bank b = Get();
+  int ch = Int(argc, 0);
+  if (!BankChannel(b, "_wait", ch)) return Done();
+  return WaitStream(&b.id[ch]);
+}
+template <Bank (*Get)()>
+int ChGetFn(int argc, int) {
+  Bank b = Get();
+  int ch = Int(argc, 0);
+  if (!BankChannel(b, "_get_fn", ch)) return DoneText("");
+  return DoneText(b.name[ch].c_str());
+}
+
+// The start of a channel: the old sound stops, the name is the script's; false when the
+// channel is bad; *file is empty after a report when the name does not resolve.
+bool ChBegin(const Bank& b, int argc, int* ch, std::string* file) {
+  *ch = Int(argc, 0);
+  if (!BankChannel(b, "", *ch)) return false;
+  StreamStop(b.id[*ch]);
+  b.id[*ch] = 0;
+  b.name[*ch] = Text(argc, 1);
+  std::string name = b.name[*ch];
+  if (!SoundFindFile(file, name.c_str()))
+    SoundReportMissing((std::string(b.family) + " : ファイル[%s]が存在しません").c_str(), name.c_str());
+  return true;
+}
 
 int VoiceCh(int argc, int) {
   if (!Device()) return Done();
-  int ch = Int(argc, 0);
-  if (!Channel(ch, "voice_ch : chは0～%dです")) return Done();
-  auto& b = M().voice_ch;
-  StreamStop(b.id[ch]);
-  b.id[ch] = 0;
-  b.name[ch] = Text(argc, 1);
-  int loop = Int(argc, 2, 0);
+  Bank b = VoiceBank();
+  auto& bank = M().voice_ch;
+  int ch;
   std::string file;
-  std::string name = b.name[ch];
-  if (!SoundFindFile(&file, name.c_str())) {
-    SoundReportMissing("voice_ch : ファイル[%s]が存在しません", name.c_str());
-  } else if (H().female_voice_enabled() && (loop || !VmSkipNow())) {
-    if (b.pan[ch] != 0) StreamNextPan(b.pan[ch]);
-    b.id[ch] = StreamStart(file.c_str(), SoundScale(H().voice_volume(), b.pending), loop);
-    if (b.pan[ch] != 0) StreamSetPan(b.id[ch], b.pan[ch]);
+  if (!ChBegin(b, argc, &ch, &file)) return Done();
+  int loop = Int(argc, 2, 0);
+  if (!file.empty() && H().female_voice_enabled() && (loop || !VmSkipNow())) {
+    if (bank.pan[ch] != 0) StreamNextPan(bank.pan[ch]);
+    bank.id[ch] = StreamStart(file.c_str(), SoundScale(H().voice_volume(), bank.pending), loop);
+    if (bank.pan[ch] != 0) StreamSetPan(bank.id[ch], bank.pan[ch]);
   }
-  b.pan[ch] = 0;
-  b.pending = 1000;
+  bank.pan[ch] = 0;
+  bank.pending = 1000;
   return Done();
-}
-int VoiceChStop(int argc, int) {
-  int ch = Int(argc, 0);
-  if (!Channel(ch, "voice_ch_stop : chは0～%dです")) return Done();
-  auto& b = M().voice_ch;
-  StreamStop(b.id[ch]);
-  b.id[ch] = 0;
-  b.pending = 1000;
-  return Done();
-}
-int VoiceChVol(int argc, int) {
-  if (!Device()) return Done();
-  int ch = Int(argc, 0);
-  if (!Channel(ch, "voice_ch_vol : chは0～%dです")) return Done();
-  auto& b = M().voice_ch;
-  b.pending = Int(argc, 1);
-  StreamSetVolume(b.id[ch], SoundScale(H().voice_volume(), b.pending));
-  return Done();
-}
-int VoiceChFade(int argc, int) {
-  int ch = Int(argc, 0);
-  if (!Channel(ch, "voice_ch_fade : chは0～%dです")) return Done();
-  StreamFade(M().voice_ch.id[ch], SoundScale(H().voice_volume(), Int(argc, 1)), Int(argc, 2));
-  return Done();
-}
-int VoiceChFadeOut(int argc, int) {
-  int ch = Int(argc, 0);
-  if (!Channel(ch, "voice_ch_fadeout : chは0～%dです")) return Done();
-  auto& b = M().voice_ch;
-  StreamFadeOut(b.id[ch], 0, FadeMs(Int(argc, 1)));
-  b.id[ch] = 0;
-  b.pending = 1000;
-  return Done();
-}
-int VoiceChStat(int argc, int) {
-  int ch = Int(argc, 0);
-  if (!Channel(ch, "voice_ch_stat : chは0～%dです") || !Device()) return Done();
-  return Done(StreamStatus(M().voice_ch.id[ch]));
-}
-int VoiceChWait(int argc, int) {
-  int ch = Int(argc, 0);
-  if (!Channel(ch, "voice_ch_wait : chは0～%dです")) return Done();
-  return WaitStream(&M().voice_ch.id[ch]);
-}
-int VoiceChGetFn(int argc, int) {
-  int ch = Int(argc, 0);
-  if (!Channel(ch, "voice_ch_get_fn : chは0～%dです")) return DoneText("");
-  return DoneText(M().voice_ch.name[ch].c_str());
 }
 int VoiceChPan(int argc, int) {
+  Bank b = VoiceBank();
   int ch = Int(argc, 0);
-  if (!Channel(ch, "voice_ch_pan : chは0～%dです")) return Done();
-  auto& b = M().voice_ch;
-  if (b.id[ch] != 0) StreamSetPan(b.id[ch], Int(argc, 1));
-  else b.pan[ch] = Int(argc, 1);
+  if (!BankChannel(b, "_pan", ch)) return Done();
+  auto& bank = M().voice_ch;
+  if (bank.id[ch] != 0) StreamSetPan(bank.id[ch], Int(argc, 1));
+  else bank.pan[ch] = Int(argc, 1);
   return Done();
 }
-
-// ---- Sound channels ----
 
 int SoundCh(int argc, int) {
   if (!Device()) return Done();
-  int ch = Int(argc, 0);
-  if (!Channel(ch, "sound_ch : chは0～%dです")) return Done();
-  auto& b = M().sound_ch;
-  StreamStop(b.id[ch]);
-  b.id[ch] = 0;
-  b.name[ch] = Text(argc, 1);
-  int loop = Int(argc, 2, 0);
+  Bank b = SoundBank();
+  auto& bank = M().sound_ch;
+  int ch;
   std::string file;
-  std::string name = b.name[ch];
-  if (!SoundFindFile(&file, name.c_str())) {
-    SoundReportMissing("sound_ch : ファイル[%s]が存在しません", name.c_str());
-  } else if (H().sound_enabled()) {
-    if (!VmForcedSkipOn()) b.id[ch] = StreamStart(file.c_str(), SoundScale(H().sound_volume(), b.pending), loop);
-    if (b.pan != 0) StreamSetPan(b.id[ch], b.pan);
+  if (!ChBegin(b, argc, &ch, &file)) return Done();
+  int loop = Int(argc, 2, 0);
+  if (!file.empty() && H().sound_enabled()) {
+    if (!VmForcedSkipOn()) bank.id[ch] = StreamStart(file.c_str(), SoundScale(H().sound_volume(), bank.pending), loop);
+    if (bank.pan != 0) StreamSetPan(bank.id[ch], bank.pan);
   }
-  b.pending = 1000;
-  b.pan = 0;
-  return Done();
-}
-int SoundChStop(int argc, int) {
-  int ch = Int(argc, 0);
-  if (!Channel(ch, "sound_ch_stop : chは0～%dです")) return Done();
-  auto& b = M().sound_ch;
-  StreamStop(b.id[ch]);
-  b.id[ch] = 0;
-  b.pending = 1000;
-  return Done();
-}
-int SoundChVol(int argc, int) {
-  if (!Device()) return Done();
-  int ch = Int(argc, 0);
-  if (!Channel(ch, "sound_ch_vol : chは0～%dです")) return Done();
-  auto& b = M().sound_ch;
-  b.pending = Int(argc, 1);
-  StreamSetVolume(b.id[ch], SoundScale(H().sound_volume(), b.pending));
+  bank.pending = 1000;
+  bank.pan = 0;
   return Done();
 }
 int SoundChPan(int argc, int) {
+  Bank b = SoundBank();
   int ch = Int(argc, 0);
-  if (!Channel(ch, "sound_ch_pan : chは0～%dです")) return Done();
-  auto& b = M().sound_ch;
-  b.pan = Int(argc, 1);
-  StreamSetPan(b.id[ch], b.pan);
+  if (!BankChannel(b, "_pan", ch)) return Done();
+  auto& bank = M().sound_ch;
+  bank.pan = Int(argc, 1);
+  StreamSetPan(bank.id[ch], bank.pan);
   return Done();
-}
-int SoundChFade(int argc, int) {
-  int ch = Int(argc, 0);
-  if (!Channel(ch, "sound_ch_fade : chは0～%dです")) return Done();
-  StreamFade(M().sound_ch.id[ch], SoundScale(H().sound_volume(), Int(argc, 1)), Int(argc, 2));
-  return Done();
-}
-int SoundChFadeOut(int argc, int) {
-  int ch = Int(argc, 0);
-  if (!Channel(ch, "sound_ch_fadeout : chは0～%dです")) return Done();
-  auto& b = M().sound_ch;
-  StreamFadeOut(b.id[ch], 0, FadeMs(Int(argc, 1)));
-  b.id[ch] = 0;
-  b.pending = 1000;
-  return Done();
-}
-int SoundChStat(int argc, int) {
-  int ch = Int(argc, 0);
-  if (!Channel(ch, "sound_ch_stat : chは0～%dです") || !Device()) return Done();
-  return Done(StreamStatus(M().sound_ch.id[ch]));
-}
-int SoundChWait(int argc, int) {
-  int ch = Int(argc, 0);
-  if (!Channel(ch, "sound_ch_wait : chは0～%dです")) return Done();
-  return WaitStream(&M().sound_ch.id[ch]);
-}
-int SoundChGetFn(int argc, int) {
-  int ch = Int(argc, 0);
-  if (!Channel(ch, "sound_ch_get_fn : chは0～%dです")) return DoneText("");
-  return DoneText(M().sound_ch.name[ch].c_str());
 }
 
 int SoundFileExists(int argc, int) {
@@ -532,12 +519,16 @@ constexpr Row kRows[] = {
     {0x801D7AF9u, C, VoiceVol},        {0xDF91CFC5u, C, VoicePan},        {0x46B28FEFu, C, VoiceFade},
     {0x173B92D1u, C, VoiceFadeOut},    {0xF1097A07u, C, VoiceStat},       {0xD1F672C7u, W, VoiceWait},
     {0xDEAF7041u, C, VoiceGetFn},
-    {0x8E8167F2u, C, VoiceCh},         {0x5A981E41u, C, VoiceChStop},     {0xCB665AC0u, C, VoiceChVol},
-    {0x19FC7CC7u, C, VoiceChFade},     {0x8F905B3Fu, C, VoiceChFadeOut},  {0xAE47892Fu, C, VoiceChStat},
-    {0x8EB881EFu, W, VoiceChWait},     {0x4604B9AFu, C, VoiceChGetFn},    {0x94EAEFFCu, C, VoiceChPan},
-    {0x8424CF12u, C, SoundCh},         {0xDFCF9F75u, C, SoundChStop},     {0xF9D7B692u, C, SoundChVol},
-    {0xA65B03AEu, C, SoundChPan},      {0x9CABFDF3u, C, SoundChFade},     {0x7B657BABu, C, SoundChFadeOut},
-    {0x2B10081Bu, C, SoundChStat},     {0x0BEF00DBu, W, SoundChWait},     {0xB2F1993Bu, C, SoundChGetFn},
+    {0x8E8167F2u, C, VoiceCh},                 {0x5A981E41u, C, ChStop<VoiceBank>},
+    {0xCB665AC0u, C, ChVol<VoiceBank>},        {0x19FC7CC7u, C, ChFade<VoiceBank>},
+    {0x8F905B3Fu, C, ChFadeOut<VoiceBank>},    {0xAE47892Fu, C, ChStat<VoiceBank>},
+    {0x8EB881EFu, W, ChWait<VoiceBank>},       {0x4604B9AFu, C, ChGetFn<VoiceBank>},
+    {0x94EAEFFCu, C, VoiceChPan},
+    {0x8424CF12u, C, SoundCh},                 {0xDFCF9F75u, C, ChStop<SoundBank>},
+    {0xF9D7B692u, C, ChVol<SoundBank>},        {0xA65B03AEu, C, SoundChPan},
+    {0x9CABFDF3u, C, ChFade<SoundBank>},       {0x7B657BABu, C, ChFadeOut<SoundBank>},
+    {0x2B10081Bu, C, ChStat<SoundBank>},       {0x0BEF00DBu, W, ChWait<SoundBank>},
+    {0xB2F1993Bu, C, ChGetFn<SoundBank>},
     {0x45AD5F4Du, C, SoundFileExists}, {0x649CFC79u, C, SoundFileExists},
 };
 

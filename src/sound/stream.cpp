@@ -82,6 +82,18 @@ uint32_t NotSentinel(uint32_t t) { return t == 0 ? 1u : t == kStreamTimeArm ? kS
 
 void SendVolume(TStream* s) { DsBufferSetVolume(s->buffer, DsVolumeToAttenuation(s->volume, 1000)); }
 
+// Sends a requested pan, then a requested frequency.
+void SendPanAndFrequency(TStream* s) {
+  if (s->pan_request) {
+    DsBufferSetPan(s->buffer, s->pan);
+    s->pan_request = 0;
+  }
+  if (s->frequency_request) {
+    DsBufferSetFrequency(s->buffer, s->frequency);
+    s->frequency_request = 0;
+  }
+}
+
 int StreamCreate(const char* file, const char* loop_file, int volume, int loop) {
   if (DsInit() != 0) return 0;
   PlayerState& p = P();
@@ -133,14 +145,7 @@ bool OpenNew(TStream* s) {
   s->write_cursor = 0;
   StreamFill(s, 2);
   SendVolume(s);
-  if (s->pan_request) {
-    DsBufferSetPan(s->buffer, s->pan);
-    s->pan_request = 0;
-  }
-  if (s->frequency_request) {
-    DsBufferSetFrequency(s->buffer, s->frequency);
-    s->frequency_request = 0;
-  }
+  SendPanAndFrequency(s);
   DsBufferPlayFromStart(s->buffer, 1);
   return true;
 }
@@ -179,14 +184,7 @@ void Visit(PlayerState& p, TStream* s) {
       SendVolume(s);
       s->volume_request = 0;
     }
-    if (s->pan_request) {
-      DsBufferSetPan(s->buffer, s->pan);
-      s->pan_request = 0;
-    }
-    if (s->frequency_request) {
-      DsBufferSetFrequency(s->buffer, s->frequency);
-      s->frequency_request = 0;
-    }
+    SendPanAndFrequency(s);
     if (NeedsRefill(s)) StreamFill(s, 1);
     if (s->fade_start != 0) {
       uint32_t t = static_cast<uint32_t>(std::abs(static_cast<int64_t>(static_cast<int32_t>(now - s->fade_start))));
@@ -506,6 +504,18 @@ void EndForGood(TStream* s) {
   ArmIfZero(&s->stop_time);
 }
 
+// The queued replacement becomes the stream's data; the stream reads as played through once
+// what was written before has been heard.
+void TakeReplacement(TStream* s, int loop) {
+  s->loop = loop;
+  s->name = s->queued_name;
+  s->loop_name = s->queued_loop_name;
+  s->queued_name.clear();
+  s->queued_loop_name.clear();
+  s->in_loop_part = 0;
+  ArmIfZero(&s->drain_time);
+}
+
 // Opens the next file of a WAV stream; it must keep the ring's format.
 bool WavSwitch(TStream* s, const std::string& name, std::string* container) {
   TDsWaveFormat before = s->output;
@@ -551,13 +561,7 @@ void FillWav(TStream* s, int n, std::vector<uint8_t>* chunk, uint32_t* silence) 
   if (s->consumed < s->data_size) return;
   s->consumed = 0;
   if (!s->queued_name.empty() && (s->loop_name.empty() || s->in_loop_part)) {
-    s->loop = s->queued_loop;
-    s->name = s->queued_name;
-    s->loop_name = s->queued_loop_name;
-    s->queued_name.clear();
-    s->queued_loop_name.clear();
-    s->in_loop_part = 0;
-    ArmIfZero(&s->drain_time);
+    TakeReplacement(s, s->queued_loop);
     if (!WavSwitch(s, s->name, &s->container)) EndForGood(s);
   } else if (!s->loop_name.empty() && !s->in_loop_part && s->loop) {
     s->in_loop_part = 1;
@@ -576,15 +580,7 @@ void StreamFill(TStream* s, int n) {
     if (s->ogg) {
       OggRead(s->ogg, silence, &chunk);
       int loop = 0;
-      if (OggTakeSwitched(s->ogg, &loop)) {
-        s->loop = loop ? -1 : 0;
-        s->name = s->queued_name;
-        s->loop_name = s->queued_loop_name;
-        s->queued_name.clear();
-        s->queued_loop_name.clear();
-        s->in_loop_part = 0;
-        ArmIfZero(&s->drain_time);
-      }
+      if (OggTakeSwitched(s->ogg, &loop)) TakeReplacement(s, loop ? -1 : 0);
       if (OggFailed(s->ogg)) {
         EndForGood(s);
       } else {
