@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "base/archive.h"
+#include "arcpack.h"
 #include "base/window.h"
 #include "demosounds.h"
 #include "platform/audio.h"
@@ -221,6 +222,35 @@ TEST_F(StreamTest, AdpcmAndEightBitFiles) {
   int odd = StreamStart("mp3.wav", 1000, 0);
   StreamFeederPass();
   EXPECT_EQ(StreamStatus(odd), 0);
+}
+
+// Members of an archive are read through their container at the archive's own offsets, and
+// never past their end.
+TEST_F(StreamTest, FilesInAnArchive) {
+  std::vector<int16_t> tone = ds::Tone(440, 8000, 22050, 1, 22050 / 2);
+  std::vector<ArcPackMember> members = {{"first.txt", std::string(777, 'z')},
+                                        {"w.wav", ds::WavPcm(tone, 22050, 1)},
+                                        {"m.ogg", ds::Ogg(tone, 22050, 1)},
+                                        {"last.txt", std::string(5000, 'q')}};
+  std::string error;
+  ASSERT_TRUE(ArcPackWriteFile(FsJoin(dir_, "stream.arc"), 3, members, &error)) << error;
+  ASSERT_GE(ArcRegister("stream", 1), 0);
+  int w = StreamStart("w.wav", 1000, 0);
+  int m = StreamStart("m.ogg", 1000, 1);
+  StreamFeederPass();
+  TStream* ws = StreamFind(w);
+  TStream* ms = StreamFind(m);
+  ASSERT_NE(ws, nullptr);
+  ASSERT_NE(ms, nullptr);
+  EXPECT_EQ(ws->container, FsJoin(dir_, "stream.arc"));
+  EXPECT_GT(ws->data_offset, 777);
+  EXPECT_EQ(ws->data_size, 22050);
+  EXPECT_NE(ms->ogg, nullptr);
+  // The Ogg stream's first fill queues 1.6 s (two chunks of this mono file): it reads as
+  // played through once those have been heard.
+  for (int i = 0; i < 20; i++) Pass();
+  EXPECT_EQ(StreamStatus(w), 0);   // played to its end
+  EXPECT_EQ(StreamStatus(m), -1);  // looping, played through
 }
 
 TEST_F(StreamTest, OggStreamLoopsAndReplaces) {
