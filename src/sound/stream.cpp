@@ -397,8 +397,8 @@ void StreamStopAll() {
     }
     p.threaded = !PlatformClockIsVirtual();
     p.quit = false;
+    p.started = true;  // before the thread, which reads it
     if (p.threaded) p.thread = std::thread(FeederThread);
-    p.started = true;
   }
   HookAdd(BoxHook);
   FreeAll(p);
