@@ -26,6 +26,7 @@ run_demo() {
   bash scripts/check_demo_output.sh "$home/desktop"
   bash scripts/check_demo_movie.sh "$work" "$build"
   bash scripts/check_demo_save.sh "$home/desktop" "$work"
+  bash scripts/check_demo_sound.sh "$home/desktop"
   echo "  ok"
   cp "$work/shot.png" "$PWD/$build/demo-$label.png"
   rm -rf "$home" "$work"

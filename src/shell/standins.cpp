@@ -70,10 +70,6 @@ void FontCachePrebuild2() {}
 void FontCacheFlush() {}
 void RemoveFont() {}
 int TextSpeedOverride() { return -1; }
-void SoundReset() {}
-void SoundRescaleSlots(int) {}
-void SoundRescaleVoice(int) {}
-void SoundRescaleMusic(int) {}
 void TitleTrace(const char* text) {
   if (RunModeGet() != 1 && text) PlatformWindowSetTitle(text);
 }

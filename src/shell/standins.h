@@ -6,6 +6,7 @@
 
 #include "base/window.h"
 #include "script/event_hooks.h"
+#include "sound/sound.h"  // SoundReset and the rescales
 
 struct TObject;
 
@@ -39,11 +40,6 @@ void FontCachePrebuild2();
 void FontCacheFlush();
 void RemoveFont();
 int TextSpeedOverride();  // the text speed set by the control code 's' (-1 none)
-// Sound.
-void SoundReset();
-void SoundRescaleSlots(int volume);
-void SoundRescaleVoice(int volume);
-void SoundRescaleMusic(int volume);
 // Development tools and the debugger link.
 void TitleTrace(const char* text);
 void DebuggerConnect(const char* command_line);

@@ -47,6 +47,7 @@
 #include "shell/media_wiring.h"
 #include "shell/save_wiring.h"
 #include "shell/shutdown.h"
+#include "shell/sound_wiring.h"
 #include "shell/standins.h"
 #include "shell/user_settings.h"
 
@@ -550,6 +551,7 @@ int WinMain(const TStartupArgs& args) {
   VmHooks().movie_close = MovieClose;
   MediaHooksInstall();
   InputInstallHooks();
+  SoundWireHooks();
   g_inner_frame_compose = VmHooks().frame_compose;
   VmHooks().frame_compose = CountingFrameCompose;
   VmResetRun();
