@@ -59,11 +59,6 @@ void JoystickSetDevice(int) {}
 void ImeDisable() {}
 void MovieSetMethod(int) {}
 void MovieClose() {}
-void FontCachePrebuild() {}
-void FontCachePrebuild2() {}
-void FontCacheFlush() {}
-void RemoveFont() {}
-int TextSpeedOverride() { return -1; }
 void SoundReset() {}
 void SoundRescaleSlots(int) {}
 void SoundRescaleVoice(int) {}

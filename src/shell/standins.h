@@ -43,12 +43,6 @@ void ImeDisable();
 // Movies.
 void MovieSetMethod(int method);
 void MovieClose();
-// Fonts and text.
-void FontCachePrebuild();
-void FontCachePrebuild2();
-void FontCacheFlush();
-void RemoveFont();
-int TextSpeedOverride();  // the text speed set by the control code 's' (-1 none)
 // Sound.
 void SoundReset();
 void SoundRescaleSlots(int volume);

@@ -45,6 +45,10 @@
 #include "shell/shutdown.h"
 #include "shell/standins.h"
 #include "shell/user_settings.h"
+#include "text/console.h"
+#include "text/font_cache.h"
+#include "text/text_commands.h"
+#include "text/text_hooks.h"
 
 namespace {
 
@@ -174,8 +178,7 @@ void CountingFrameCompose() {
 }
 
 // What every reset of the run clears in the other areas.
-// (The script hooks that are not kept go in VmResetRun itself; the message state comes with the
-// message output.)
+// (The script hooks that are not kept go in VmResetRun itself.)
 void ResetRunServices() {
   ReadMarkLoad();
   InputInit();
@@ -184,7 +187,16 @@ void ResetRunServices() {
   SoundReset();
   SpriteResetAll();
   EventFreeUnmarked();
+  MessageStateReset();
   ForExec();
+}
+
+// The text output's links: the message opcodes, and the player's text settings.
+void WireTextHooks() {
+  TextInstallVmHooks();
+  TextHooks().font_shadow = GetFontShadow;
+  TextHooks().fuchidori = GetFuchidori;
+  TextHooks().font_bold = GetFontBold;
 }
 
 void PumpMessagesOncePerPass() { PumpMessages(); }
@@ -538,6 +550,7 @@ int WinMain(const TStartupArgs& args) {
   // 37. The start-up script.
   VmRegisterAllCommands();
   SpriteInstallVmHooks();
+  WireTextHooks();
   VmHooks().reset_run_services = ResetRunServices;
   VmHooks().pump_messages = PumpMessagesOncePerPass;
   VmHooks().sleep = PassSleep;

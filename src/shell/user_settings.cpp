@@ -9,6 +9,7 @@
 #include "script/error.h"
 #include "script/vm_clock.h"
 #include "shell/standins.h"
+#include "text/console.h"
 
 namespace {
 
