@@ -51,8 +51,11 @@ class TextTest : public ::testing::Test {
     TextHooks().event_call = Record;
     Calls().clear();
     VmErrorClear();
+    RunModeForce(1);  // reports are counted, no boxes
     thread_ = ThreadCreate(0);
     ThreadSwitch(thread_);
+    // A code position for the message output and the replay (which step back over a command).
+    thread_->frames[0].code = code_ + 16;
   }
   void TearDown() override {
     TextStateResetAll();
@@ -60,6 +63,7 @@ class TextTest : public ::testing::Test {
     VmStateResetAll();
     PageFreeAll();
     EnvReset();
+    RunModeForce(0);
   }
   // Loads settings lines ("KEY value").
   static void Settings(const std::string& lines) {
@@ -81,4 +85,5 @@ class TextTest : public ::testing::Test {
     return n;
   }
   TThread* thread_ = nullptr;
+  uint8_t code_[32] = {};
 };
