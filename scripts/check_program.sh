@@ -34,6 +34,8 @@ if command -v xvfb-run >/dev/null; then
   run_demo sdl xvfb-run -a -s "-screen 0 1280x1024x24"
 fi
 
+bash scripts/check_demo_text.sh "$build"
+
 # Both backends step the same virtual clock, so the last frame must be the same picture.
 if [ -f "$build/demo-headless.png" ] && [ -f "$build/demo-sdl.png" ]; then
   if cmp -s "$build/demo-headless.png" "$build/demo-sdl.png"; then
