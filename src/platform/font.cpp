@@ -8,6 +8,7 @@
 #include FT_SIZES_H
 
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <string_view>
 #include <vector>
@@ -33,8 +34,30 @@ struct TFontLib {
   std::map<std::string, FT_Face> faces;  // by file and index
   std::vector<uint32_t> unicode;         // CP932 key -> code point (0xFFFFFFFF: not known yet)
 };
-TFontLib& Lib() {
+TFontLib& LibState() {
   static TFontLib lib;
+  return lib;
+}
+
+// Releases the faces, the library and fontconfig's own state at process exit.
+void LibRelease() {
+  TFontLib& lib = LibState();
+  for (auto& [key, face] : lib.faces) FT_Done_Face(face);
+  lib.faces.clear();
+  if (lib.ft) FT_Done_FreeType(lib.ft);
+  lib.ft = nullptr;
+  if (lib.fc) FcConfigDestroy(lib.fc);
+  lib.fc = nullptr;
+  FcFini();
+}
+
+TFontLib& Lib() {
+  TFontLib& lib = LibState();
+  static bool registered = false;
+  if (!registered) {
+    registered = true;
+    std::atexit(LibRelease);
+  }
   if (!lib.ft && FT_Init_FreeType(&lib.ft) != 0) lib.ft = nullptr;
   if (!lib.fc) lib.fc = FcInitLoadConfigAndFonts();
   return lib;
