@@ -11,6 +11,7 @@
 #include <string>
 
 #include "graphics/page.h"
+#include "script/error.h"
 #include "script/thread.h"
 #include "script/vm_state.h"
 #include "text/console.h"
@@ -76,6 +77,7 @@ inline void FuzzTextEventPop(uint32_t, int n) {
 // Runs the input: bytes up to each 0 are one control string (from text when the first byte of
 // the input is odd); a string starting with 'M' is message text instead, output until done.
 inline void FuzzConsoleOne(const uint8_t* data, size_t size) {
+  RunModeForce(1);  // reports (an overflowing console) are counted, never shown as boxes
   TextStateResetAll();
   TextHooksReset();
   TextHooks().event_call = FuzzTextEventPop;

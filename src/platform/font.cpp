@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <unordered_map>
 #include <string_view>
 #include <vector>
 
@@ -20,6 +21,7 @@ struct PlatformFont {
   FT_Size size = nullptr;
   std::string file;
   int32_t ascent = 0;
+  std::unordered_map<uint32_t, int32_t> advances;  // measured once per character
 };
 
 namespace {
@@ -275,8 +277,12 @@ void PlatformFontFree(PlatformFont* font) {
 std::string PlatformFontFile(const PlatformFont* font) { return font ? font->file : std::string(); }
 
 int32_t PlatformFontAdvance(PlatformFont* font, uint32_t code) {
-  if (!LoadGlyph(font, code, false)) return 0;
-  return int32_t((font->face->glyph->advance.x + 32) >> 6);
+  if (!font) return 0;
+  auto it = font->advances.find(code);
+  if (it != font->advances.end()) return it->second;
+  int32_t adv = LoadGlyph(font, code, false) ? int32_t((font->face->glyph->advance.x + 32) >> 6) : 0;
+  font->advances.emplace(code, adv);
+  return adv;
 }
 
 void PlatformFontDraw(PlatformFont* font, uint32_t code, uint8_t* pixels, int32_t stride, int32_t w, int32_t h,
@@ -288,16 +294,17 @@ void PlatformFontDraw(PlatformFont* font, uint32_t code, uint8_t* pixels, int32_
   int32_t advance = int32_t((g->advance.x + 32) >> 6);
   int64_t left = int64_t(x) - advance / 2 + g->bitmap_left;
   int64_t top = int64_t(y) + font->ascent - g->bitmap_top;
-  for (unsigned r = 0; r < bm.rows; r++) {
+  // Columns of the bitmap that land inside the buffer.
+  const int64_t c0 = left < 0 ? -left : 0;
+  const int64_t c1 = left + int64_t(bm.width) > w ? int64_t(w) - left : int64_t(bm.width);
+  for (unsigned r = 0; r < bm.rows && c0 < c1; r++) {
     int64_t py = top + r;
     if (py < 0 || py >= h) continue;
     const uint8_t* row = bm.pitch >= 0 ? bm.buffer + size_t(r) * bm.pitch
                                        : bm.buffer + size_t(bm.rows - 1 - r) * size_t(-bm.pitch);
-    uint8_t* out = pixels + py * stride;
-    for (unsigned c = 0; c < bm.width; c++) {
-      int64_t px = left + c;
-      if (px < 0 || px >= w) continue;
-      if (row[c >> 3] & (0x80 >> (c & 7))) out[px] = 0;
+    uint8_t* out = pixels + py * stride + left;
+    for (int64_t c = c0; c < c1; c++) {
+      if (row[c >> 3] & (0x80 >> (c & 7))) out[c] = 0;
     }
   }
 }

@@ -180,8 +180,10 @@ void HistoryReplayReset() {
 
 namespace {
 
-int ReplayRerun() {
-  g_vm.frame->code -= kCommandRewind;
+// Runs the command again next pass. f is the command's own frame: a script hook called on
+// the way may have put its frame on top, and that one runs first.
+int RerunFrame(TFrame* f) {
+  f->code -= kCommandRewind;
   g_vm.state = kVmYield;
   return 1;
 }
@@ -207,6 +209,8 @@ int Replay(int argc, int discard) {
   THistoryState& h = H();
   TConsoleState& c = Console();
   if (!g_vm.frame) return 0;
+  TFrame* const frame = g_vm.frame;
+  auto ReplayRerun = [frame]() { return RerunFrame(frame); };
   // 1. Pending text is shown first.
   if (MessageHasPending() && MessageOutput() != 0) return ReplayRerun();
   // 2. The first run.
@@ -282,21 +286,18 @@ int HistoryReplayInstantCommand(int argc, int discard) {
   return Replay(argc, discard);
 }
 
-int history_count_windows() {
+namespace {
+int CountWithRule(THistoryRule rule, int32_t start) {
   THistoryRule saved = H().rule;
-  H().rule = THistoryRule::Window;
-  int32_t n = CountPages(-1);
+  H().rule = rule;
+  int32_t n = CountPages(start);
   H().rule = saved;
   return n;
 }
+}  // namespace
 
-int history_count_pages() {
-  THistoryRule saved = H().rule;
-  H().rule = THistoryRule::Pause;
-  int32_t n = CountPages(-2);
-  H().rule = saved;
-  return n;
-}
+int history_count_windows() { return CountWithRule(THistoryRule::Window, -1); }
+int history_count_pages() { return CountWithRule(THistoryRule::Pause, -2); }
 
 int history_back(int n) {
   int32_t pos = PrevPage(-2, THistoryRule::Pause);
