@@ -1,4 +1,5 @@
 // Line breaking with a fixed-width test font, and the message output's runs.
+#include "script/vm_clock.h"
 #include "text_fixture.h"
 
 namespace {
@@ -133,6 +134,38 @@ TEST_F(MessageTest, ControlCodeOpcodeTakesItsValuesFromTheStack) {
   // Fewer values than the letter takes: what is there is used, nothing more is popped.
   MessageControlCode("g", 2);
   EXPECT_EQ(g_vm.frame->sp, 1);
+}
+
+TEST_F(MessageTest, ForcedSkipMovesThePenAndReportsOnlyUnreadLines) {
+  ConsolePage();
+  Console().window_open = 1;
+  ClockFlags().forced = 1;
+  for (int read = 0; read < 2; read++) {
+    VmLineReadSet(read);
+    Calls().clear();
+    const int32_t y = Console().rec.y;
+    std::string text = Cp("あいう");
+    MessageTextAppend(text.c_str(), int(text.size()));
+    RunOutput();
+    EXPECT_EQ(Console().rec.y, y + 25);
+    EXPECT_EQ(CallCount(kHookLineDrawn), 0);
+    EXPECT_EQ(CallCount(kHookLineDropped), read ? 0 : 1);
+  }
+  ClockStateReset();
+}
+
+TEST_F(MessageTest, FoldedBracketsStillOpenAndCloseTheVoiceBlock) {
+  ConsolePage();
+  Console().window_open = 1;
+  ConsoleControl("w", 1);
+  MessageVoiceRecord("v01");
+  std::string text = Cp("「（心の声）」");
+  MessageTextAppend(text.c_str(), int(text.size()));
+  RunOutput();
+  EXPECT_EQ(Cp932ToUtf8(Console().page_text), "（心の声）");
+  EXPECT_EQ(msgvoice_count(), 1);
+  EXPECT_EQ(msgvoice_top(0), 0);
+  EXPECT_EQ(msgvoice_height(0), 25);
 }
 
 }  // namespace
