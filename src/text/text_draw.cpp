@@ -1,6 +1,7 @@
 // The text renderer and the fontout commands.
 #include "text/text_draw.h"
 
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -111,11 +112,15 @@ int32_t TextOversampleFactor() {
 
 int32_t FontSelect(const TFontRecord* r, int32_t k) {
   TDrawState& d = D();
-  int32_t h = k * r->size;
-  int32_t w = k * r->width + (r->size % 2 ? k / 2 : 0);
-  if (d.font && strcmp(d.font_face, r->face) == 0 && d.font_h == h && d.font_w == w) return r->cache_usable;
+  // Sizes beyond the 32-bit range give no font (and never wrap).
+  const int64_t h64 = int64_t(k) * r->size;
+  const int64_t w64 = int64_t(k) * r->width + (r->size % 2 ? k / 2 : 0);
+  const int32_t h = h64 > 0 && h64 <= INT32_MAX ? int32_t(h64) : 0;
+  const int32_t w = w64 >= 0 && w64 <= INT32_MAX ? int32_t(w64) : 0;
+  // The same face and sizes keep the font, also when none could be made for them.
+  if (d.font_h == h && d.font_w == w && strcmp(d.font_face, r->face) == 0) return r->cache_usable;
   TextFontRelease();
-  d.font = PlatformFontCreate(r->face, h, w);
+  d.font = h > 0 ? PlatformFontCreate(r->face, h, w) : nullptr;
   memcpy(d.font_face, r->face, sizeof d.font_face);
   d.font_h = h;
   d.font_w = w;

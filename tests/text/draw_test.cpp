@@ -73,6 +73,22 @@ TEST_F(DrawTest, InkLandsInTheBoxAndTheEdgeGrowsTheRectangle) {
   PageFree(page, 1);
 }
 
+TEST_F(DrawTest, ZeroWidthWideGlyphsAndHugeSizesDrawSafely) {
+  TPage* page = PageCreate24(100, 40);
+  TFontRecord r = FontRecordDefault();
+  TRect out;
+  r.width = 0;  // the face's natural width
+  EXPECT_GT(TextDraw(&r, page, Cp("漢字").c_str(), &out), 0);
+  r.width = 40;  // glyphs far wider than the font's cell; the line is cut at the work page
+  EXPECT_GT(TextDraw(&r, page, Cp("漢字漢字漢字漢字漢字漢字漢字漢字漢字").c_str(), &out), 0);
+  r.width = 10;
+  r.size = 1 << 30;
+  EXPECT_EQ(TextDraw(&r, page, "A", &out), 0);
+  r.size = -5;
+  EXPECT_EQ(TextDraw(&r, page, "A", &out), 0);
+  PageFree(page, 1);
+}
+
 TEST_F(DrawTest, GlyphsEnterTheCacheAtFourTimesAndAreReusedUnchanged) {
   const std::string face = Cp("ＭＳ ゴシック");
   fontcache_open(face.c_str(), 20, 10);

@@ -119,6 +119,7 @@ TEST_F(FontCacheTest, OpenFlushAndFileNames) {
   FontCachePut(0x82A0, 5, glyph.data(), 5);
   fontcache_open("", 0, 0);  // closes and writes
   ASSERT_TRUE(FsIsFile(FilePath(face, 48, 96)));
+  EXPECT_TRUE(FsIsFile(FsJoin(dir_, "savedata/fc_ＭＳ ゴシック_048x096.fcd")));
   EXPECT_EQ(FontCacheWidth(0x82A0), 0);
   fontcache_open(face.c_str(), 24, 12);
   EXPECT_EQ(FontCacheWidth(0x82A0), 5);
