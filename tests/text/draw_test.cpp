@@ -131,3 +131,22 @@ TEST_F(DrawTest, FontoutPlacesTextInABox) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DrawTest, LoadFontAddsAFileAndReportsAMissingOne) {
+  const std::string file = PlatformFontMatch("IPAMincho");
+  ASSERT_FALSE(file.empty());
+  load_font(file.c_str());
+  EXPECT_EQ(VmErrorCount(), 0);
+  ASSERT_EQ(FontAddedList().size(), 1u);
+  load_font("no_such_font.ttf");
+  EXPECT_EQ(VmErrorCount(), 1);
+  EXPECT_NE(std::string(VmLastErrorText()).find("no_such_font.ttf"), std::string::npos);
+  RemoveFont();
+  EXPECT_TRUE(FontAddedList().empty());
+  // The system's fonts are still there afterwards.
+  EXPECT_FALSE(PlatformFontMatch("IPAGothic").empty());
+}
+
+}  // namespace
