@@ -152,4 +152,32 @@ TEST_F(ConsoleTest, ClearAndWindowCommands) {
   EXPECT_EQ(g_vm.frame->sp, 1);  // the direct commands left the stack clean
 }
 
+TEST_F(ConsoleTest, FontCommandDefaultsSpeedOverrideAndRunReset) {
+  console_font(Cp("ＭＳ 明朝").c_str(), 24, std::nullopt, std::nullopt, std::nullopt);
+  EXPECT_EQ(Console().rec.size, 24);
+  EXPECT_EQ(Console().rec.width, 12);
+  EXPECT_EQ(Console().rec.pitch, 30);
+  EXPECT_EQ(Console().rec.mincho, 1);
+  // A face longer than the record holds is cut at a character boundary.
+  ConsoleControl("f0x000000140xffffffff0xffffffff0xffffffff" + Cp("ああああああああああああああああ"), 1);
+  EXPECT_EQ(strlen(Console().rec.face), 30u);
+  ConsoleControl("s0x00000007", 1);
+  EXPECT_EQ(TextSpeedOverride(), 7);
+  ConsoleControl("p", 1);
+  EXPECT_EQ(TextSpeedOverride(), -1);
+  console_skip_newline();
+  history_record_off();
+  Console().window_open = 1;
+  HistoryAppend("x");
+  std::string text = Cp("あ");
+  MessageTextAppend(text.c_str(), int(text.size()));
+  MessageStateReset();
+  EXPECT_EQ(Console().skip_newline, 0);
+  EXPECT_EQ(Console().history_off, 0);
+  EXPECT_EQ(MessageFlagGet(), 0);
+  EXPECT_FALSE(MessageHasPending());
+  EXPECT_EQ(HistoryBufferArea()[kHistoryBytes - 2], 0);  // the history starts empty
+  EXPECT_EQ(Console().rec.size, 20);  // the console record outlives the reset
+}
+
 }  // namespace
