@@ -15,6 +15,7 @@ void SysFileCommandsRegister();
 void InputCommandsRegister();
 void SaveCommandsRegister();
 void SoundCommandsRegister();
+void TextCommandsRegister();
 
 void VmRegisterAllCommands() {
   CoreCommandsRegister();
@@ -31,4 +32,5 @@ void VmRegisterAllCommands() {
   InputCommandsRegister();
   SaveCommandsRegister();
   SoundCommandsRegister();
+  TextCommandsRegister();
 }

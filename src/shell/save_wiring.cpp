@@ -13,6 +13,8 @@
 #include "script/save.h"
 #include "shell/input_click_areas.h"
 #include "sound/sound.h"
+#include "text/console.h"
+#include "text/history.h"
 
 namespace {
 
@@ -77,6 +79,8 @@ void SaveHooksInstall() {
   h.movie_hide = MovieHide;
   h.movie_show = MovieShow;
   h.click_areas_free = ClickAreasFree;
+  h.history_area = HistoryBufferArea;
+  h.message_flag_get = MessageFlagGet;
   h.sound_save = SoundBlockSave;
   h.sound_restore = SoundBlockRestore;
 }

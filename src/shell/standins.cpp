@@ -65,11 +65,6 @@ void MenuCheckItem(int, bool) {}
 int IsFullScreen() { return FsMenuIsFullScreen(); }
 // No system event is ever being dispatched until system events land.
 int SysEventCurrent() { return 0; }
-void FontCachePrebuild() {}
-void FontCachePrebuild2() {}
-void FontCacheFlush() {}
-void RemoveFont() {}
-int TextSpeedOverride() { return -1; }
 void TitleTrace(const char* text) {
   if (RunModeGet() != 1 && text) PlatformWindowSetTitle(text);
 }

@@ -34,12 +34,6 @@ void MenuCheckItem(int id, bool checked);
 int IsFullScreen();
 // System events: the event being handed to the scripts now (0 none).
 int SysEventCurrent();
-// Fonts and text.
-void FontCachePrebuild();
-void FontCachePrebuild2();
-void FontCacheFlush();
-void RemoveFont();
-int TextSpeedOverride();  // the text speed set by the control code 's' (-1 none)
 // Development tools and the debugger link.
 void TitleTrace(const char* text);
 void DebuggerConnect(const char* command_line);

@@ -50,6 +50,10 @@
 #include "shell/sound_wiring.h"
 #include "shell/standins.h"
 #include "shell/user_settings.h"
+#include "text/console.h"
+#include "text/font_cache.h"
+#include "text/text_commands.h"
+#include "text/text_hooks.h"
 
 namespace {
 
@@ -179,8 +183,7 @@ void CountingFrameCompose() {
 }
 
 // What every reset of the run clears in the other areas.
-// (The script hooks that are not kept go in VmResetRun itself, right after these; the message
-// state comes with the message output.)
+// (The script hooks that are not kept go in VmResetRun itself, right after these.)
 void ResetRunServices() {
   ReadMarkLoad();
   InputInit();
@@ -188,7 +191,16 @@ void ResetRunServices() {
   VmClearModeFlags();
   SoundReset();
   SpriteResetAll();
+  MessageStateReset();
   ForExec();
+}
+
+// The text output's links: the message opcodes, and the player's text settings.
+void WireTextHooks() {
+  TextInstallVmHooks();
+  TextHooks().font_shadow = GetFontShadow;
+  TextHooks().fuchidori = GetFuchidori;
+  TextHooks().font_bold = GetFontBold;
 }
 
 void PumpMessagesOncePerPass() { PumpMessages(); }
@@ -543,6 +555,7 @@ int WinMain(const TStartupArgs& args) {
   VmRegisterAllCommands();
   SpriteInstallVmHooks();
   SaveHooksInstall();
+  WireTextHooks();
   VmHooks().reset_run_services = ResetRunServices;
   VmHooks().pump_messages = PumpMessagesOncePerPass;
   VmHooks().sleep = PassSleep;

@@ -10,6 +10,7 @@
 #include "script/vm_clock.h"
 #include "shell/input_joystick.h"
 #include "shell/standins.h"
+#include "text/console.h"
 
 namespace {
 
