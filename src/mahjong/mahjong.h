@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "mahjong/mahjong_calls.h"
 #include "mahjong/mahjong_score.h"
 #include "mahjong/mahjong_state.h"
 #include "mahjong/mahjong_wall.h"
@@ -38,3 +39,11 @@ int32_t MahjongCmdAddDora();                    // 0x2E99E98C mahjong_add_dora
 int32_t MahjongCmdOwnWinCheck();                // 0x5C9761C5 mahjong_own_win_check
 int32_t MahjongCmdComWinCheck(int32_t player);  // 0xAEFC64DA mahjong_com_win_check
 int32_t MahjongCmdYakuExport();                 // 0xE316A8F2 mahjong_yaku_export
+int32_t MahjongCmdReachCheck();                 // 0x2C18D5A9 mahjong_reach_check
+int32_t MahjongCmdKanCheck(int32_t mode);       // 0xB758AC4E mahjong_kan_check (stores nothing)
+int32_t MahjongCmdKan(int32_t player, int32_t tile);                 // 0x850EECF4 mahjong_kan
+int32_t MahjongCmdPon(int32_t player, int32_t tile);                 // 0xD481E1A2 mahjong_pon
+int32_t MahjongCmdChi(int32_t player, int32_t tile, int32_t low);    // 0xE5A2CE14 mahjong_chi
+int32_t MahjongCmdFuritenCheck(int32_t player);  // 0x6DDEB30E mahjong_furiten_check
+int32_t MahjongCmdTenpaiCheck(int32_t player);   // 0x23D5D11D mahjong_tenpai_check
+int32_t MahjongCmdExhaustiveDraw();              // 0x50CD2DCA mahjong_exhaustive_draw

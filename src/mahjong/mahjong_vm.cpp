@@ -63,4 +63,12 @@ void MahjongCommandsRegister() {
   VmCommandRegisterTyped<MahjongCmdOwnWinCheck>(0x5C9761C5u);
   VmCommandRegisterTyped<MahjongCmdComWinCheck>(0xAEFC64DAu);
   VmCommandRegisterTyped<MahjongCmdYakuExport>(0xE316A8F2u);
+  VmCommandRegisterTyped<MahjongCmdReachCheck>(0x2C18D5A9u);
+  VmCommandRegisterTyped<MahjongCmdKanCheck>(0xB758AC4Eu);
+  VmCommandRegisterTyped<MahjongCmdKan>(0x850EECF4u);
+  VmCommandRegisterTyped<MahjongCmdPon>(0xD481E1A2u);
+  VmCommandRegisterTyped<MahjongCmdChi>(0xE5A2CE14u);
+  VmCommandRegisterTyped<MahjongCmdFuritenCheck>(0x6DDEB30Eu);
+  VmCommandRegisterTyped<MahjongCmdTenpaiCheck>(0x23D5D11Du);
+  VmCommandRegisterTyped<MahjongCmdExhaustiveDraw>(0x50CD2DCAu);
 }
