@@ -7,6 +7,7 @@
 
 #include "mahjong/mahjong_calls.h"
 #include "mahjong/mahjong_score.h"
+#include "mahjong/mahjong_seed.h"
 #include "mahjong/mahjong_state.h"
 #include "mahjong/mahjong_wall.h"
 #include "mahjong/mahjong_win.h"
@@ -19,6 +20,8 @@ struct TMahjongModule {
   TMahjongWinWork win;
   TMahjongEvalWork eval_work;
   int32_t own_counts[40];  // own hand per kind, for the luck draws
+  TSeedWork seed;          // the target being seeded
+  int32_t seed_favoured;   // 1 while the favoured player's target is built
 };
 
 TMahjongModule& MahjongModule();
@@ -47,3 +50,4 @@ int32_t MahjongCmdChi(int32_t player, int32_t tile, int32_t low);    // 0xE5A2CE
 int32_t MahjongCmdFuritenCheck(int32_t player);  // 0x6DDEB30E mahjong_furiten_check
 int32_t MahjongCmdTenpaiCheck(int32_t player);   // 0x23D5D11D mahjong_tenpai_check
 int32_t MahjongCmdExhaustiveDraw();              // 0x50CD2DCA mahjong_exhaustive_draw
+int32_t MahjongCmdComSeedHands();                // 0x269BDA78 mahjong_com_seed_hands

@@ -57,3 +57,4 @@ int32_t MahjongCmdTenpaiCheck(int32_t player) {
   return Frame([=] { return MahjongTenpaiCheck(player); });
 }
 int32_t MahjongCmdExhaustiveDraw() { return Frame(MahjongExhaustiveDraw); }
+int32_t MahjongCmdComSeedHands() { return Frame(MahjongComSeedHands); }

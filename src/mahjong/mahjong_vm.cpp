@@ -71,4 +71,9 @@ void MahjongCommandsRegister() {
   VmCommandRegisterTyped<MahjongCmdFuritenCheck>(0x6DDEB30Eu);
   VmCommandRegisterTyped<MahjongCmdTenpaiCheck>(0x23D5D11Du);
   VmCommandRegisterTyped<MahjongCmdExhaustiveDraw>(0x50CD2DCAu);
+  VmCommandRegisterTyped<MahjongCmdComSeedHands>(0x269BDA78u);
+}
+
+void MahjongInstallHooks(int (*difficulty)()) {
+  if (difficulty) MahjongHooks().difficulty = difficulty;
 }

@@ -27,6 +27,7 @@
 #include "platform/random.h"
 #include "platform/window.h"
 #include "platform/winmsg.h"
+#include "mahjong/mahjong_vm.h"
 #include "resources/strings.h"
 #include "script/command_groups.h"
 #include "script/dispatch_standins.h"
@@ -538,6 +539,7 @@ int WinMain(const TStartupArgs& args) {
   // 37. The start-up script.
   VmRegisterAllCommands();
   SpriteInstallVmHooks();
+  MahjongInstallHooks(GetNanido);
   VmHooks().reset_run_services = ResetRunServices;
   VmHooks().pump_messages = PumpMessagesOncePerPass;
   VmHooks().sleep = PassSleep;
