@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "mahjong/mahjong_ai.h"
 #include "mahjong/mahjong_calls.h"
 #include "mahjong/mahjong_score.h"
 #include "mahjong/mahjong_seed.h"
@@ -51,3 +52,10 @@ int32_t MahjongCmdFuritenCheck(int32_t player);  // 0x6DDEB30E mahjong_furiten_c
 int32_t MahjongCmdTenpaiCheck(int32_t player);   // 0x23D5D11D mahjong_tenpai_check
 int32_t MahjongCmdExhaustiveDraw();              // 0x50CD2DCA mahjong_exhaustive_draw
 int32_t MahjongCmdComSeedHands();                // 0x269BDA78 mahjong_com_seed_hands
+int32_t MahjongCmdComTumo(int32_t player);                 // 0xF0FD9886 mahjong_com_tumo
+int32_t MahjongCmdComDiscardSlot(int32_t player);          // 0x45E32EA6 mahjong_com_discard_slot
+int32_t MahjongCmdComDiscard(int32_t player, int32_t tile);  // 0xBEF4EDFA mahjong_com_discard
+int32_t MahjongCmdComRebuildHand(int32_t player);  // 0x0D36E2A7 mahjong_com_rebuild_hand
+int32_t MahjongCmdComRestoreHand(int32_t player);  // 0xBB9D7A7F mahjong_com_restore_hand
+int32_t MahjongCmdComPon(int32_t player);          // 0xCA5C98F2 mahjong_com_pon
+int32_t MahjongCmdComChi(int32_t player);          // 0xFB7FB744 mahjong_com_chi

@@ -58,3 +58,24 @@ int32_t MahjongCmdTenpaiCheck(int32_t player) {
 }
 int32_t MahjongCmdExhaustiveDraw() { return Frame(MahjongExhaustiveDraw); }
 int32_t MahjongCmdComSeedHands() { return Frame(MahjongComSeedHands); }
+int32_t MahjongCmdComTumo(int32_t player) {
+  return Frame([=] { return MahjongComTumo(player); });
+}
+int32_t MahjongCmdComDiscardSlot(int32_t player) {
+  return Frame([=] { return MahjongComDiscardSlot(player); });
+}
+int32_t MahjongCmdComDiscard(int32_t player, int32_t tile) {
+  return Frame([=] { return MahjongComDiscard(player, tile); });
+}
+int32_t MahjongCmdComRebuildHand(int32_t player) {
+  return Frame([=] { return MahjongComRebuildHand(player); });
+}
+int32_t MahjongCmdComRestoreHand(int32_t player) {
+  return Frame([=] { return MahjongComRestoreHand(player); });
+}
+int32_t MahjongCmdComPon(int32_t player) {
+  return Frame([=] { return MahjongComPon(player); });
+}
+int32_t MahjongCmdComChi(int32_t player) {
+  return Frame([=] { return MahjongComChi(player); });
+}

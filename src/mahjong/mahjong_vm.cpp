@@ -72,6 +72,13 @@ void MahjongCommandsRegister() {
   VmCommandRegisterTyped<MahjongCmdTenpaiCheck>(0x23D5D11Du);
   VmCommandRegisterTyped<MahjongCmdExhaustiveDraw>(0x50CD2DCAu);
   VmCommandRegisterTyped<MahjongCmdComSeedHands>(0x269BDA78u);
+  VmCommandRegisterTyped<MahjongCmdComTumo>(0xF0FD9886u);
+  VmCommandRegisterTyped<MahjongCmdComDiscardSlot>(0x45E32EA6u);
+  VmCommandRegisterTyped<MahjongCmdComDiscard>(0xBEF4EDFAu);
+  VmCommandRegisterTyped<MahjongCmdComRebuildHand>(0x0D36E2A7u);
+  VmCommandRegisterTyped<MahjongCmdComRestoreHand>(0xBB9D7A7Fu);
+  VmCommandRegisterTyped<MahjongCmdComPon>(0xCA5C98F2u);
+  VmCommandRegisterTyped<MahjongCmdComChi>(0xFB7FB744u);
 }
 
 void MahjongInstallHooks(int (*difficulty)()) {
