@@ -25,7 +25,9 @@ struct TMahjongModule {
   int32_t seed_favoured;   // 1 while the favoured player's target is built
 };
 
-TMahjongModule& MahjongModule();
+// The one module record (defined in mahjong_state.cpp).
+extern TMahjongModule g_mahjong_module;
+inline TMahjongModule& MahjongModule() { return g_mahjong_module; }
 inline TMahjongState& MahjongState() { return MahjongModule().state; }
 // Back to program start: copies 0, indicator lists empty, wall empty, no evaluation yet.
 void MahjongReset();

@@ -29,12 +29,11 @@ bool IsThirteenOrphans(const int32_t counts[40]) {
   return sum == 14;
 }
 
-// Sink for the sets a walk finds; null when only the outcome matters.
+// Sink for the sets a walk finds into a decomposition (at most four).
 struct TSetSink {
   TDecomposition* d;
   int n;
   bool Add(int32_t kind, int32_t type, int32_t open, int32_t fu) {
-    if (!d) return true;
     if (n >= 4) return false;
     d->set_kind[n] = kind;
     d->set_type[n] = type;
@@ -44,16 +43,22 @@ struct TSetSink {
     return true;
   }
 };
+// Sink of a walk that only asks whether the hand splits.
+struct TNoSink {
+  bool Add(int32_t, int32_t, int32_t, int32_t) { return true; }
+};
 
-bool TakeRun(int32_t c[40], int k, TSetSink* sink) {
+template <class Sink>
+bool TakeRun(int32_t c[40], int k, Sink& sink) {
   if (!KindIsSuited(k) || KindFace(k) > 7) return false;
   if (--c[k] < 0 || --c[k + 1] < 0 || --c[k + 2] < 0) return false;
-  return sink->Add(k, kSetRun, 0, 0);
+  return sink.Add(k, kSetRun, 0, 0);
 }
 
 // The standard walk over the concealed counts (pair already taken off): the greedy split of
 // each suited kind into runs and a triplet, then honour triplets.
-bool StandardWalk(int32_t c[40], TSetSink* sink) {
+template <class Sink>
+bool StandardWalk(int32_t c[40], Sink& sink) {
   for (int k = 1; k <= 29; k++) {
     switch (c[k]) {
       case 0:
@@ -66,11 +71,11 @@ bool StandardWalk(int32_t c[40], TSetSink* sink) {
         break;
       case 3:
         c[k] = 0;
-        if (!sink->Add(k, kSetTriplet, 0, 2 * KindTripletFu(k))) return false;
+        if (!sink.Add(k, kSetTriplet, 0, 2 * KindTripletFu(k))) return false;
         break;
       case 4:
         c[k] = 1;
-        if (!sink->Add(k, kSetTriplet, 0, 2 * KindTripletFu(k))) return false;
+        if (!sink.Add(k, kSetTriplet, 0, 2 * KindTripletFu(k))) return false;
         if (!TakeRun(c, k, sink)) return false;
         break;
       default:
@@ -79,7 +84,7 @@ bool StandardWalk(int32_t c[40], TSetSink* sink) {
   }
   for (int k = 31; k <= 37; k++) {
     if (c[k] == 3) {
-      if (!sink->Add(k, kSetTriplet, 0, 2 * 4)) return false;
+      if (!sink.Add(k, kSetTriplet, 0, 2 * 4)) return false;
     } else if (c[k] != 0) {
       return false;
     }
@@ -87,13 +92,41 @@ bool StandardWalk(int32_t c[40], TSetSink* sink) {
   return true;
 }
 
+// Tiles per suit and of the honours, for a quick test of a pair candidate: the walk's sets never
+// leave a suit, so it can only succeed when, with the pair taken off, every suit and the honours
+// hold a multiple of three tiles. Only hands without tiles of non-kinds are tested this way.
+struct TSuitTotals {
+  bool usable;
+  int32_t n[4];
+};
+
+TSuitTotals SuitTotals(const int32_t c[40]) {
+  TSuitTotals t;
+  t.usable = (c[0] | c[10] | c[20] | c[30] | c[38] | c[39]) == 0;
+  for (int s = 0; s < 4; s++) {
+    int32_t n = 0;
+    for (int f = 1; f <= 9; f++) n += c[10 * s + f];
+    t.n[s] = n;
+  }
+  return t;
+}
+
+bool PairMaySplit(const TSuitTotals& t, int pair_kind) {
+  if (!t.usable) return true;
+  for (int s = 0; s < 4; s++)
+    if ((t.n[s] - (pair_kind / 10 == s ? 2 : 0)) % 3 != 0) return false;
+  return true;
+}
+
 bool IsStandard(const int32_t counts[40], const int32_t pairs[8]) {
+  TSuitTotals totals = SuitTotals(counts);
   for (int i = 0; i < 8 && pairs[i] != 0; i++) {
+    if (!PairMaySplit(totals, pairs[i])) continue;
     int32_t c[40];
     std::memcpy(c, counts, sizeof(c));
     c[pairs[i]] -= 2;
-    TSetSink none{nullptr, 0};
-    if (StandardWalk(c, &none)) return true;
+    TNoSink none;
+    if (StandardWalk(c, none)) return true;
   }
   return false;
 }
@@ -148,8 +181,10 @@ void MahjongDecompose(TMahjongEval* ctx) {
   TMahjongWinWork& w = Work();
   TDecomposition scratch;
   int found = 0;
+  TSuitTotals totals = SuitTotals(w.counts);
   for (int i = 0; i < 8 && w.pairs[i] != 0; i++) {
     int pk = w.pairs[i];
+    if (!PairMaySplit(totals, pk)) continue;
     TDecomposition& d = found < kMjMaxStandardDecomps ? w.decomps[found] : scratch;
     std::memset(&d, 0, sizeof(d));
     d.form = 0;
@@ -179,7 +214,7 @@ void MahjongDecompose(TMahjongEval* ctx) {
           break;
       }
     }
-    if (!ok || !StandardWalk(c, &sink)) continue;
+    if (!ok || !StandardWalk(c, sink)) continue;
     found++;
   }
   int n = found < kMjMaxStandardDecomps ? found : kMjMaxStandardDecomps;
