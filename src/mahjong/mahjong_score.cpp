@@ -85,7 +85,7 @@ bool AllSlots(uint64_t kinds) { return (EW().kind_mask & ~kinds) == 0; }
 // Slots whose kind lies in lo..hi.
 int CountSlots(int lo, int hi) {
   int n = 0;
-  for (int k = lo; k <= hi; k++) n += EW().kind_count[k];
+  for (int k = lo; k <= hi; k++) n += EW().slots.kind_count[k];
   return n;
 }
 
@@ -94,37 +94,33 @@ bool IsKanGroupStart(int slot);
 // Fills the per-evaluation summary of the 14 slot kinds.
 void SummarizeSlots(TMahjongEvalWork& w) {
   w.kind_mask = 0;
-  std::memset(w.kind_count, 0, sizeof(w.kind_count));
+  w.slots = {};
   for (int32_t k : w.kinds) {
     bool known = k >= 1 && k <= 37;
     w.kind_mask |= Bit(known ? k : 0);
-    if (KindInTable(k)) w.kind_count[k]++;
+    if (KindInTable(k)) w.slots.kind_count[k]++;
   }
   const int32_t* m = Ctx().meld_flags;
   w.kan_slots = 0;
   for (int i = 0; i < kMjHandSlots; i++) w.kan_slots += m[i] == kMeldOpenKan || m[i] == kMeldClosedKan;
-  std::memset(w.kan_starts, 0, sizeof(w.kan_starts));
   for (int g = 0; g <= 12; g += 3)
-    if (IsKanGroupStart(g) && KindInTable(w.kinds[g])) w.kan_starts[w.kinds[g]]++;
+    if (IsKanGroupStart(g) && KindInTable(w.kinds[g])) w.slots.kan_starts[w.kinds[g]]++;
 }
 
 // Fills the set tallies of the decomposition being evaluated.
 void TallySets(TMahjongEvalWork& w) {
-  std::memset(w.runs_all, 0, sizeof(w.runs_all));
-  std::memset(w.runs_concealed, 0, sizeof(w.runs_concealed));
-  std::memset(w.triplets_all, 0, sizeof(w.triplets_all));
-  std::memset(w.triplets_concealed, 0, sizeof(w.triplets_concealed));
+  w.tally = {};
   const TDecomposition* d = w.d;
   for (int i = 0; i < 4; i++) {
     int k = d->set_kind[i];
     if (!KindInTable(k)) continue;
     int32_t open = d->set_open[i];
     if (d->set_type[i] == kSetRun) {
-      w.runs_all[k]++;
-      w.runs_concealed[k] += open == 0;
+      w.tally.runs_all[k]++;
+      w.tally.runs_concealed[k] += open == 0;
     } else if (d->set_type[i] == kSetTriplet) {
-      w.triplets_all[k]++;
-      w.triplets_concealed[k] += open == 0 || open == kOpenClosedKan;
+      w.tally.triplets_all[k]++;
+      w.tally.triplets_concealed[k] += open == 0 || open == kOpenClosedKan;
     }
   }
   w.tally_of = d;
@@ -153,13 +149,13 @@ bool WindValid(int w) { return w >= 0 && w <= 3; }
 inline int RunsOf(int kind, bool include_open) {
   const TMahjongEvalWork& w = EW();
   if (w.tally_of == w.d && KindInTable(kind))
-    return include_open ? w.runs_all[kind] : w.runs_concealed[kind];
+    return include_open ? w.tally.runs_all[kind] : w.tally.runs_concealed[kind];
   return DecompCountRuns(kind, include_open);
 }
 inline int TripletsOf(int kind, bool include_open) {
   const TMahjongEvalWork& w = EW();
   if (w.tally_of == w.d && KindInTable(kind))
-    return include_open ? w.triplets_all[kind] : w.triplets_concealed[kind];
+    return include_open ? w.tally.triplets_all[kind] : w.tally.triplets_concealed[kind];
   return DecompCountTriplets(kind, include_open);
 }
 
@@ -394,8 +390,7 @@ void YakuHonroutou() {
   for (TYakuEntry& row : w.rows) {
     if (std::strcmp(row.name, YakuName(kYakuChanta)) == 0) {
       w.han_dora -= row.han;
-      row.name[0] = '\0';
-      row.han = 0;
+      row = TYakuEntry{};
       break;
     }
   }
@@ -442,7 +437,7 @@ void YakuDora() {
   for (int i = 0; list && i < 24 && list[i] != kMjListEnd; i++) {
     int dk = DoraKindOf(list[i]);
     if (KindInTable(dk)) {
-      count += w.kind_count[dk] + w.kan_starts[dk];
+      count += w.slots.kind_count[dk] + w.slots.kan_starts[dk];
       continue;
     }
     for (int slot = 0; slot < kMjHandSlots; slot++)
@@ -602,7 +597,7 @@ int DecompCountRuns(int kind, bool include_open) {
   const TMahjongEvalWork& w = EW();
   const TDecomposition* d = w.d;
   if (w.tally_of == d && d && KindInTable(kind))
-    return include_open ? w.runs_all[kind] : w.runs_concealed[kind];
+    return include_open ? w.tally.runs_all[kind] : w.tally.runs_concealed[kind];
   int n = 0;
   for (int i = 0; i < 4; i++)
     n += d->set_type[i] == kSetRun && d->set_kind[i] == kind &&
@@ -614,7 +609,7 @@ int DecompCountTriplets(int kind, bool include_open) {
   const TMahjongEvalWork& w = EW();
   const TDecomposition* d = w.d;
   if (w.tally_of == d && d && KindInTable(kind))
-    return include_open ? w.triplets_all[kind] : w.triplets_concealed[kind];
+    return include_open ? w.tally.triplets_all[kind] : w.tally.triplets_concealed[kind];
   int n = 0;
   for (int i = 0; i < 4; i++)
     n += d->set_type[i] == kSetTriplet && d->set_kind[i] == kind &&
@@ -706,7 +701,8 @@ int32_t MahjongEvaluate(TMahjongEval* ctx) {
     TDecomposition* d = &win.decomps[i];
     w.d = d;
     TallySets(w);
-    std::memset(w.rows, 0, sizeof(w.rows));
+    for (TYakuEntry& row : w.rows)
+      if (row.name[0] != '\0' || row.han != 0) row = TYakuEntry{};
     w.han_nodora = w.han_dora = 0;
     if (d->form == 0) {
       RunTests(kStandardYakuman);

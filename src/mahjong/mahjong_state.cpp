@@ -145,6 +145,7 @@ void MahjongReset() {
   g_mahjong_module.dora_list[0] = kMjListEnd;
   g_mahjong_module.win.waits[0] = kMjListEnd;
   g_mahjong_module.win.decomps[0].form = -1;
+  g_mahjong_module.win.split_pair = -1;
 }
 
 namespace {

@@ -43,9 +43,19 @@ struct TSetSink {
     return true;
   }
 };
-// Sink of a walk that only asks whether the hand splits.
-struct TNoSink {
-  bool Add(int32_t, int32_t, int32_t, int32_t) { return true; }
+// Sink of a walk that only asks whether the hand splits; it remembers the first four sets.
+struct TRecordSink {
+  int n = 0;
+  int32_t kind[4], type[4], fu[4];
+  bool Add(int32_t k, int32_t t, int32_t, int32_t f) {
+    if (n < 4) {
+      kind[n] = k;
+      type[n] = t;
+      fu[n] = f;
+    }
+    n++;
+    return true;
+  }
 };
 
 template <class Sink>
@@ -60,26 +70,21 @@ bool TakeRun(int32_t c[40], int k, Sink& sink) {
 template <class Sink>
 bool StandardWalk(int32_t c[40], Sink& sink) {
   for (int k = 1; k <= 29; k++) {
-    switch (c[k]) {
-      case 0:
-        break;
-      case 1:
-        if (!TakeRun(c, k, sink)) return false;
-        break;
-      case 2:
-        if (!TakeRun(c, k, sink) || !TakeRun(c, k, sink)) return false;
-        break;
-      case 3:
-        c[k] = 0;
-        if (!sink.Add(k, kSetTriplet, 0, 2 * KindTripletFu(k))) return false;
-        break;
-      case 4:
-        c[k] = 1;
-        if (!sink.Add(k, kSetTriplet, 0, 2 * KindTripletFu(k))) return false;
-        if (!TakeRun(c, k, sink)) return false;
-        break;
-      default:
-        return false;
+    int32_t n = c[k];
+    if (n == 0) continue;
+    if (n == 3) {
+      c[k] = 0;
+      if (!sink.Add(k, kSetTriplet, 0, 2 * KindTripletFu(k))) return false;
+    } else if (n == 1) {
+      if (!TakeRun(c, k, sink)) return false;
+    } else if (n == 2) {
+      if (!TakeRun(c, k, sink) || !TakeRun(c, k, sink)) return false;
+    } else if (n == 4) {
+      c[k] = 1;
+      if (!sink.Add(k, kSetTriplet, 0, 2 * KindTripletFu(k))) return false;
+      if (!TakeRun(c, k, sink)) return false;
+    } else {
+      return false;
     }
   }
   for (int k = 31; k <= 37; k++) {
@@ -118,15 +123,24 @@ bool PairMaySplit(const TSuitTotals& t, int pair_kind) {
   return true;
 }
 
-bool IsStandard(const int32_t counts[40], const int32_t pairs[8]) {
-  TSuitTotals totals = SuitTotals(counts);
-  for (int i = 0; i < 8 && pairs[i] != 0; i++) {
-    if (!PairMaySplit(totals, pairs[i])) continue;
+// Whether some pair candidate splits; the first split found goes to the work tables.
+bool IsStandard(TMahjongWinWork& w) {
+  TSuitTotals totals = SuitTotals(w.counts);
+  for (int i = 0; i < 8 && w.pairs[i] != 0; i++) {
+    if (!PairMaySplit(totals, w.pairs[i])) continue;
     int32_t c[40];
-    std::memcpy(c, counts, sizeof(c));
-    c[pairs[i]] -= 2;
-    TNoSink none;
-    if (StandardWalk(c, none)) return true;
+    std::memcpy(c, w.counts, sizeof(c));
+    c[w.pairs[i]] -= 2;
+    TRecordSink rec;
+    if (!StandardWalk(c, rec)) continue;
+    if (rec.n <= 4) {
+      w.split_pair = i;
+      w.split_sets = rec.n;
+      std::memcpy(w.split_kind, rec.kind, sizeof(rec.kind));
+      std::memcpy(w.split_type, rec.type, sizeof(rec.type));
+      std::memcpy(w.split_fu, rec.fu, sizeof(rec.fu));
+    }
+    return true;
   }
   return false;
 }
@@ -134,6 +148,7 @@ bool IsStandard(const int32_t counts[40], const int32_t pairs[8]) {
 }  // namespace
 
 void MahjongCountHand(const int32_t* tiles, const int32_t* meld_flags, int32_t counts[40]) {
+  if (counts == Work().counts) Work().split_pair = -1;
   std::memset(counts, 0, sizeof(int32_t) * kMjKinds);
   for (int i = 0; i < kMjHandSlots; i++) {
     if (meld_flags[i] != kMeldConcealed) continue;
@@ -149,9 +164,13 @@ int MahjongWinShape(TMahjongEval* ctx) {
     MahjongCountHand(ctx->tiles, ctx->meld_flags, w.counts);
     BuildPairs(w.counts, w.pairs);
   }
+  if (!ctx) w.split_pair = -1;  // the tables may no longer be a hand's
   if (IsThirteenOrphans(w.counts)) return 3;
   if (PairCount(w.pairs) == 7) return 2;
-  if (IsStandard(w.counts, w.pairs)) return 1;
+  if (IsStandard(w)) {
+    if (!ctx) w.split_pair = -1;
+    return 1;
+  }
   return 0;
 }
 
@@ -182,7 +201,8 @@ void MahjongDecompose(TMahjongEval* ctx) {
   TDecomposition scratch;
   int found = 0;
   TSuitTotals totals = SuitTotals(w.counts);
-  for (int i = 0; i < 8 && w.pairs[i] != 0; i++) {
+  int known = w.split_pair;  // candidates before it are known to fail
+  for (int i = known < 0 ? 0 : known; i < 8 && w.pairs[i] != 0; i++) {
     int pk = w.pairs[i];
     if (!PairMaySplit(totals, pk)) continue;
     TDecomposition& d = found < kMjMaxStandardDecomps ? w.decomps[found] : scratch;
@@ -214,7 +234,14 @@ void MahjongDecompose(TMahjongEval* ctx) {
           break;
       }
     }
-    if (!ok || !StandardWalk(c, sink)) continue;
+    if (!ok) continue;
+    if (i == known) {
+      for (int j = 0; j < w.split_sets && ok; j++)
+        ok = sink.Add(w.split_kind[j], w.split_type[j], 0, w.split_fu[j]);
+      if (!ok) continue;
+    } else if (!StandardWalk(c, sink)) {
+      continue;
+    }
     found++;
   }
   int n = found < kMjMaxStandardDecomps ? found : kMjMaxStandardDecomps;
