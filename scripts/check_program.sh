@@ -43,3 +43,4 @@ if [ -f "$build/demo-headless.png" ] && [ -f "$build/demo-sdl.png" ]; then
     exit 1
   fi
 fi
+bash scripts/check_demo_mahjong.sh "$build"
