@@ -279,6 +279,29 @@ int DrawFrom(const int (&set)[N], int range, int n) {
   return DrawFromSet(set, int(N), range, n);
 }
 
+// A pair (triplet) of kind k when it has the tiles left, else one of class any.
+void PairOfOrAny(int k) {
+  if (k >= 0 && Left(k) >= 2)
+    SeedPutPair(k);
+  else
+    Pair(kPairAny);
+}
+void TripletOfOrAny(int k) {
+  if (k >= 0 && Left(k) >= 3)
+    SeedPutTriplet(k);
+  else
+    Triplet(kTripletAny);
+}
+// Two suits drawn until they differ.
+void TwoSuits(int* a, int* b) {
+  *a = *b = 0;
+  for (int i = 0; i < kSeedAttemptBound && *a == *b; i++) {
+    *a = R(3);
+    *b = R(3);
+  }
+  if (*a == *b) *b = (*a + 1) % 3;
+}
+
 // ---- Recipes -----------------------------------------------------------------------------------
 
 void FullFlush(int suit, bool rule) {
@@ -477,10 +500,15 @@ void SimpleRuns() {
   Pair(kPairSimple);
   Runs(4, kRunSimple);
 }
+void SeedPattern58() {
+  SimpleRuns();
+  Flags(1, 0);
+}
 void SeedPattern91();
 void SeedPattern86();
 
 #define TR_AS_HF {{1, TR}, {1, AS}, {1, HF}}
+#define DH_AR_TR_DR_TC {{1, DH}, {1, AR}, {1, TR}, {1, DR}, {1, TC}}
 
 const TCode kCodes[kSeedPatternCodes] = {
     /* 1 */ {false, {{1, TR}}, kKeep, kKeep},
@@ -543,12 +571,8 @@ const TCode kCodes[kSeedPatternCodes] = {
     {false,
      {{1,
        [] {
-         int a = 0, b = 0;
-         for (int i = 0; i < kSeedAttemptBound && a == b; i++) {
-           a = R(3);
-           b = R(3);
-         }
-         if (a == b) b = (a + 1) % 3;
+         int a, b;
+         TwoSuits(&a, &b);
          Pair(SuitClass(a));
          Runs(3, SuitClass(b));
          Triplet(SuitClass(a));
@@ -588,18 +612,12 @@ const TCode kCodes[kSeedPatternCodes] = {
     {false,
      {{1,
        [] {
-         int k = DrawFrom(kSetP29, 40, 0);
+         int k = DrawFrom(kSetP29, 40, 0);  // no count test: the pair comes first
          if (k >= 0)
            SeedPutPair(k);
          else
            Pair(kPairAny);
-         for (int i = 0; i < 2; i++) {
-           k = DrawFrom(kSetP29, 40, 3);
-           if (k >= 0)
-             SeedPutTriplet(k);
-           else
-             Triplet(kTripletAny);
-         }
+         for (int i = 0; i < 2; i++) TripletOfOrAny(DrawFrom(kSetP29, 40, 3));
          for (int i = 0; i < 2; i++) {
            int s = -1;
            for (int a = 0; a < kSeedAttemptBound && s < 0; a++) {
@@ -618,12 +636,8 @@ const TCode kCodes[kSeedPatternCodes] = {
     {false,
      {{1,
        [] {
-         int a = 0, b = 0;
-         for (int i = 0; i < kSeedAttemptBound && a == b; i++) {
-           a = R(3);
-           b = R(3);
-         }
-         if (a == b) b = (a + 1) % 3;
+         int a, b;
+         TwoSuits(&a, &b);
          Pair(SuitClass(a));
          Triplets(2, kTripletHonour);
          Runs(2, SuitClass(b));
@@ -715,58 +729,33 @@ const TCode kCodes[kSeedPatternCodes] = {
     /* 53 */ {true, {{1, [] { SeedPattern53(PickSeven, kSeedAttemptBound); }}}, 1, 1},
     /* 54 */ {false, {{1, DH}, {1, AR}, {1, TR}, {1, DR}}, kKeep, kKeep},
     /* 55 */ {true, {{1, [] { SeedPattern53(PickWhite, kChosenTries); }}}, 1, 1},
-    /* 56 */ {true, {{1, DH}, {1, AR}, {1, TR}, {1, DR}, {1, TC}}, kKeep, kKeep},
+    /* 56 */ {true, DH_AR_TR_DR_TC, kKeep, kKeep},
     /* 57 */ {true, {{1, [] { HalfFlushIn(2, false); }}}, 0, 1},
-    /* 58 */
-    {true,
-     {{1,
-       [] {
-         SimpleRuns();
-         Flags(1, 0);
-       }},
-      {1, TC}},
-     kKeep,
-     kKeep},
+    /* 58 */ {true, {{1, SeedPattern58}, {1, TC}}, kKeep, kKeep},
     /* 59 */ {true, {{1, ShapeThirteenOrphans}}, 0, 0},
-    /* 60 */ {false, {{1, DH}, {1, AR}, {1, TR}, {1, DR}, {1, TC}}, kKeep, kKeep},
+    /* 60 */ {false, DH_AR_TR_DR_TC, kKeep, kKeep},
     /* 61 */ {true, {{1, [] { SeedPattern53(PickCirclesOne, kChosenTries); }}}, 1, 1},
-    /* 62 */ {true, {{1, DH}, {1, AR}, {1, TR}, {1, DR}, {1, TC}}, 1, 0},
+    /* 62 */ {true, DH_AR_TR_DR_TC, 1, 0},
     /* 63 */
     {true,
      {{1,
        [] {
-         int k = DrawFrom(kSet63, 40, 2);
-         if (k >= 0)
-           SeedPutPair(k);
-         else
-           Pair(kPairAny);
-         k = DrawFrom(kSet63, 40, 3);
-         if (k >= 0)
-           SeedPutTriplet(k);
-         else
-           Triplet(kTripletAny);
+         PairOfOrAny(DrawFrom(kSet63, 40, 2));
+         TripletOfOrAny(DrawFrom(kSet63, 40, 3));
          Runs(2, kRunAny);
          Triplet(kTripletAny);
        }}},
      1,
      1},
-    /* 64 */ {false, {{1, DH}, {1, AR}, {1, TR}, {1, DR}, {1, TC}}, 1, 0},
-    /* 65 */ {false, {{1, DH}, {1, AR}, {1, TR}, {1, DR}, {1, TC}}, 1, 0},
+    /* 64 */ {false, DH_AR_TR_DR_TC, 1, 0},
+    /* 65 */ {false, DH_AR_TR_DR_TC, 1, 0},
     /* 66 */ {true, {{1, PS}}, 1, 1},
     /* 67 */
     {true,
      {{1,
        [] {
-         int k = Chance(1, 2) ? 15 : kKindRed;
-         if (Left(k) >= 2)
-           SeedPutPair(k);
-         else
-           Pair(kPairAny);
-         k = Chance(1, 2) ? 15 : kKindRed;
-         if (Left(k) >= 3)
-           SeedPutTriplet(k);
-         else
-           Triplet(kTripletAny);
+         PairOfOrAny(Chance(1, 2) ? 15 : kKindRed);
+         TripletOfOrAny(Chance(1, 2) ? 15 : kKindRed);
          Runs(2, kRunAny);
          Triplet(kTripletAny);
        }}},
@@ -774,16 +763,7 @@ const TCode kCodes[kSeedPatternCodes] = {
      1},
     /* 68 */ {false, {{2, HF}, {1, AR}, {1, DR}, {1, TC}}, kKeep, kKeep},
     /* 69 */ {true, {{1, SeedPattern69}}, 0, 1},
-    /* 70 */
-    {true,
-     {{1,
-       [] {
-         SimpleRuns();
-         Flags(1, 0);
-       }},
-      {1, TC}},
-     kKeep,
-     kKeep},
+    /* 70 */ {true, {{1, SeedPattern58}, {1, TC}}, kKeep, kKeep},
     /* 71 */ {true, {{1, DR}, {3, SP}}, 1, 0},
     /* 72 */ {true, {{1, AR}, {1, DR}, {1, OT}, {1, AS}}, 1, 0},
     /* 73 */ {true, {{1, AR}, {1, DR}, {1, AT}, {1, AS}}, 1, 0},
@@ -966,6 +946,7 @@ const TCode kCodes[kSeedPatternCodes] = {
 };
 
 #undef TR_AS_HF
+#undef DH_AR_TR_DR_TC
 
 void SeedPattern91() {
   const TAlt alts[] = {{1, AT}, {1, HF}, {1, DH}, {0, nullptr}};

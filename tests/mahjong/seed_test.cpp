@@ -194,6 +194,16 @@ TEST(MahjongSeed, TripletAndRunWidenTheirClassFromTheHundredthAttempt) {
   }
 }
 
+TEST(MahjongSeed, AlwaysOwnFlags) {
+  std::set<int> own = {35, 39, 53, 66, 67, 82};
+  for (int c : {48, 49, 50, 51, 55, 56, 57, 58, 59, 61, 62, 63, 85, 86, 87, 88, 89, 91, 92, 93})
+    own.insert(c);
+  for (int c = 69; c <= 80; c++) own.insert(c);
+  for (int c = 97; c <= 106; c++) own.insert(c);
+  for (int code = -1; code <= 108; code++)
+    EXPECT_EQ(SeedPatternAlwaysOwn(code), own.count(code) == 1) << "code " << code;
+}
+
 TEST(MahjongSeed, SortByWeightIsStableHighestFirst) {
   int32_t w[3] = {2, 5, 2}, p[3] = {0, 1, 2};
   SeedSortByWeight(w, p, 3);
