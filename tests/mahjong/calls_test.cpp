@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "mj_test_util.h"
+#include "platform/random.h"
 
 namespace {
 
@@ -294,6 +295,52 @@ TEST(MahjongCalls, ExhaustiveDrawSettlement) {
       EXPECT_EQ(S().com_score[p] - 250, c.com_delta[p]) << c.players << " players, com " << p;
     EXPECT_EQ(S().my_score - 250, c.own_delta) << c.players << " players";
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Every new command runs the bridge around its work; the kan test only loads.
+TEST(MahjongCalls, CommandsLoadAndStoreTheBridgedState) {
+  MjResetState();
+  MjVarStore store;
+  store.CreateAll();
+  store.SetInt("@M_maj_mode@GLOBAL", 4);
+  MahjongSetVarAccess(&store);
+  const size_t load = kMjBridgedVars, both = kMjBridgedVars + kMjStoredVars + kMjResultVars;
+  struct Case {
+    const char* name;
+    int32_t (*run)();
+    size_t lookups;
+  } cases[] = {
+      {"kan_check", [] { return MahjongCmdKanCheck(1); }, load},
+      {"reach_check", [] { return MahjongCmdReachCheck(); }, both},
+      {"kan", [] { return MahjongCmdKan(3, 10); }, both},
+      {"pon", [] { return MahjongCmdPon(3, 10); }, both},
+      {"chi", [] { return MahjongCmdChi(3, 10, 1); }, both},
+      {"furiten_check", [] { return MahjongCmdFuritenCheck(3); }, both},
+      {"tenpai_check", [] { return MahjongCmdTenpaiCheck(3); }, both},
+      {"exhaustive_draw", [] { return MahjongCmdExhaustiveDraw(); }, both},
+      {"com_seed_hands", [] { return MahjongCmdComSeedHands(); }, both},
+      {"com_tumo", [] { return MahjongCmdComTumo(0); }, both},
+      {"com_discard_slot", [] { return MahjongCmdComDiscardSlot(0); }, both},
+      {"com_discard", [] { return MahjongCmdComDiscard(0, 10); }, both},
+      {"com_rebuild_hand", [] { return MahjongCmdComRebuildHand(0); }, both},
+      {"com_restore_hand", [] { return MahjongCmdComRestoreHand(0); }, both},
+      {"com_pon", [] { return MahjongCmdComPon(0); }, both},
+      {"com_chi", [] { return MahjongCmdComChi(0); }, both},
+  };
+  RandomSeed(3);
+  MahjongCmdWallShuffle();
+  for (const Case& c : cases) {
+    store.lookups.clear();
+    c.run();
+    EXPECT_EQ(store.lookups.size(), c.lookups) << c.name;
+  }
+  // The seeding's results reach the script.
+  EXPECT_TRUE(KindExists(store.Array("@M_com_end#@GLOBAL")[0]));
+  MahjongSetVarAccess(nullptr);
 }
 
 }  // namespace

@@ -315,6 +315,20 @@ TEST(MahjongSeed, PatternEdgeCases) {
   EXPECT_NEAR(double(shifted) / code14, 0.25, 0.04);
 }
 
+// Code 61: a pair any of circles one leaves too few for the chosen triplet; after nine tries of
+// circles one a random kind with three tiles left takes its place.
+TEST(MahjongSeed, Code61FallsBackToARandomTriplet) {
+  StartSeeding(4);
+  // Pair any first (1), the pair 11, then the triplet draw 5, runs 1-2-3 twice, triplet 9.
+  MjScriptedRandom rnd({1, 11, 5, 0, 0, 9}, 0);
+  SeedPatternOwn(61);
+  EXPECT_EQ(std::vector<int32_t>(Work().kinds, Work().kinds + 14),
+            (std::vector<int32_t>{11, 11, 5, 5, 5, 1, 2, 3, 1, 2, 3, 9, 9, 9}));
+  EXPECT_EQ(rnd.taken(), 6);
+  EXPECT_EQ(Work().riichi, 1);
+  EXPECT_EQ(Work().calls, 1);
+}
+
 // Shape 10 with three players: every draw of characters fails, and after 100 failures the target
 // is still completed (never left with empty entries).
 TEST(MahjongSeed, Code104ShapeTenAlwaysCompletes) {
