@@ -9,8 +9,10 @@ TMahjongWinWork& Work() { return MahjongModule().win; }
 
 void BuildPairs(const int32_t counts[40], int32_t pairs[8]) {
   int n = 0;
-  for (int k = 1; k < kMjKinds && n < 7; k++)
-    if (counts[k] >= 2) pairs[n++] = k;
+  for (int k = 1; k < kMjKinds && n < 7; k++) {
+    pairs[n] = k;  // kept only when the kind is held twice
+    n += counts[k] >= 2;
+  }
   for (int i = n; i < 8; i++) pairs[i] = 0;
 }
 
