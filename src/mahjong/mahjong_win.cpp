@@ -128,6 +128,8 @@ bool PairMaySplit(const TSuitTotals& t, int pair_kind) {
 // Whether some pair candidate splits; the first split found goes to the work tables.
 bool IsStandard(TMahjongWinWork& w) {
   TSuitTotals totals = SuitTotals(w.counts);
+  std::memcpy(w.suit_totals, totals.n, sizeof(totals.n));
+  w.totals_usable = totals.usable ? 1 : -1;
   for (int i = 0; i < 8 && w.pairs[i] != 0; i++) {
     if (!PairMaySplit(totals, w.pairs[i])) continue;
     int32_t c[40];
@@ -202,8 +204,14 @@ void MahjongDecompose(TMahjongEval* ctx) {
   TMahjongWinWork& w = Work();
   TDecomposition scratch;
   int found = 0;
-  TSuitTotals totals = SuitTotals(w.counts);
   int known = w.split_pair;  // candidates before it are known to fail
+  TSuitTotals totals;
+  if (known >= 0) {
+    totals.usable = w.totals_usable > 0;
+    std::memcpy(totals.n, w.suit_totals, sizeof(totals.n));
+  } else {
+    totals = SuitTotals(w.counts);
+  }
   for (int i = known < 0 ? 0 : known; i < 8 && w.pairs[i] != 0; i++) {
     int pk = w.pairs[i];
     if (!PairMaySplit(totals, pk)) continue;

@@ -44,6 +44,10 @@ struct TMahjongWinWork {
   int32_t split_kind[4];
   int32_t split_type[4];
   int32_t split_fu[4];
+  // Tiles per suit and of the honours in the counts, with `split_pair`'s validity: -1 when the
+  // counts hold a tile of a non-kind (the totals then say nothing).
+  int32_t suit_totals[4];
+  int32_t totals_usable;
 };
 
 // Counts the concealed tiles of a hand per kind (the walk ends at the first non-tile).
