@@ -1,6 +1,6 @@
 // Body of the fuzz target for the mahjong commands over script-owned state, shared with the
 // test that replays its seed corpus. Scripts may put any values into the bridged variables, so
-// the input fills the module's copies of them (one byte per int: small numbers, tile ids, 600),
+// the input sets the module's copies of them (small numbers, tile ids, 600),
 // then runs the calls, the computer players and the seeding on them. Every command must finish,
 // and the wall must stay consistent (its counts agree with its undrawn tiles).
 #pragma once
@@ -37,10 +37,15 @@ inline void FuzzMahjongOne(const uint8_t* data, size_t size) {
   int players = size > 0 ? data[0] % 5 + 1 : 4;  // 1 and 5 are outside the contract
   s.maj_mode = 4;
   MahjongWallShuffle();
-  // The state's ints, in field order; the wall stays as shuffled.
+  // The state's ints: every group of three bytes after the first names an int of the state (two
+  // bytes, little-endian, modulo the number of ints) and gives its value (one byte), so that
+  // short inputs reach every field. The wall stays as shuffled.
   int32_t* ints = reinterpret_cast<int32_t*>(&s);
   size_t n = sizeof(TMahjongState) / sizeof(int32_t);
-  for (size_t i = 0; i + 1 < size && i < n; i++) ints[i] = FuzzMahjongValue(data[i + 1]);
+  for (size_t i = 1; i + 2 < size; i += 3) {
+    size_t at = (size_t(data[i]) | size_t(data[i + 1]) << 8) % n;
+    ints[at] = FuzzMahjongValue(data[i + 2]);
+  }
   s.maj_mode = players;
   int32_t tile = s.last_sute;
   for (int round = 0; round < 2; round++) {

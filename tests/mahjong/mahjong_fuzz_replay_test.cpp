@@ -8,22 +8,27 @@
 
 namespace {
 
-// A seed that fills the start of the state from one repeated byte pattern.
-std::string Pattern(char first, const std::string& unit, size_t length) {
-  std::string s(1, first);
-  while (s.size() < length) s += unit;
+// A seed that sets `count` ints from `first` on, `step` apart, to the values of `unit` in turn.
+std::string Fill(char players, size_t first, size_t count, size_t step, const std::string& unit) {
+  std::string s(1, players);
+  for (size_t i = 0; i < count; i++) {
+    size_t at = first + i * step;
+    s += char(at & 0xFF);
+    s += char(at >> 8);
+    s += unit[i % unit.size()];
+  }
   return s;
 }
 
 TEST(FuzzReplay, MahjongCommandSeeds) {
   const std::vector<std::string> seeds = {
       "",
-      std::string("\x03", 1),                          // 4 players, state from zeros
-      Pattern('\x02', "\x87\x88\x89\x8A", 600),        // 3 players, tile ids everywhere
-      Pattern('\x01', "\x09\x0A\x0C\x07", 900),        // 2 players, small kinds and flags
-      Pattern('\x03', "\x7F\x00\x0C\x8F\x07", 4000),   // 600, -8, flags, ids
-      Pattern('\x04', "\xFF\x80\x08\x09", 4000),       // 5 players: outside the contract
-      Pattern('\x00', "\x0B", 4000),                   // 1 player: outside the contract
+      std::string("\x03", 1),                                // 4 players, state from zeros
+      Fill('\x02', 1, 300, 1, "\x87\x88\x89\x8A"),            // 3 players, tile ids
+      Fill('\x01', 0, 400, 2, "\x09\x0A\x0C\x07"),            // 2 players, kinds and flags
+      Fill('\x03', 0, 900, 1, std::string("\x7F\x00\x0C\x8F\x07", 5)),  // 600, -8, ids
+      Fill('\x04', 0, 900, 1, "\xFF\x80\x08\x09"),            // 5 players: outside the contract
+      Fill('\x00', 200, 500, 1, "\x0B"),                     // 1 player: outside the contract
   };
   for (const std::string& s : seeds) FuzzMahjongOne(reinterpret_cast<const uint8_t*>(s.data()), s.size());
   SUCCEED();
