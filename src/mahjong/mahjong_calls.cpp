@@ -118,7 +118,7 @@ int32_t MeldKan(int32_t* tiles, int32_t* meld_flags, int32_t* called_from, int32
   int k = TileKind(tile);
   int m = MahjongMeldSlots(meld_flags);
   int pon = -1;
-  for (int g = 0; g < m && g <= 12; g += 3)
+  for (int g = 0; g < m && g <= 12 && pon < 0; g += 3)
     if (meld_flags[g] == kMeldPon && KindOfSlot(tiles, g) == k) pon = g;
   bool on_discard = tiles[kMjDrawnSlot] == kMjEmptySlot;
   // The tiles the kan needs must be in the hand: the fourth for an added kan, four concealed
