@@ -111,21 +111,6 @@ TEST_F(SaveThumbs, MakeThumbnailReducesOntoTheTargetAndMakesItsAlphaOpaque) {
   EXPECT_NE(std::string(VmLastErrorText()).find("24Bit"), std::string::npos);
 }
 
-// The virtual memory the process maps now (kB, from /proc/self/status).
-long VmSizeKb() {
-  std::ifstream in("/proc/self/status");
-  std::string key;
-  long kb = -1;
-  while (in >> key) {
-    if (key == "VmSize:") {
-      in >> kb;
-      break;
-    }
-    in.ignore(1 << 16, '\n');
-  }
-  return kb;
-}
-
 TEST_F(SaveThumbs, ASlotsThumbnailLargerThanItsFileIsRefusedBeforeRoomIsMadeForIt) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer maps more memory than the limit below allows";
@@ -140,7 +125,12 @@ TEST_F(SaveThumbs, ASlotsThumbnailLargerThanItsFileIsRefusedBeforeRoomIsMadeForI
   SaveWr32(&file, kSaveOffThumbH, 9000);
   ASSERT_TRUE(TestWriteFile(SlotPath(8), file));
   int32_t dst = page_create(5, 5);
-  long vm_kb = VmSizeKb();
+  // The virtual memory the process maps now (kB).
+  long vm_kb = -1;
+  std::ifstream status("/proc/self/status");
+  for (std::string key; status >> key && vm_kb < 0;) {
+    if (key == "VmSize:") status >> vm_kb;
+  }
   ASSERT_GT(vm_kb, 0);
   int r = TestRunInChild([&] {
     // Room for 64 MB more: the claimed thumbnail does not fit.
