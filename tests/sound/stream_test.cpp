@@ -3,6 +3,7 @@
 // and the feeder thread on the real clock with requests from the main thread.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -422,6 +423,40 @@ TEST_F(StreamTest, DeviceReleasedUnderPlayingStreams) {
   ASSERT_EQ(DsInit(), 0);
   Pass();  // its buffer went with the old device: the stream ends, nothing is touched
   EXPECT_EQ(StreamStatus(id), 0);
+  EXPECT_EQ(StreamCount(), 0);
+}
+
+// A release of the device from the main thread while the feeder thread is in a pass (it holds
+// the feeder lock) must not free the buffers under it; the generation moves on at the release,
+// so a buffer of the old output never passes for one of the next.
+TEST_F(StreamTest, DeviceReleaseWaitsForTheFeedersPass) {
+  Wav("a.wav", 5000);
+  int id = StreamStart("a.wav", 1000, 1);
+  StreamFeederPass();
+  ASSERT_NE(StreamFind(id)->buffer, nullptr);
+  uint32_t generation = DsGeneration();
+  std::atomic<bool> locked{false}, released{false}, go{false};
+  std::thread feeder([&] {
+    StreamFeederLock();
+    locked = true;
+    while (!go) std::this_thread::yield();
+    // Still in the pass: the stream's buffer is there to be worked on.
+    EXPECT_FALSE(released.load());
+    EXPECT_TRUE(DsBufferWrite(StreamFind(id)->buffer, 0, "\0\0", 2));
+    StreamFeederUnlock();
+  });
+  while (!locked) std::this_thread::yield();
+  std::thread main_side([&] {
+    DsRelease();
+    released = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  go = true;
+  feeder.join();
+  main_side.join();
+  EXPECT_TRUE(released.load());
+  EXPECT_NE(DsGeneration(), generation);
+  StreamStopAll();
   EXPECT_EQ(StreamCount(), 0);
 }
 
