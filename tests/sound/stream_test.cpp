@@ -433,7 +433,8 @@ TEST_F(StreamTest, DeviceReleaseWaitsForTheFeedersPass) {
   Wav("a.wav", 5000);
   int id = StreamStart("a.wav", 1000, 1);
   StreamFeederPass();
-  ASSERT_NE(StreamFind(id)->buffer, nullptr);
+  TDsBuffer* buffer = StreamFind(id)->buffer;
+  ASSERT_NE(buffer, nullptr);
   uint32_t generation = DsGeneration();
   std::atomic<bool> locked{false}, released{false}, go{false};
   std::thread feeder([&] {
@@ -442,7 +443,7 @@ TEST_F(StreamTest, DeviceReleaseWaitsForTheFeedersPass) {
     while (!go) std::this_thread::yield();
     // Still in the pass: the stream's buffer is there to be worked on.
     EXPECT_FALSE(released.load());
-    EXPECT_TRUE(DsBufferWrite(StreamFind(id)->buffer, 0, "\0\0", 2));
+    EXPECT_TRUE(DsBufferWrite(buffer, 0, "\0\0", 2));
     StreamFeederUnlock();
   });
   while (!locked) std::this_thread::yield();
