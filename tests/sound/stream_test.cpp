@@ -192,6 +192,25 @@ TEST_F(StreamTest, QueuedReplacementWaitsForTheLoopPart) {
   EXPECT_EQ(StreamCount(), 0);
 }
 
+// A replacement whose format the ring cannot take ends the stream; the ring keeps its own
+// format, so the silence written until the end is that of 16-bit samples, not 8-bit ones.
+TEST_F(StreamTest, ReplacementInAnotherFormatEndsWithTheRingsSilence) {
+  Wav("a.wav", 400);
+  ASSERT_TRUE(TestWriteFile(FsJoin(dir_, "b.wav"), ds::WavPcm(ds::Tone(440, 8000, 22050, 1, 22050), 22050, 1, 8)));
+  int id = StreamStart("a.wav", 1000, 1);
+  StreamFeederPass();
+  StreamReplace(id, "b.wav", "", 1);
+  for (int i = 0; i < 10 && StreamFind(id) && StreamFind(id)->name != "b.wav"; i++) Pass();
+  TStream* s = StreamFind(id);
+  ASSERT_NE(s, nullptr);
+  ASSERT_EQ(s->name, "b.wav");
+  EXPECT_EQ(s->output.bits_per_sample, 16);
+  EXPECT_EQ(s->output.avg_bytes_per_sec, 44100u);
+  EXPECT_NE(s->stop_time, 0u);
+  for (int i = 0; i < 100 && StreamStatus(id) != 0; i++) Pass();
+  EXPECT_EQ(StreamStatus(id), 0);
+}
+
 TEST_F(StreamTest, AdpcmAndEightBitFiles) {
   // MS ADPCM, 512-byte blocks of 1,012 samples: input chunks of 8,704 bytes (17 blocks), each
   // decoded to 34,408 bytes; a new stream writes two, the pass's refill one more.
