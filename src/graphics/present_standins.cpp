@@ -1,8 +1,5 @@
-// STAND-INS for the full-screen display-mode search and the movie player (see
+// STAND-IN for the movie player (see
 // present_standins.h). Replaced when those areas are built.
 #include "graphics/present_standins.h"
-
-int32_t DisplayModeWidth(int32_t w, int32_t) { return w; }
-int32_t DisplayModeHeight(int32_t, int32_t h) { return h; }
 
 void MovieExcludePaint() {}

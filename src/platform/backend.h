@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <vector>
+
+#include "platform/display.h"
 
 #include "platform/window.h"
 
@@ -29,6 +32,20 @@ class PlatformBackendImpl {
   virtual bool ClipboardSet(const std::string& utf8) = 0;
   virtual bool ClipboardGet(std::string* utf8) = 0;
   virtual void DesktopSize(int* w, int* h) = 0;
+  // Display modes and full screen (platform/display.h). The defaults are headless: the common
+  // code's fixed mode list, every request granted.
+  virtual bool DisplayModes(std::vector<PlatformDisplayMode>*) { return false; }
+  virtual bool FullScreenEnter(int, int, int, int, bool) { return true; }
+  virtual bool FullScreenLeave() { return true; }
+  virtual void WindowSetTopmost(bool) {}
+  virtual bool WindowPosition(int*, int*) { return false; }
+  virtual void WindowMove(int, int) {}
+  virtual bool CursorPos(int*, int*) { return false; }
+  virtual bool WindowHasFocus() { return true; }
+  virtual void WindowAcceptDrops(bool) {}
+  virtual void ImeEnable(bool) {}
+  // Modal text entry (platform/textentry.h): false when the backend cannot show one.
+  virtual bool TextEntry(const std::string&, const std::string&, const std::string&, std::string*) { return false; }
 };
 
 // Backend factories.

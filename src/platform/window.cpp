@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "platform/backend.h"
+#include "platform/process.h"
 #include "platform/cp932.h"
 #include "platform/winmsg.h"
 
@@ -117,6 +118,8 @@ void PlatformPostMessage(uint32_t id, uint64_t wparam, int64_t lparam) {
 bool PlatformPeekMessage(PlatformMsg* out) {
   std::deque<PlatformMsg> native;
   PlatformBackendImplGet()->PollEvents(native);
+  // A termination signal asks for the end of the session once, ahead of everything else.
+  if (PlatformTermSignalTake()) native.push_front(PlatformMsg{WM_ENDSESSION, 1, 0});
   std::lock_guard<std::mutex> lock(g_queue_lock);
   for (auto& m : native) g_win.queue.push_back(m);
   if (g_win.queue.empty()) {

@@ -12,6 +12,7 @@ void ThreadCommandsRegister();
 void GraphicsCommandsRegister();
 void MahjongCommandsRegister();
 void SysFileCommandsRegister();
+void SystemCommandsRegister();
 
 void VmRegisterAllCommands() {
   CoreCommandsRegister();
@@ -25,4 +26,5 @@ void VmRegisterAllCommands() {
   GraphicsCommandsRegister();
   MahjongCommandsRegister();
   SysFileCommandsRegister();
+  SystemCommandsRegister();
 }

@@ -1,7 +1,6 @@
 // Stand-ins for the input and screen services of the inline commands (see dispatch_standins.h).
 #include "script/dispatch_standins.h"
 
-#include "shell/standins.h"
 
 namespace {
 struct InputStandin {
@@ -24,7 +23,6 @@ void InputSetMousePos(int x, int y) {
 }
 void InputMoveCursor(int x, int y) { InputSetMousePos(x, y); }
 int InputCursorInClient() { return 0; }
-int IsFullScreen() { return FsMenuIsFullScreen(); }
 void InputStandinReset() { g_input = InputStandin{}; }
 void InputStandinMousePos(int* x, int* y) {
   *x = g_input.mouse_x;

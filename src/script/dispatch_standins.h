@@ -13,7 +13,6 @@ void CursorHide();
 void InputSetMousePos(int x, int y);  // client coordinates
 void InputMoveCursor(int x, int y);
 int InputCursorInClient();  // no pointer is known here: 0
-int IsFullScreen();
 // Back to unlocked input and a shown cursor at 0, 0 (tests, run reset).
 void InputStandinReset();
 // The last position set (tests).

@@ -29,6 +29,7 @@ void NoText(const char*, int) {}
 int SettingsAggSkip() { return EnvGetInt("AGGSKIP", 0); }
 void NoFullScreen(int) {}
 int NoAccept(int) { return 0; }
+void EndRun() { g_vm.break_flag = true; }
 
 // Read marks without the read-mark area: names of objects loaded with lines, no records.
 std::set<std::string>& SeenObjects() {
@@ -77,6 +78,8 @@ TVmHooks MakeDefaults() {
   h.eternal_load = EternalCreateEmpty;
   h.menu_refresh = Nothing;
   h.full_screen_set = NoFullScreen;
+  h.is_full_screen = Zero;
+  h.system_end = EndRun;
   h.sys_event_accept = NoAccept;
   h.sys_event_request = NoRequest;
   h.movie_close = Nothing;

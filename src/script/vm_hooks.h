@@ -58,6 +58,9 @@ struct TVmHooks {
   void (*menu_refresh)();
   // Screen mode requests and the return to the title.
   void (*full_screen_set)(int on);
+  int (*is_full_screen)();
+  // The system-end command: the orderly end of the program (default: the run ends).
+  void (*system_end)();
   int (*sys_event_accept)(int event);
   void (*sys_event_request)(int event);
   void (*movie_close)();

@@ -14,10 +14,6 @@
 #include "shell/shutdown.h"
 #include "shell/user_settings.h"
 
-namespace {
-int g_full_screen = 0;
-}  // namespace
-
 
 // Without the script compiler link there is nothing to recompile: the object loads as it is.
 void LoadObject(const char*) {}
@@ -25,38 +21,36 @@ void LoadObject(const char*) {}
 int SaveFileLoad() { return 0; }
 int SaveMessageFlag() { return 0; }
 void SaveSoundRestore() {}
-void SetFitMode(int) {}
-void FullScreenReapply() {}
-void FullScreenSet(int full_screen) { g_full_screen = full_screen ? 1 : 0; }
-int FsMenuIsFullScreen() { return g_full_screen; }
-void FsMenuSetFullScreen(int full_screen) { g_full_screen = full_screen ? 1 : 0; }
-void WindowSetup(int width, int height, int) { PlatformWindowSetClientSize(width, height); }
-void SetReductionMode(int) {}
-void SetDisplayModeRow(int) {}
-void SetDisplayModeWidth(int) {}
-void SetDisplayModeHeight(int) {}
-void SetFullScreenBits(int, int) {}
-void ScreenToWindowCallback() { FullScreenSet(0); }
-void ScreenToFullCallback() { FullScreenSet(1); }
-void FsMenuHeightInit() {}
-int MainWndHandler(TWindow, uint32_t msg, uint64_t, int64_t) {
-  if (msg != WM_CLOSE) return 0;
-  // Until the window handler with its confirmation lands, closing the window ends the program
-  // in order, so that the settings are written and the crash flag is cleared.
-  SaveSettingsAtExit();
-  ExecOut();
-  ObjectFreeAll();
-  KATAZUKE();
-  PostQuitMessage(0);
+// Until the save files land nothing can be written: the write says so and fails, so that no
+// caller reports a save that did not happen.
+int SaveFileWrite(const char*) {
+  ErrorBoxText(Cp932Lit("ファイルの書き込みでエラーが発生しました"));
+  return -1;
+}
+void SaveSetLoadPath(const char*) {}
+void SaveSetJustLoaded(int) {}
+const char* SaveImageTitle() { return ""; }
+// Without the file dialog no file is chosen: the same as a cancel.
+int SaveByNameDialog(char* out, size_t out_len, int, const char*) {
+  if (out && out_len) out[0] = 0;
   return 1;
 }
-void MenuRefresh() {}
-void MenuCheckItem(int, bool) {}
+void SpeedConfigDialog() {}
+void VolumeConfigDialog() {}
+void VoiceSetupDialog() {}
+void SelFontDialog() {}
+void ExtraSetupDialog() {}
+int ShellDialogOpen(const char* template_name) {
+  std::fprintf(stderr, "zolvak: the dialog %s is not available yet\n", template_name ? template_name : "");
+  return -1;
+}
+void CaptureScreenDialog() {}
 void InputInit() {}
 void InputSetCapsLock(int) {}
 void InputSetSpaceMode(int) {}
 void JoystickSetDevice(int) {}
-void ImeDisable() {}
+// The confirm button comes with the keyboard area.
+void InputSimulatePress() {}
 void MovieSetMethod(int) {}
 void MovieClose() {}
 void FontCachePrebuild() {}
@@ -72,3 +66,7 @@ void TitleTrace(const char* text) {
   if (RunModeGet() != 1 && text) PlatformWindowSetTitle(text);
 }
 void DebuggerConnect(const char*) {}
+void RememberScriptLine(const char*, int) {}
+void OpenScriptInEditor() {}
+// Without the compiler link a dropped source is not compiled: the compiler's failure message.
+void CompileDroppedScript(const char*) { PlatformPostMessage(WM_ZOLVAK_COMPILE_FAILED, 0, 0); }

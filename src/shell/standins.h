@@ -2,6 +2,7 @@
 // working behaviour. When an area lands it declares the function in its own header, and the
 // line here and its body in standins.cpp go (a second definition fails to link, loudly).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "base/window.h"
@@ -15,31 +16,33 @@ void LoadObject(const char* name);
 int SaveFileLoad();
 int SaveMessageFlag();
 void SaveSoundRestore();
-// Window and full-screen modes.
-void SetFitMode(int mode);
-void FullScreenReapply();
-void FullScreenSet(int full_screen);
-int FsMenuIsFullScreen();
-void FsMenuSetFullScreen(int full_screen);
-void WindowSetup(int width, int height, int development);
-void SetReductionMode(int mode);
-void SetDisplayModeRow(int row);
-void SetDisplayModeWidth(int width);
-void SetDisplayModeHeight(int height);
-void SetFullScreenBits(int frequency, int bits);
-void ScreenToWindowCallback();
-void ScreenToFullCallback();
-void FsMenuHeightInit();
-// Main window handler and menu.
-int MainWndHandler(TWindow window, uint32_t msg, uint64_t wparam, int64_t lparam);
-void MenuRefresh();
-void MenuCheckItem(int id, bool checked);
+// Writes the save image to the path (0 written; otherwise the failure has been reported).
+int SaveFileWrite(const char* path);
+// The path the next load reads, and the just-loaded flag of the save module.
+void SaveSetLoadPath(const char* path);
+void SaveSetJustLoaded(int flag);
+// The title of the save image.
+const char* SaveImageTitle();
+// Load/save file dialog: 0 with the chosen path in out, 1 when cancelled or failed.
+int SaveByNameDialog(char* out, size_t out_len, int mode, const char* title);
+// Settings and information dialogs.
+void SpeedConfigDialog();
+void VolumeConfigDialog();
+void VoiceSetupDialog();
+void SelFontDialog();
+void ExtraSetupDialog();
+// Opens a dialog of the resources by template name (about, screen options, user support);
+// -1 when it cannot be shown.
+int ShellDialogOpen(const char* template_name);
+// Screen capture dialog.
+void CaptureScreenDialog();
 // Input.
 void InputInit();
 void InputSetCapsLock(int on);
 void InputSetSpaceMode(int mode);
 void JoystickSetDevice(int device);
-void ImeDisable();
+// A press of the confirm button as the keyboard would give it (the skip keys start with one).
+void InputSimulatePress();
 // Movies.
 void MovieSetMethod(int method);
 void MovieClose();
@@ -56,4 +59,8 @@ void SoundRescaleVoice(int volume);
 void SoundRescaleMusic(int volume);
 // Development tools and the debugger link.
 void TitleTrace(const char* text);
+// The script line the about box reported, for the editor key.
+void RememberScriptLine(const char* object, int line);
+void OpenScriptInEditor();
+void CompileDroppedScript(const char* name);
 void DebuggerConnect(const char* command_line);

@@ -37,13 +37,19 @@
 #include "script/object.h"
 #include "script/read_marks.h"
 #include "script/save_root.h"
+#include "script/sys_event_state.h"
 #include "script/thread.h"
 #include "script/value.h"
 #include "script/vm_clock.h"
 #include "script/vm_clock.h"
 #include "script/vm_hooks.h"
 #include "shell/shutdown.h"
+#include "shell/main_window.h"
+#include "shell/menu_model.h"
+#include "shell/screen_modes.h"
+#include "shell/shell_ui.h"
 #include "shell/standins.h"
+#include "shell/system_commands.h"
 #include "shell/user_settings.h"
 
 namespace {
@@ -177,6 +183,7 @@ void CountingFrameCompose() {
 // (The script hooks that are not kept go in VmResetRun itself; the message state comes with the
 // message output.)
 void ResetRunServices() {
+  SysEventStateReset();
   ReadMarkLoad();
   InputInit();
   ScreenOffsetReset();
@@ -449,6 +456,7 @@ int WinMain(const TStartupArgs& args) {
   // 16-19. Window set-up values, hooks, start-up registry values.
   g_startup.client_w = EnvClientWidth();
   g_startup.client_h = EnvClientHeight();
+  ShellUiInstall();
   HookAdd(MainWndHandler);
   PresentInit();
   PresentSetFrontPage(nullptr);
@@ -503,6 +511,7 @@ int WinMain(const TStartupArgs& args) {
     PlatformExit(-1);
   }
   MainWndSet(1);
+  ShellUiWindowReady();
   MovieMethodAtStart();
   SetFullScreenFit(-1);
   if (EnvLoadSaveDisable() == 0) {
@@ -541,8 +550,6 @@ int WinMain(const TStartupArgs& args) {
   VmHooks().reset_run_services = ResetRunServices;
   VmHooks().pump_messages = PumpMessagesOncePerPass;
   VmHooks().sleep = PassSleep;
-  VmHooks().menu_refresh = MenuRefresh;
-  VmHooks().full_screen_set = FullScreenSet;
   VmHooks().movie_close = MovieClose;
   ClockInput().unlock = InputUnlock;
   ClockInput().cursor_show = CursorShow;

@@ -8,6 +8,8 @@
 #include "base/registry.h"
 #include "script/error.h"
 #include "script/vm_clock.h"
+#include "shell/menu_model.h"
+#include "shell/screen_modes.h"
 #include "shell/standins.h"
 
 namespace {

@@ -17,6 +17,9 @@
 #include "script/dispatch_standins.h"
 #include "graphics/page.h"
 #include "mahjong/mahjong.h"
+#include "script/vm_hooks.h"
+#include "shell/screen_modes.h"
+#include "shell/shutdown.h"
 #include "shell/standins.h"
 
 namespace {
@@ -65,10 +68,15 @@ class DispatchTest : public VmTest {
   void SetUp() override {
     VmTest::SetUp();
     InputStandinReset();
-    FsMenuSetFullScreen(0);
+    // The screen commands and the system end reach the shell through the machine's hooks.
+    ScreenModesReset();
+    VmHooks().full_screen_set = FullScreenSet;
+    VmHooks().is_full_screen = IsFullScreen;
+    VmHooks().system_end = [] { ShellSystemEnd(); };
   }
   void TearDown() override {
     InputStandinReset();
+    ScreenModesReset();
     VmTest::TearDown();
   }
 };
@@ -119,15 +127,15 @@ TEST_F(DispatchTest, RegistrationRefusesKeysOutsideTheTableAndWrongKinds) {
   };
   int before = VmCommandRefusedCount();
   EXPECT_FALSE(VmCommandRegister(0x12345678u, VmCommandKind::Call, fn));         // not listed
-  EXPECT_FALSE(VmCommandRegister(Key("get_reprot_no_voice"), VmCommandKind::Wait, fn));  // listed as call
-  EXPECT_FALSE(VmCommandRegister(Key("get_reprot_no_voice"), VmCommandKind::Call, nullptr));
-  EXPECT_FALSE(VmCommandRegisterExtra(Key("get_reprot_no_voice"), VmCommandKind::Call, fn));  // a table key
+  EXPECT_FALSE(VmCommandRegister(Key("voice_setup_labels"), VmCommandKind::Wait, fn));  // listed as call
+  EXPECT_FALSE(VmCommandRegister(Key("voice_setup_labels"), VmCommandKind::Call, nullptr));
+  EXPECT_FALSE(VmCommandRegisterExtra(Key("voice_setup_labels"), VmCommandKind::Call, fn));  // a table key
   EXPECT_EQ(VmCommandRefusedCount(), before + 4);
-  EXPECT_EQ(VmCommandFind(Key("get_reprot_no_voice"))->fn, nullptr);
-  EXPECT_TRUE(VmCommandRegister(Key("get_reprot_no_voice"), VmCommandKind::Call, fn));
-  EXPECT_EQ(VmCommandFind(Key("get_reprot_no_voice"))->fn, fn);
+  EXPECT_EQ(VmCommandFind(Key("voice_setup_labels"))->fn, nullptr);
+  EXPECT_TRUE(VmCommandRegister(Key("voice_setup_labels"), VmCommandKind::Call, fn));
+  EXPECT_EQ(VmCommandFind(Key("voice_setup_labels"))->fn, fn);
   VmCommandsReset();
-  EXPECT_EQ(VmCommandFind(Key("get_reprot_no_voice"))->fn, nullptr);
+  EXPECT_EQ(VmCommandFind(Key("voice_setup_labels"))->fn, nullptr);
 }
 
 namespace {
