@@ -270,6 +270,10 @@ int MainWndHandler(TWindow, uint32_t msg, uint64_t wparam, int64_t) {
       g_wnd.compile_done = 1;
       return 0;
     case WM_ZOLVAK_DEBUGGER_QUIT: ShellEndFromHandler(true); return 1;
+    case WM_ENDSESSION:
+      // A termination signal: the orderly end without a question, as the debugger's quit.
+      ShellEndFromHandler(true);
+      return 1;
     default: return 0;
   }
 }

@@ -170,14 +170,25 @@ int MenuRefresh() {
   return 1;
 }
 
-bool MenuRemoveItem(uint32_t id) { return RemoveIn(g_root, id); }
+// Every change reaches the shown bar at once (the bar is small; popups show the model too).
+bool MenuRemoveItem(uint32_t id) {
+  bool removed = RemoveIn(g_root, id);
+  if (removed) MenuDrawBar();
+  return removed;
+}
 
 void MenuGrayItem(uint32_t id, bool grayed) {
-  if (PlatformMenuNode* n = FindIn(g_root, id)) n->grayed = grayed;
+  PlatformMenuNode* n = FindIn(g_root, id);
+  if (!n || n->grayed == grayed) return;
+  n->grayed = grayed;
+  MenuDrawBar();
 }
 
 void MenuCheckItem(int id, bool checked) {
-  if (PlatformMenuNode* n = FindIn(g_root, static_cast<uint32_t>(id))) n->checked = checked;
+  PlatformMenuNode* n = FindIn(g_root, static_cast<uint32_t>(id));
+  if (!n || n->checked == checked) return;
+  n->checked = checked;
+  MenuDrawBar();
 }
 
 void MenuDrawBar() { PlatformMenuSet(g_root); }
