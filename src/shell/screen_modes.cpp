@@ -187,7 +187,8 @@ TDisplayModeChoice DisplayModeSearch(const std::vector<PlatformDisplayMode>& mod
 
 TFitResult ScreenFitCompute(int fit, int reduction, int gw, int gh, int mw, int mh) {
   TFitResult r;
-  if (gw <= 0 || gh <= 0) return r;
+  // Without a game or a mode size there is nothing to fit (a failed probe keeps the picture 1:1).
+  if (gw <= 0 || gh <= 0 || mw <= 0 || mh <= 0) return r;
   if (fit == 0 && reduction != 0) fit = 1;
   int64_t e = std::min(int64_t(mw) * 50 / gw, int64_t(mh) * 50 / gh);
   int64_t f = int64_t(mh) * 50 / gh;
