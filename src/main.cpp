@@ -8,10 +8,12 @@
 #include "graphics/present.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
+#include "platform/menubar.h"
 #include "platform/msgbox.h"
 #include "platform/platform.h"
 #include "platform/process.h"
 #include "platform/window.h"
+#include "shell/screen_modes.h"
 #include "shell/shutdown.h"
 #include "shell/startup.h"
 
@@ -19,6 +21,10 @@ namespace {
 
 long g_frames_left = -1;
 std::string g_screenshot;
+std::string g_window_shot;
+bool g_open_menu = false;
+bool g_full_screen = false;
+bool g_first_frame = true;
 
 void Usage() {
   std::puts(
@@ -27,17 +33,29 @@ void Usage() {
       "  --headless         run without a window (chosen by itself when there is no display)\n"
       "  --frames N         run N frames on a virtual clock, then end in order\n"
       "  --screenshot FILE  with --frames: write the last frame to FILE as PNG\n"
+      "  --window-shot FILE with --frames: write what the window shows (menu bar included)\n"
+      "  --open-menu        open the menu bar's first menu at the first frame, as Alt does\n"
+      "  --full-screen      switch to full screen at the first frame, as F4 does\n"
       "  --help             show this text\n"
       "Environment: ZOLVAK_BOX_ANSWERS=1,2,... answers message boxes in order without showing\n"
       "them (1 OK, 2 Cancel, 4 Retry, 6 Yes, 7 No); for tests and unattended runs.");
 }
 
 void OnFrame() {
+  if (g_first_frame) {
+    g_first_frame = false;
+    if (g_full_screen) FullScreenSet(1);
+    if (g_open_menu) PlatformMenuOpenByKey();
+  }
   if (g_frames_left < 0) return;
   if (--g_frames_left > 0) return;
   int code = 0;
   if (!g_screenshot.empty() && !PresentScreenshot(g_screenshot.c_str())) {
     std::fprintf(stderr, "zolvak: cannot write %s\n", g_screenshot.c_str());
+    code = 1;
+  }
+  if (!g_window_shot.empty() && !PlatformWindowSavePng(g_window_shot)) {
+    std::fprintf(stderr, "zolvak: cannot write %s\n", g_window_shot.c_str());
     code = 1;
   }
   ShellOrderlyEnd();
@@ -71,6 +89,12 @@ int main(int argc, char** argv) {
       if (g_frames_left < 1) g_frames_left = 1;
     } else if (a == "--screenshot" && i + 1 < argc) {
       g_screenshot = FsAbsolute(argv[++i]);
+    } else if (a == "--window-shot" && i + 1 < argc) {
+      g_window_shot = FsAbsolute(argv[++i]);
+    } else if (a == "--open-menu") {
+      g_open_menu = true;
+    } else if (a == "--full-screen") {
+      g_full_screen = true;
     } else if (a == "--help" || a == "-h") {
       Usage();
       return 0;
@@ -84,8 +108,8 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (!g_screenshot.empty() && g_frames_left < 0) {
-    std::fprintf(stderr, "zolvak: --screenshot needs --frames N\n");
+  if ((!g_screenshot.empty() || !g_window_shot.empty()) && g_frames_left < 0) {
+    std::fprintf(stderr, "zolvak: --screenshot and --window-shot need --frames N\n");
     return 2;
   }
   if (!folder.empty() && !FsSetCurrentDir(folder)) {

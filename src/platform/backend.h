@@ -44,6 +44,12 @@ class PlatformBackendImpl {
   virtual bool WindowHasFocus() { return true; }
   virtual void WindowAcceptDrops(bool) {}
   virtual void ImeEnable(bool) {}
+  virtual bool MenuIsOpen() { return false; }
+  virtual void MenuOpenRequest() {}
+  virtual void MenuChanged() {}
+  virtual void MenuRedraw() {}
+  // What the window shows, as 0x00RRGGBB pixels; false where there is no window system.
+  virtual bool WindowSnapshot(std::vector<uint32_t>*, int*, int*) { return false; }
   // Modal text entry (platform/textentry.h): false when the backend cannot show one.
   virtual bool TextEntry(const std::string&, const std::string&, const std::string&, std::string*) { return false; }
 };

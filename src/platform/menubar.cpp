@@ -1,6 +1,7 @@
 // The shown menu bar and the menu messages that choosing from it posts.
 #include "platform/menubar.h"
 
+#include "platform/backend.h"
 #include "platform/window.h"
 #include "platform/winmsg.h"
 
@@ -19,16 +20,26 @@ const PlatformMenuNode* Find(const PlatformMenuNode& n, uint32_t id) {
 
 }  // namespace
 
-void PlatformMenuSet(const PlatformMenuNode& root) { g_menu = root; }
+void PlatformMenuSet(const PlatformMenuNode& root) {
+  bool had = !g_menu.children.empty();
+  g_menu = root;
+  if (had != !g_menu.children.empty()) PlatformBackendImplGet()->MenuChanged();
+  else PlatformBackendImplGet()->MenuRedraw();
+}
 const PlatformMenuNode& PlatformMenuGet() { return g_menu; }
-void PlatformMenuSetVisible(bool visible) { g_visible = visible; }
+void PlatformMenuSetVisible(bool visible) {
+  if (g_visible == visible) return;
+  g_visible = visible;
+  PlatformBackendImplGet()->MenuChanged();
+}
 bool PlatformMenuVisible() { return g_visible; }
 // One line of the IPA Gothic at 16 px with the bar's frame padding.
 int PlatformMenuBarHeight() { return 22; }
-bool PlatformMenuIsOpen() { return g_open; }
+bool PlatformMenuIsOpen() { return g_open || PlatformBackendImplGet()->MenuIsOpen(); }
 
 void PlatformMenuOpenByKey() {
   g_open = true;
+  PlatformBackendImplGet()->MenuOpenRequest();
   PlatformPostMessage(WM_SYSCOMMAND, SC_KEYMENU, 0);
 }
 

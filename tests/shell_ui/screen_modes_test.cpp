@@ -252,3 +252,37 @@ TEST_F(ScreenModesTest, TopmostIsKeptAndReappliedAfterLeaving) {
   EXPECT_EQ(GetTopmost(), 1);
   SetAfterLeaveCallback(nullptr);
 }
+
+TEST_F(ScreenModesTest, FullScreenPaintsTheWholeGameScaled) {
+  // A 640 x 480 game on a 1280 x 1024 screen, fit 1: scale 2, centred vertically.
+  PlatformDisplaySetModes(Modes({{1280, 1024}}));
+  SetFitMode(1);
+  TPage* page = PageCreate24(640, 480, 1);
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) {
+      uint8_t* p = PageRow(page, y) + x * 3;
+      p[0] = 0x20;
+      p[1] = static_cast<uint8_t>(x < 320 ? 0x80 : 0x40);
+      p[2] = static_cast<uint8_t>(y < 240 ? 0xC0 : 0x60);
+    }
+  PresentSetFrontPage(page);
+  WindowSetup(640, 480, 0);
+  FullScreenSet(1);
+  ASSERT_EQ(PlatformSurfaceWidth(), 1280);
+  ASSERT_EQ(PlatformSurfaceHeight(), 1024);
+  PumpMessages();
+  PresentUpdateWindow();
+  auto px = [](int x, int y) { return PlatformSurfacePixels()[y * PlatformSurfaceWidth() + x]; };
+  EXPECT_EQ(px(10, 10), 0x000000u) << "border above";
+  EXPECT_EQ(px(10, 40), 0xC08020u) << "top left";
+  EXPECT_EQ(px(1270, 40), 0xC04020u) << "top right";
+  EXPECT_EQ(px(10, 985), 0x608020u) << "bottom left";
+  EXPECT_EQ(px(1270, 985), 0x604020u) << "bottom right";
+  EXPECT_EQ(px(640, 1010), 0x000000u) << "border below";
+  FullScreenSet(0);
+  PumpMessages();
+  PresentUpdateWindow();
+  EXPECT_EQ(PlatformSurfaceWidth(), 640);
+  EXPECT_EQ(px(10, 10), 0xC08020u);
+  EXPECT_EQ(px(630, 470), 0x604020u);
+}
