@@ -43,3 +43,5 @@ if [ -f "$build/demo-headless.png" ] && [ -f "$build/demo-sdl.png" ]; then
     exit 1
   fi
 fi
+
+bash scripts/check_demo_shell.sh "$build"
