@@ -16,6 +16,7 @@ run_demo() {
   echo "demo ($label):"
   HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
     XDG_DOCUMENTS_DIR="$home/documents" XDG_DESKTOP_DIR="$home/desktop" \
+    ZOLVAK_KEY_PRESSES=150:0x74 \
     timeout 120 "$@" "$zolvak" --frames 200 --screenshot "$work/shot.png" "$work" \
     >"$work/stdout.log" 2>"$work/stderr.log" || { echo "  exit code $?"; cat "$work/stderr.log"; return 1; }
   local flag
@@ -23,6 +24,8 @@ run_demo() {
   if [ "$flag" != "0" ]; then echo "  the crash flag was not cleared ($flag)"; return 1; fi
   if [ ! -s "$work/shot.png" ]; then echo "  no screenshot"; return 1; fi
   bash scripts/check_demo_output.sh "$home/desktop"
+  bash scripts/check_demo_movie.sh "$work" "$build"
+  bash scripts/check_demo_save.sh "$home/desktop" "$work"
   echo "  ok"
   cp "$work/shot.png" "$PWD/$build/demo-$label.png"
   rm -rf "$home" "$work"
@@ -44,4 +47,5 @@ if [ -f "$build/demo-headless.png" ] && [ -f "$build/demo-sdl.png" ]; then
   fi
 fi
 
+bash scripts/check_demo_input.sh "$build"
 bash scripts/check_demo_shell.sh "$build"

@@ -4,15 +4,19 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "graphics/present.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
+#include "platform/input.h"
 #include "platform/menubar.h"
 #include "platform/msgbox.h"
 #include "platform/platform.h"
 #include "platform/process.h"
 #include "platform/window.h"
+#include "platform/winmsg.h"
 #include "shell/screen_modes.h"
 #include "shell/shutdown.h"
 #include "shell/startup.h"
@@ -20,11 +24,13 @@
 namespace {
 
 long g_frames_left = -1;
+long g_frames_run = 0;
 std::string g_screenshot;
 std::string g_window_shot;
 bool g_open_menu = false;
 bool g_full_screen = false;
-bool g_first_frame = true;
+// Keys pressed at given frames (ZOLVAK_KEY_PRESSES): frame number and virtual-key code.
+std::vector<std::pair<long, uint32_t>> g_key_presses;
 
 void Usage() {
   std::puts(
@@ -34,20 +40,32 @@ void Usage() {
       "  --frames N         run N frames on a virtual clock, then end in order\n"
       "  --screenshot FILE  with --frames: write the last frame to FILE as PNG\n"
       "  --window-shot FILE with --frames: write what the window shows (menu bar included)\n"
-      "  --open-menu        open the menu bar's first menu at the first frame, as Alt does\n"
-      "  --full-screen      switch to full screen at the first frame, as F4 does\n"
+      "  --open-menu        open the menu bar's first menu once started, as Alt does\n"
+      "  --full-screen      switch to full screen once started, as F4 does\n"
+      "  --input FILE       play the timed input events of FILE (one a line: ms kind values;\n"
+      "                     kinds key_down key_up key repeat move down up click wheel\n"
+      "                     focus_lost focus_gained joy joy_off); the player's input is ignored\n"
       "  --help             show this text\n"
       "Environment: ZOLVAK_BOX_ANSWERS=1,2,... answers message boxes in order without showing\n"
-      "them (1 OK, 2 Cancel, 4 Retry, 6 Yes, 7 No); for tests and unattended runs.");
+      "them (1 OK, 2 Cancel, 4 Retry, 6 Yes, 7 No); for tests and unattended runs.\n"
+      "ZOLVAK_KEY_PRESSES=frame:key,... presses the virtual keys (decimal or 0x hex) after the\n"
+      "given frames of a --frames run (0x74 is F5, the screen capture).");
+}
+
+// When start-up is complete (the last run's screen mode is restored by then).
+void OnStarted() {
+  if (g_full_screen) FullScreenSet(1);
+  if (g_open_menu) PlatformMenuOpenByKey();
 }
 
 void OnFrame() {
-  if (g_first_frame) {
-    g_first_frame = false;
-    if (g_full_screen) FullScreenSet(1);
-    if (g_open_menu) PlatformMenuOpenByKey();
-  }
   if (g_frames_left < 0) return;
+  ++g_frames_run;
+  for (const auto& [frame, key] : g_key_presses)
+    if (frame == g_frames_run) {
+      PlatformPostMessage(WM_KEYDOWN, key, 1);
+      PlatformPostMessage(WM_KEYUP, key, int64_t(0xC0000001));
+    }
   if (--g_frames_left > 0) return;
   int code = 0;
   if (!g_screenshot.empty() && !PresentScreenshot(g_screenshot.c_str())) {
@@ -74,11 +92,26 @@ void QueueBoxAnswers() {
   }
 }
 
+void QueueKeyPresses() {
+  std::string presses = PlatformGetEnv("ZOLVAK_KEY_PRESSES");
+  for (const char* p = presses.c_str(); *p;) {
+    char* end;
+    long frame = std::strtol(p, &end, 10);
+    if (end == p || *end != ':') break;
+    p = end + 1;
+    unsigned long key = std::strtoul(p, &end, 0);
+    if (end == p) break;
+    if (key <= 0xFF) g_key_presses.emplace_back(frame, uint32_t(key));
+    p = *end == ',' ? end + 1 : end;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   bool headless = false;
   std::string folder;
+  std::string input_script;
   TStartupArgs args;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -95,6 +128,8 @@ int main(int argc, char** argv) {
       g_open_menu = true;
     } else if (a == "--full-screen") {
       g_full_screen = true;
+    } else if (a == "--input" && i + 1 < argc) {
+      input_script = FsAbsolute(argv[++i]);
     } else if (a == "--help" || a == "-h") {
       Usage();
       return 0;
@@ -127,7 +162,17 @@ int main(int argc, char** argv) {
   if (headless) PlatformInit(PlatformBackend::Headless);
   if (g_frames_left > 0) PlatformClockUseVirtual(true);
   QueueBoxAnswers();
+  QueueKeyPresses();
+  if (!input_script.empty()) {
+    std::string error;
+    if (!PlatformInputScriptLoad(input_script, &error)) {
+      std::fprintf(stderr, "zolvak: input script %s\n", error.c_str());
+      PlatformShutdown();
+      return 2;
+    }
+  }
   args.on_frame = OnFrame;
+  args.on_started = OnStarted;
   int code = WinMain(args);
   PlatformShutdown();
   return code;

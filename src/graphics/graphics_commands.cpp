@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "graphics/capture.h"
 #include "graphics/dirty_grid.h"
 #include "graphics/page.h"
 #include "graphics/picture_cache.h"
@@ -12,7 +13,9 @@
 #include "graphics/rct.h"
 #include "graphics/scaler.h"
 #include "graphics/sprite.h"
+#include "graphics/stretch.h"
 #include "graphics/grp_error.h"
+#include "graphics/movie_commands.h"
 #include "script/dispatch.h"
 #include "script/error.h"
 #include "script/vm_clock.h"
@@ -80,6 +83,13 @@ int AlfaTabledCopyCommand(int argc, int) {
 int MakeAlfaTableCommand(int argc, int) {
   std::vector<int32_t> table = IntArrayArg(argc, 2);
   VmPushInt(make_alfa_table(ArgInt(argc, 0), ArgInt(argc, 1), table.data(), static_cast<int32_t>(table.size())));
+  return 0;
+}
+
+int FuchidoriCopyCommand(int argc, int) {
+  std::vector<int32_t> table = IntArrayArg(argc, 5);
+  VmPushInt(fuchidori_copy(ArgInt(argc, 0), ArgInt(argc, 1), ArgInt(argc, 2), ArgInt(argc, 3), ArgInt(argc, 4),
+                           table.data(), static_cast<int32_t>(table.size())));
   return 0;
 }
 
@@ -181,4 +191,13 @@ void GraphicsCommandsRegister() {
   VmCommandRegister(0xD7771B72u, VmCommandKind::Wait, SpriteWaitCommand<sprite_alfa_wait>);
   VmCommandRegister(0xE5E4E2FFu, VmCommandKind::Call, AlfaTabledCopyCommand);
   VmCommandRegister(0x3CAD3884u, VmCommandKind::Call, MakeAlfaTableCommand);
+  // front buffer
+  VmCommandRegisterTyped<get_frontbuffer>(0x3E11F2C5u);
+  VmCommandRegisterTyped<set_frontbuffer>(0x2399D761u);
+  // movies
+  MovieCommandsRegister();
+  // stretch, mosaic and outline copies
+  VmCommandRegisterTyped<grp_modcopy>(0xDA675785u);
+  VmCommandRegisterTyped<make_mosaic>(0x9AC11F47u);
+  VmCommandRegister(0x4AFC5C07u, VmCommandKind::Call, FuchidoriCopyCommand);
 }

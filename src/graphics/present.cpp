@@ -8,8 +8,8 @@
 #include <limits>
 #include <vector>
 
+#include "graphics/movie.h"
 #include "graphics/page_views.h"
-#include "graphics/present_standins.h"
 #include "graphics/scaler.h"
 #include "platform/window.h"
 #include "platform/winmsg.h"

@@ -17,10 +17,6 @@ namespace {
 
 SpriteClockFn g_clock = nullptr;
 
-// A missing picture is looked up again after each report (the error box's Retry); a report
-// that keeps returning without the file appearing gives up after this many tries.
-constexpr int kSpriteFileRetries = 16;
-
 TPage* Pg(uint32_t id) { return id ? PageFromHandle(int32_t(id)) : nullptr; }
 
 void Report(const char* utf8) { GrpReportError("%s", Cp932Lit(utf8)); }
@@ -167,18 +163,18 @@ int CreateFromPage(int32_t page_id, std::optional<int> x, std::optional<int> y,
   return s ? int32_t(s->handle) : 0;
 }
 
+// A missing picture is looked up again after every report (the error box's Retry; Cancel
+// ends the program).
 TPage* LoadPictureForSprite(const char* name) {
-  const std::string base = ImageBaseName(name);
-  for (int attempt = 0; attempt < kSpriteFileRetries; attempt++) {
+  for (;;) {
     std::string file;
     if (ImageLookup(name, &file) == 0)
       if (TPage* p = ImageLoadCopy(file.c_str())) return p;
     // Release mode: a stand-in page, also for a file that cannot be decoded.
     if (GrpRunMode() == 1)
-      return ImageNameIsAlpha(base.c_str()) ? PageCreate8(1, 1) : PageCreate24(1, 1);
-    GrpReportError(Cp932Lit("sprite_create_file : ファイル[%s]が存在しません"), base.c_str());
+      return ImageNameIsAlpha(ImageBaseName(name).c_str()) ? PageCreate8(1, 1) : PageCreate24(1, 1);
+    GrpReportError(Cp932Lit("sprite_create_file : ファイル[%s]が存在しません"), name);
   }
-  return nullptr;
 }
 
 int CreateFromFile(const char* name, std::optional<int> x, std::optional<int> y,
@@ -310,13 +306,18 @@ int32_t MoveState(const TSprite* s) { return s->move.state; }
 int32_t FrameState(const TSprite* s) { return s->frames.state; }
 int32_t AlphaState(const TSprite* s) { return s->alpha.state; }
 
-// Fills pairs (value, duration) from start; a trailing single value becomes a final entry.
-// Returns the new count, or -1 when the pairs do not fit below limit.
-int32_t FillPairs(int32_t (*table)[2], int32_t start, int32_t limit, const int32_t* args,
-                  int32_t argc) {
+// Whether the entries of argc arguments (pairs, a trailing single value taking one entry)
+// fit from start below limit. Checked before anything is written, so a table that does not
+// fit leaves the running one as it was.
+bool PairsFit(int32_t start, int32_t limit, int32_t argc) {
+  return int64_t{start} + (int64_t{argc} + 1) / 2 <= limit;
+}
+
+// Fills pairs (value, duration) from start (PairsFit said they fit); a trailing single value
+// becomes a final entry. Returns the new count.
+int32_t FillPairs(int32_t (*table)[2], int32_t start, const int32_t* args, int32_t argc) {
   int32_t n = start;
   for (int32_t i = 0; i < argc; i += 2) {
-    if (n >= limit) return -1;
     table[n][0] = args[i];
     table[n][1] = i + 1 < argc ? args[i + 1] : -1;
     n++;
@@ -345,14 +346,11 @@ int AnimateDefine(int32_t id, const int32_t* args, int32_t argc, bool sync, cons
     return 0;
   }
   // At most 63 pairs are stored (the last entry stays free).
-  int32_t n = FillPairs(a.table, 0, kSpriteFrameEntries - 1, args, argc);
-  if (n < 0) {
+  if (!PairsFit(0, kSpriteFrameEntries - 1, argc)) {
     Report(too_many);
-    a.state = 0;
-    a.count = 0;
-    a.index = 0;
     return 0;
   }
+  const int32_t n = FillPairs(a.table, 0, args, argc);
   a.count = n;
   a.state = 1;
   a.index = -1;
@@ -368,11 +366,11 @@ int AlphaDefine(int32_t id, const int32_t* args, int32_t argc, bool sync, const 
   TSpriteAlphaAnim& a = s->alpha;
   if (argc <= 0) return 0;
   // The closing copy after the last entry needs one free entry.
-  int32_t n = FillPairs(a.table, 0, kSpriteAlphaEntries - 1, args, argc);
-  if (n < 0) {
+  if (!PairsFit(0, kSpriteAlphaEntries - 1, argc)) {
     Report("sprite_alfa_define : アニメデータが多すぎです！");
     return 0;
   }
+  const int32_t n = FillPairs(a.table, 0, args, argc);
   a.table[n][0] = a.table[n - 1][0];
   a.table[n][1] = -1;
   a.count = n;
@@ -391,12 +389,12 @@ int ScaleDefine(int32_t id, const double* args, int32_t argc, TSpriteScale TSpri
   s->transformable = 1;
   if (argc <= 0) return 0;
   TSpriteScale& a = s->*axis;
+  if (!PairsFit(0, kSpriteScaleEntries - 1, argc)) {
+    Report(too_many);
+    return 0;
+  }
   int32_t n = 0;
   for (int32_t i = 0; i < argc; i += 2) {
-    if (n >= kSpriteScaleEntries - 1) {
-      Report(too_many);
-      return 0;
-    }
     a.table[n].value = float(args[i]);
     a.table[n].word = i + 1 < argc ? int32_t(uint32_t(int64_t(args[i + 1]))) : -1;
     n++;
@@ -823,17 +821,12 @@ int sprite_animate_add(int32_t id, const int32_t* args, int32_t argc) {
   const bool was_empty = a.count == 0;
   const int32_t start = a.count < 0 ? 0 : a.count;
   // Entries 63 and later stay free.
-  int32_t tmp[kSpriteFrameEntries][2];
-  int32_t n = FillPairs(tmp, start, kSpriteFrameEntries - 1, args, argc);
-  if (n < 0) {
+  if (!PairsFit(start, kSpriteFrameEntries - 1, argc)) {
     Report("sprite_animate_add : アニメデータが多すぎです！");
     return 0;
   }
-  for (int32_t i = start; i < n; i++) {
-    a.table[i][0] = tmp[i][0];
-    a.table[i][1] = tmp[i][1];
-  }
-  a.count = n;
+  a.count = FillPairs(a.table, start, args, argc);
+  const int32_t n = a.count;
   if (was_empty) {
     a.state = 1;
     a.index = -1;

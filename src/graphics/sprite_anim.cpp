@@ -262,15 +262,15 @@ void TransformRebuild(TSprite* s, uint32_t now) {
   const int64_t K = ((A > B ? A : B) + 50) / 50;
   const int64_t side = 100 * K;
   int64_t tx = int64_t(s->x) - 50 * K, ty = int64_t(s->y) - 50 * K, tw = side, th = side;
+  // A square starting left of or above the client area is placed at 0 and drawn further up
+  // or left inside the buffer; only the right and bottom edges cut its size.
   int64_t ox = 0, oy = 0;
   if (tx < 0) {
     ox = tx;
-    tw += tx;
     tx = 0;
   }
   if (ty < 0) {
     oy = ty;
-    th += ty;
     ty = 0;
   }
   const int64_t cw = EnvClientWidth(), ch = EnvClientHeight();
@@ -368,14 +368,11 @@ void SpriteUpdateMove(TSprite* s) {
     old_x = m.start_x;
     old_y = m.start_y;
   } else {
+    // Start plus curve, truncated toward zero as a whole.
     nx = TruncSat(double(m.start_x) +
-                  TruncSat(EaseCurve(m.dist_x, t, T, m.easing, kEaseXSlowStart, kEaseXSlowEnd)));
+                  EaseCurve(m.dist_x, t, T, m.easing, kEaseXSlowStart, kEaseXSlowEnd));
     ny = TruncSat(double(m.start_y) +
-                  TruncSat(EaseCurve(m.dist_y, t, T, m.easing, kEaseYSlowStart, kEaseYSlowEnd)));
-    if (!(m.easing & (kEaseXSlowStart | kEaseXSlowEnd)))
-      nx = TruncSat(double(m.start_x) + double(int64_t(m.dist_x) * t / T));
-    if (!(m.easing & (kEaseYSlowStart | kEaseYSlowEnd)))
-      ny = TruncSat(double(m.start_y) + double(int64_t(m.dist_y) * t / T));
+                  EaseCurve(m.dist_y, t, T, m.easing, kEaseYSlowStart, kEaseYSlowEnd));
   }
   if (nx == s->x && ny == s->y) return;
   s->x = nx;

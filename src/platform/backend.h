@@ -9,6 +9,7 @@
 
 #include "platform/display.h"
 
+#include "platform/input.h"
 #include "platform/window.h"
 
 class PlatformBackendImpl {
@@ -32,6 +33,13 @@ class PlatformBackendImpl {
   virtual bool ClipboardSet(const std::string& utf8) = 0;
   virtual bool ClipboardGet(std::string* utf8) = 0;
   virtual void DesktopSize(int* w, int* h) = 0;
+  // Pointer and joystick services (input.h); headless keeps only the common state.
+  virtual void CursorSetHidden(bool) {}
+  virtual void CursorMove(int, int) {}
+  virtual void MouseCapture(bool) {}
+  virtual void CursorClip(const PlatformRect*) {}
+  virtual bool JoystickRead(int, PlatformJoyState*) { return false; }
+  virtual void ImeEnable(bool) {}
   // Display modes and full screen (platform/display.h). The defaults are headless: the common
   // code's fixed mode list, every request granted.
   virtual bool DisplayModes(std::vector<PlatformDisplayMode>*) { return false; }
@@ -40,10 +48,8 @@ class PlatformBackendImpl {
   virtual void WindowSetTopmost(bool) {}
   virtual bool WindowPosition(int*, int*) { return false; }
   virtual void WindowMove(int, int) {}
-  virtual bool CursorPos(int*, int*) { return false; }
   virtual bool WindowHasFocus() { return true; }
   virtual void WindowAcceptDrops(bool) {}
-  virtual void ImeEnable(bool) {}
   virtual bool MenuIsOpen() { return false; }
   virtual void MenuOpenRequest() {}
   virtual void MenuChanged() {}

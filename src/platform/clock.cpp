@@ -62,6 +62,13 @@ PlatformLocalTime PlatformLocalTimeNow() {
   return PlatformLocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
 
+PlatformLocalTime PlatformLocalTimeOf(int64_t unix_ns) {
+  std::time_t t = static_cast<std::time_t>(unix_ns / 1000000000LL);
+  std::tm tm{};
+  if (!localtime_r(&t, &tm)) return PlatformLocalTime{1970, 1, 1, 0, 0, 0};
+  return PlatformLocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
 void PlatformLocalTimeFix(const PlatformLocalTime* t) {
   std::lock_guard<std::mutex> lock(g_local_mutex);
   g_local_fixed = t != nullptr;

@@ -31,5 +31,7 @@ struct PlatformLocalTime {
   int second;  // 0-59
 };
 PlatformLocalTime PlatformLocalTimeNow();
+// Local calendar time of a file time (ns since 1970), e.g. a file's last write.
+PlatformLocalTime PlatformLocalTimeOf(int64_t unix_ns);
 // Fixes the local time (any backend; tests) or, with null, goes back to the backend's own.
 void PlatformLocalTimeFix(const PlatformLocalTime* t);

@@ -21,7 +21,6 @@ struct TDisplayState {
   bool full = false;
   int win_x = 0, win_y = 0;
   bool accept_drops = false;
-  bool ime = false;
   std::vector<std::string> dropped;
 };
 TDisplayState g_display;
@@ -79,25 +78,12 @@ void PlatformWindowMove(int x, int y) {
   PlatformBackendImplGet()->WindowMove(x, y);
 }
 
-bool PlatformCursorClientPos(int* x, int* y) {
-  if (PlatformBackendImplGet()->CursorPos(x, y)) return true;
-  *x = g_display.record.cursor_x;
-  *y = g_display.record.cursor_y;
-  return g_display.record.cursor_x >= 0;
-}
-
 bool PlatformWindowHasFocus() { return PlatformBackendImplGet()->WindowHasFocus(); }
 
 void PlatformWindowAcceptDrops(bool on) {
   g_display.accept_drops = on;
   PlatformBackendImplGet()->WindowAcceptDrops(on);
 }
-void PlatformImeEnable(bool on) {
-  g_display.ime = on;
-  PlatformBackendImplGet()->ImeEnable(on);
-}
-bool PlatformImeEnabled() { return g_display.ime; }
-
 bool PlatformWindowAcceptsDrops() { return g_display.accept_drops; }
 
 void PlatformDropPush(const std::vector<std::string>& host_paths) {

@@ -28,8 +28,6 @@ void PlatformWindowSetTopmost(bool on);
 // tell (headless keeps what was set).
 bool PlatformWindowPosition(int* x, int* y);
 void PlatformWindowMove(int x, int y);
-// The cursor in client coordinates of the surface; false when unknown.
-bool PlatformCursorClientPos(int* x, int* y);
 // Whether the window has the keyboard focus (headless: always).
 bool PlatformWindowHasFocus();
 
@@ -40,17 +38,12 @@ bool PlatformWindowAcceptsDrops();
 void PlatformDropPush(const std::vector<std::string>& host_paths);
 std::vector<std::string> PlatformDropTake();
 
-// The input method of the window (SDL text input): on while a text field is open, else off.
-void PlatformImeEnable(bool on);
-bool PlatformImeEnabled();
-
 // Headless: the mode list and the record of the last request (tests).
 void PlatformDisplaySetModes(const std::vector<PlatformDisplayMode>& modes);
 struct PlatformDisplayRecord {
   int enters = 0, leaves = 0;
   PlatformDisplayMode last;  // the last mode entered
   bool topmost = false;
-  int cursor_x = -1, cursor_y = -1;
 };
 PlatformDisplayRecord& PlatformDisplayHeadlessRecord();
 void PlatformDisplayReset();

@@ -98,29 +98,85 @@ bool FsReadFile(const std::string& path, std::string* out, size_t max_bytes) {
   return ok;
 }
 
-bool FsWriteFileAtomic(const std::string& path, const std::string& data) {
-  std::string tmp = path + ".tmp" + std::to_string(::getpid());
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t w = ::write(fd, data.data() + done, data.size() - done);
+namespace {
+
+void (*g_atomic_step_hook)(FsAtomicStep) = nullptr;
+unsigned g_atomic_counter = 0;
+
+void AtomicStep(FsAtomicStep step) {
+  if (g_atomic_step_hook) g_atomic_step_hook(step);
+}
+
+bool AtomicFail(std::string* error, const char* step, int err, const std::string& path) {
+  if (error) *error = std::string(step) + " " + path + ": " + std::strerror(err);
+  return false;
+}
+
+// Writes all bytes, retrying short writes and interruptions; errno tells why it failed.
+bool WriteAll(int fd, const char* p, size_t n) {
+  while (n > 0) {
+    ssize_t w = ::write(fd, p, n);
     if (w < 0) {
       if (errno == EINTR) continue;
-      ::close(fd);
-      ::unlink(tmp.c_str());
       return false;
     }
-    done += static_cast<size_t>(w);
+    if (w == 0) {
+      errno = EIO;
+      return false;
+    }
+    p += w;
+    n -= static_cast<size_t>(w);
   }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
+  return true;
+}
+
+}  // namespace
+
+void FsSetAtomicWriteStepHook(void (*hook)(FsAtomicStep)) { g_atomic_step_hook = hook; }
+
+bool FsWriteFileAtomic(const std::string& path, const std::string& data, std::string* error) {
+  AtomicStep(FsAtomicStep::Begin);
+  // A fresh name; one left behind by a process that died (and had the same id) is skipped.
+  std::string tmp;
+  int fd = -1;
+  for (int tries = 0; fd < 0 && tries < 100; ++tries) {
+    tmp = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(++g_atomic_counter);
+    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) return AtomicFail(error, "cannot create", errno, tmp);
+  size_t half = data.size() / 2;
+  bool ok = WriteAll(fd, data.data(), half);
+  if (ok) {
+    AtomicStep(FsAtomicStep::Writing);
+    ok = WriteAll(fd, data.data() + half, data.size() - half);
+  }
+  if (!ok || ::fsync(fd) != 0) {
+    int err = errno;
+    ::close(fd);
     ::unlink(tmp.c_str());
-    return false;
+    return AtomicFail(error, "cannot write", err, tmp);
   }
+  if (::close(fd) != 0) {
+    int err = errno;
+    ::unlink(tmp.c_str());
+    return AtomicFail(error, "cannot write", err, tmp);
+  }
+  AtomicStep(FsAtomicStep::Synced);
   if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    int err = errno;
     ::unlink(tmp.c_str());
-    return false;
+    return AtomicFail(error, "cannot replace", err, path);
   }
+  AtomicStep(FsAtomicStep::Renamed);
+  // The new name reaches the disk with the folder. A folder that cannot be synced (some file
+  // systems refuse) leaves a complete file in place, so the write still counts as done.
+  int dir = ::open(FsDirName(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  AtomicStep(FsAtomicStep::Done);
   return true;
 }
 

@@ -24,9 +24,22 @@ bool FsRemoveTree(const std::string& path);
 bool FsRename(const std::string& from, const std::string& to);
 // Reads a whole file, at most max_bytes (false when missing or larger).
 bool FsReadFile(const std::string& path, std::string* out, size_t max_bytes = SIZE_MAX);
-// Writes through a temporary file in the same folder, fsync, then rename: a crash leaves
-// either the old file or the new one.
-bool FsWriteFileAtomic(const std::string& path, const std::string& data);
+// Writes through a temporary file in the same folder: write, flush and fsync it, rename it
+// over the old file, then fsync the folder, so a crash at any point leaves either the old file
+// or the new one, complete. On failure (no right to write, disk full, file size limit) the
+// temporary file goes, the old file stays, the result is false and *error (when given) says
+// which step failed and why. Every file the engine keeps for the player is written here.
+bool FsWriteFileAtomic(const std::string& path, const std::string& data, std::string* error = nullptr);
+// Steps of an atomic write at which the test hook below is called.
+enum class FsAtomicStep {
+  Begin,    // nothing written yet
+  Writing,  // half of the bytes are in the temporary file
+  Synced,   // the temporary file is complete and synced, not renamed yet
+  Renamed,  // renamed over the old file, folder not synced yet
+  Done,     // folder synced
+};
+// Tests only: called at each step (null: none). A test forks, and kills the child at a step.
+void FsSetAtomicWriteStepHook(void (*hook)(FsAtomicStep step));
 FILE* FsOpen(const std::string& path, const char* mode);
 std::string FsJoin(const std::string& a, const std::string& b);
 std::string FsDirName(const std::string& path);

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "platform/backend.h"
+#include "platform/input.h"
 #include "platform/process.h"
 #include "platform/cp932.h"
 #include "platform/winmsg.h"
@@ -129,8 +130,10 @@ bool PlatformPeekMessage(PlatformMsg* out) {
     if (out) *out = PlatformMsg{WM_PAINT, 0, 0};
     return true;
   }
-  if (out) *out = g_win.queue.front();
+  PlatformMsg m = g_win.queue.front();
   g_win.queue.pop_front();
+  PlatformInputNoteMessage(m);
+  if (out) *out = m;
   return true;
 }
 

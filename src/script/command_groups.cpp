@@ -12,6 +12,8 @@ void ThreadCommandsRegister();
 void GraphicsCommandsRegister();
 void MahjongCommandsRegister();
 void SysFileCommandsRegister();
+void InputCommandsRegister();
+void SaveCommandsRegister();
 void SystemCommandsRegister();
 
 void VmRegisterAllCommands() {
@@ -26,5 +28,7 @@ void VmRegisterAllCommands() {
   GraphicsCommandsRegister();
   MahjongCommandsRegister();
   SysFileCommandsRegister();
+  InputCommandsRegister();
+  SaveCommandsRegister();
   SystemCommandsRegister();
 }

@@ -9,10 +9,10 @@
 #include "platform/process.h"
 #include "script/bytecode.h"
 #include "script/command_groups.h"
-#include "script/dispatch_standins.h"
 #include "script/error.h"
 #include "script/object.h"
 #include "script/thread.h"
+#include "script/vm_clock.h"
 #include "script/vm_hooks.h"
 #include "script/vm_state.h"
 
@@ -173,14 +173,14 @@ int32_t SystemEnd() {
 }
 
 int32_t InputUnlockCmd() {
-  InputUnlock();
+  ClockInput().unlock();
   VmHooks().menu_refresh();
   return 0;
 }
 
 int32_t InputLockCmd() {
-  bool was = InputIsLocked() != 0;
-  InputLock();
+  bool was = ClockInput().is_locked() != 0;
+  ClockInput().lock();
   VmHooks().menu_refresh();
   return was ? 0 : -1;
 }
@@ -191,23 +191,24 @@ int32_t FullScreenCmd(std::optional<int32_t> flag) {
 }
 
 int32_t CursorShowCmd(int32_t flag) {
-  int32_t was = CursorIsShown() ? 1 : 0;
-  if (flag != 0) CursorShow();
-  else CursorHide();
+  TClockInput& in = ClockInput();
+  int32_t was = in.cursor_is_shown() ? 1 : 0;
+  if (flag != 0) in.cursor_show();
+  else in.cursor_hide();
   return was;
 }
 
 int32_t MousePosSet(int32_t x, int32_t y) {
-  InputSetMousePos(x, y);
+  ClockInput().set_mouse_pos(x, y);
   return 0;
 }
 
 int32_t CursorMoveCmd(int32_t x, int32_t y) {
-  InputMoveCursor(x, y);
+  ClockInput().move_cursor(x, y);
   return 0;
 }
 
-int32_t CursorInClient() { return InputCursorInClient() ? 1 : 0; }
+int32_t CursorInClient() { return ClockInput().cursor_in_client() ? 1 : 0; }
 
 template <auto Fn>
 void Inline(uint32_t key) {

@@ -12,6 +12,7 @@
 #include "script/event_hooks.h"
 #include "script/object.h"
 #include "script/operators.h"
+#include "script/save.h"
 #include "script/thread.h"
 #include "script/variables.h"
 #include "script/vm_hooks.h"
@@ -255,12 +256,12 @@ void OpCase(uint16_t op, uint8_t* p) {
   TValue zero{};
   if (!sw) sw = &zero;
   const TValue* top = VmFastTop();
+  // By the top's type: the switch value's payload is read as that type, not converted (a
+  // reference to a string or array reads as 0).
   int c;
   if (top->type == kTypeFloat) {
     float a = top->f;
-    float b = sw->type == kTypeFloat ? sw->f
-              : sw->type == kTypeInt ? static_cast<float>(sw->i)
-                                     : 0.0f;
+    float b = ValueIsBlock(sw->type) ? 0.0f : sw->f;
     c = a < b ? -1 : a > b ? 1 : 0;
     if (a != a || b != b) c = 2;  // unordered: only "not equal"-like tests could hold; none here
   } else if (top->type == kTypeString) {
@@ -270,8 +271,8 @@ void OpCase(uint16_t op, uint8_t* p) {
       b = std::string_view(StrText(sw->str), sw->str->length - 1);
     c = Cp932CompareNoCase(a, b);
   } else {
-    int32_t a = top->i;
-    int32_t b = sw->type == kTypeFloat ? static_cast<int32_t>(sw->f) : sw->i;
+    int32_t a = ValueIsBlock(top->type) ? 0 : top->i;
+    int32_t b = ValueIsBlock(sw->type) ? 0 : sw->i;
     c = a < b ? -1 : a > b ? 1 : 0;
   }
   bool holds;
@@ -700,7 +701,7 @@ bool VmFrameComposeDue() {
   TVmHooks& h = VmHooks();
   if (h.skip_forced()) return false;
   int32_t k = VmAggSkip();
-  if (k > 0 && h.noskip_count() == 0 && h.skip_active())
+  if (k > 0 && h.noskip_count() == 0 && h.skip_now())
     return g_vm.frame_counter % static_cast<uint32_t>(k) == 0;
   return true;
 }
@@ -756,8 +757,8 @@ int VmRun() {
           g_vm.state = kVmLoad;
           return kVmLoad;
         }
-        if (g_vm.break_flag) return kVmRestart;
       }
+      if (g_vm.break_flag) return kVmRestart;  // not held back by a screen-update lock
     }
     // 6. Resume-point buttons.
     if (!ThreadListHead()) return kVmRestart;
@@ -792,6 +793,7 @@ void VmResetRun() {
     VarEternalEnsure();
   }
   VarGlobalsReset();
+  SaveRunReset();
   ThreadFreeAll();
   ThreadSwitch(ThreadCreate(0));
   g_vm.state = kVmRun;

@@ -328,6 +328,14 @@ TObject* ObjectLoad(const char* name) {
   }
 }
 
+TObject* ObjectLoadQuiet(const char* name) {
+  std::string n = ObjectNameRules(name);
+  TObject* obj = FindByName(n);
+  if (obj && ArcFileTime(n.c_str()) == static_cast<uint64_t>(obj->file_time)) return obj;
+  if (TObject* loaded = LoadInto(obj, n)) return loaded;
+  return obj;
+}
+
 void ObjectRunEntry(const char* name) {
   TObject* obj = ObjectLoad(name);
   TThread* t = g_vm.thread;

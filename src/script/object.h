@@ -41,6 +41,9 @@ TObject* ObjectFind(const char* name);
 // Returns the loaded object, loading it, or reloading it when its loose file's time changed. A
 // missing or damaged file shows the load-failure box until Retry succeeds; Cancel ends the program.
 TObject* ObjectLoad(const char* name);
+// As ObjectLoad without the failure box: null when the object cannot be had (a loaded object
+// whose file cannot be read again is reused as it is). Used for names read from save files.
+TObject* ObjectLoadQuiet(const char* name);
 // ObjectLoad, then the current thread is reset and continues at the object's entry (reported
 // when it has none: the thread then ends instead of running from an invalid position).
 void ObjectRunEntry(const char* name);

@@ -238,7 +238,7 @@ bool ThreadEndProcessing() {
       if (x->state == kThreadRunning) x->state = kThreadEndRequested;
     }
   }
-  return g_vm.head != nullptr;
+  return true;
 }
 
 void ThreadStackReserve(TThread* t, int32_t extra) {
@@ -276,9 +276,8 @@ static int32_t StartThread(int argc, TThread** out) {
   if (argc < 1) argc = 1;  // the function hash is always the first argument
   if (argc > cf->sp - 1) argc = cf->sp - 1;
   uint32_t hash = static_cast<uint32_t>(VmStackArg(0)->i);
-  uint8_t* start = VmFindFunction(hash);
   TThread* t = ThreadCreate(-1);
-  t->frames[0].code = start;
+  t->frames[0].code = VmFindFunction(hash);
   ThreadStackReserve(t, argc + 1);
   // Arguments 2 ... n, the n-th first, so that the second argument lies on top.
   TFrame& f0 = t->frames[0];

@@ -79,7 +79,8 @@ TThread** ThreadSnapshot();
 int ThreadNextWake();
 bool ThreadEndChildren();
 // The end processing run by the scheduler after ThreadEndChildren said it is due; false when
-// no thread is left afterwards.
+// there was no thread to process (threads it frees are not counted: the pass goes on to its
+// frame and events and ends the run at its next snapshot).
 bool ThreadEndProcessing();
 void FramePush(TThread* t);
 // Makes sure the thread's stack holds `extra` more values above its top (used for copies onto

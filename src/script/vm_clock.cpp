@@ -12,7 +12,6 @@
 #include "script/thread.h"
 #include "script/vm_hooks.h"
 #include "script/vm_state.h"
-#include "shell/standins.h"
 
 namespace {
 
@@ -34,20 +33,42 @@ ClockState g_clock;
 int NoCode(int) { return 0; }
 uint32_t NoPress(int) { return 0; }
 int Off() { return 0; }
-void DefaultCapsLock(int on) { InputSetCapsLock(on); }
+void NoCaps(int) {}
 void Nothing() {}
+void NoPoint(int, int) {}
+
+// Without the input area: a lock flag and a cursor flag, nothing else.
+struct DefaultInputFlags {
+  bool locked = false;
+  bool cursor_shown = true;
+};
+DefaultInputFlags g_default_input;
+void DefaultLock() { g_default_input.locked = true; }
+void DefaultUnlock() { g_default_input.locked = false; }
+int DefaultIsLocked() { return g_default_input.locked ? 1 : 0; }
+void DefaultCursorShow() { g_default_input.cursor_shown = true; }
+void DefaultCursorHide() { g_default_input.cursor_shown = false; }
+int DefaultCursorShown() { return g_default_input.cursor_shown ? 1 : 0; }
 
 TClockInput MakeInput() {
+  g_default_input = DefaultInputFlags{};
   TClockInput in{};
   in.pressed = NoCode;
   in.triggered = NoPress;
   in.caps_read_skip = Off;
   in.caps_auto = Off;
-  in.set_caps_lock = DefaultCapsLock;
+  in.set_caps_lock = NoCaps;
   in.simulate_press = Nothing;
   in.ctrl_down = Off;
-  in.unlock = Nothing;
-  in.cursor_show = Nothing;
+  in.unlock = DefaultUnlock;
+  in.lock = DefaultLock;
+  in.is_locked = DefaultIsLocked;
+  in.cursor_show = DefaultCursorShow;
+  in.cursor_hide = DefaultCursorHide;
+  in.cursor_is_shown = DefaultCursorShown;
+  in.set_mouse_pos = NoPoint;
+  in.move_cursor = NoPoint;
+  in.cursor_in_client = Off;
   return in;
 }
 TClockInput g_input = MakeInput();
@@ -67,7 +88,6 @@ void HookCatchUpClear() { g_clock.catch_up = false; }
 uint32_t HookRealTime() { return PlatformTimeMs(); }
 bool HookSkipNow() { return VmSkipNow() != 0; }
 bool HookSkipForced() { return g_clock.f.forced != 0; }
-bool HookSkipActive() { return VmSkipActive(); }
 int HookNoSkip() { return g_clock.f.noskip; }
 
 // The VM time for a platform time with the current base, scale and offset.
@@ -155,11 +175,6 @@ int VmSkipNow() {
   return (g_input.caps_auto() || c.auto_mode) && c.auto_skip ? 1 : 0;
 }
 
-bool VmSkipActive() {
-  const TClockFlags& c = g_clock.f;
-  return c.skip || c.read_skip || c.auto_mode || g_input.caps_read_skip() || g_input.caps_auto();
-}
-
 int VmAutoModeOn() { return g_input.caps_auto() ? 1 : g_clock.f.auto_mode; }
 int VmForcedSkipOn() { return g_clock.f.forced; }
 int VmLineAlreadyRead() { return g_clock.f.line_read; }
@@ -225,7 +240,6 @@ void ClockInit() {
   h.real_time = HookRealTime;
   h.skip_now = HookSkipNow;
   h.skip_forced = HookSkipForced;
-  h.skip_active = HookSkipActive;
   h.noskip_count = HookNoSkip;
   h.set_skip_mode = VmSetSkipMode;
   h.line_marker = ReadMarkLineMarker;

@@ -40,8 +40,6 @@ int VmLineAlreadyRead();
 void VmSetReadFlag();
 void VmLineReadSet(int flag);  // the line marker's verdict on the current line
 void VmClearModeFlags();
-// S set, or the read-skip or auto condition holds (frame-skip rule; no side effects).
-bool VmSkipActive();
 int VmNoSkipCount();
 int NextChoiceAvailable();
 int PrevChoiceAvailable();
@@ -55,8 +53,9 @@ void ForExec();
 const char* ClockSearchText();
 void ClockSearchTextSet(const char* text);
 
-// Input seen by the skip test and the input waits. Keyboard and mouse input install their
-// functions here; the defaults see no button pressed, no Caps Lock and no Ctrl key.
+// Input seen by the skip test, the input waits and the dispatcher's input commands. The input
+// area installs its functions here at start-up; the defaults see no button pressed, no Caps
+// Lock and no Ctrl key, and keep only a lock flag and a cursor flag.
 struct TClockInput {
   int (*pressed)(int code);         // InputPressed: down now (or just tapped)
   uint32_t (*triggered)(int code);  // InputTriggered: press time or 0; consumes the press
@@ -66,7 +65,14 @@ struct TClockInput {
   void (*simulate_press)();         // InputSimulatePress: a tap of button 136
   int (*ctrl_down)();               // the Ctrl key is held
   void (*unlock)();                 // InputUnlock
+  void (*lock)();                   // InputLock
+  int (*is_locked)();               // InputIsLocked
   void (*cursor_show)();            // CursorShow
+  void (*cursor_hide)();            // CursorHide
+  int (*cursor_is_shown)();         // CursorIsShown
+  void (*set_mouse_pos)(int x, int y);  // InputSetMousePos (game-screen coordinates)
+  void (*move_cursor)(int x, int y);    // InputMoveCursor
+  int (*cursor_in_client)();            // InputCursorInClient
 };
 TClockInput& ClockInput();
 void ClockInputReset();

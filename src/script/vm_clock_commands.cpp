@@ -95,15 +95,15 @@ int CmdWaitInput(int, int) {
   TFrame* f = g_vm.frame;
   uint32_t now = g_vm.frame_time;
   if (f->wait_until == 0) {
-    // Presses of the wheel and Space from before the wait do not count.
+    // Presses of the wheel and Space from before the wait do not count; a button already
+    // pending ends the wait at once.
     TClockInput& in = ClockInput();
     in.triggered(33);
     in.triggered(34);
     in.triggered(147);
-    f->wait_until = ClockWaitTime(now + 1);
+  } else if (!ClockReached(now, f->wait_until)) {
     return 1;
   }
-  if (!ClockReached(now, f->wait_until)) return 1;
   int32_t mask = ButtonMask(t);
   if (mask == 0) {
     f->wait_until = ClockWaitTime(now + 1);

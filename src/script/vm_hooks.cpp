@@ -61,7 +61,6 @@ TVmHooks MakeDefaults() {
   h.real_time = PlatformClock;
   h.skip_now = False;
   h.skip_forced = False;
-  h.skip_active = False;
   h.noskip_count = Zero;
   h.set_skip_mode = NoMode;
   h.env_aggskip = SettingsAggSkip;

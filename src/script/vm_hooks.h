@@ -32,7 +32,6 @@ struct TVmHooks {
   uint32_t (*real_time)();
   bool (*skip_now)();
   bool (*skip_forced)();  // F: forced skip, frames never composed
-  bool (*skip_active)();  // S set, or the read-skip or auto condition
   int (*noskip_count)();
   void (*set_skip_mode)(int mode);
   int (*env_aggskip)();  // the AGGSKIP settings key (default 0)

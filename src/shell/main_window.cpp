@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "base/clipboard.h"
+#include "graphics/capture.h"
+#include "graphics/movie.h"
 #include "base/env.h"
 #include "base/debuglog.h"
 #include "base/registry.h"
@@ -19,7 +21,7 @@
 #include "platform/process.h"
 #include "platform/window.h"
 #include "platform/winmsg.h"
-#include "script/dispatch_standins.h"
+#include "shell/input_keyboard.h"
 #include "script/error.h"
 #include "script/interp.h"
 #include "script/object.h"
@@ -30,6 +32,7 @@
 #include "shell/screen_modes.h"
 #include "shell/shutdown.h"
 #include "shell/standins.h"
+#include "script/save.h"
 #include "shell/sys_events.h"
 #include "shell/system_commands.h"
 #include "shell/user_settings.h"

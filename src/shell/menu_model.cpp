@@ -7,10 +7,11 @@
 
 #include "base/env.h"
 #include "resources/menus.h"
-#include "script/dispatch_standins.h"
+#include "shell/input_keyboard.h"
 #include "script/error.h"
 #include "script/vm_clock.h"
 #include "shell/screen_modes.h"
+#include "script/save.h"
 #include "shell/sys_events.h"
 #include "shell/user_settings.h"
 

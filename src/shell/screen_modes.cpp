@@ -8,6 +8,7 @@
 #include "graphics/screen_hooks.h"
 #include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/input.h"
 #include "platform/menubar.h"
 #include "platform/probes.h"
 #include "platform/window.h"
@@ -478,7 +479,7 @@ void FsMenuPoll(int, int y) {
 
 void FsMenuPollCursor() {
   int x = 0, y = 0;
-  if (PlatformCursorClientPos(&x, &y)) FsMenuPoll(x, y);
+  if (PlatformCursorPos(&x, &y)) FsMenuPoll(x, y);
 }
 
 void FsMenuSetHeight(int h) {

@@ -6,7 +6,7 @@
 #include "platform/display.h"
 #include "platform/process.h"
 #include "platform/winmsg.h"
-#include "script/sys_event_state.h"
+#include "shell/sys_events.h"
 #include "script/vm_hooks.h"
 #include "shell/main_window.h"
 #include "shell/menu_model.h"

@@ -16,6 +16,7 @@
 #include "script/interp.h"
 #include "script/object.h"
 #include "script/read_marks.h"
+#include "script/save.h"
 #include "script/sysfile.h"
 #include "script/thread.h"
 #include "script/variables.h"
@@ -32,6 +33,7 @@ int ExecOut() {
   FontCacheFlush();
   SoundReset();
   TitleTrace("thumbnail");
+  SaveThumbnailFree();
   TitleTrace("eternal");
   VarTableFree(&g_vm.eternal);
   g_vm.eternal_exists = false;
@@ -45,7 +47,10 @@ int ExecOut() {
   std::snprintf(trace, sizeof(trace), "global_free : %x", table_id);
   TitleTrace(trace);
   VarTableFree(&g_vm.global);
-  // The saved copies of the variables belong to the save points, which come later.
+  TitleTrace("save_global");
+  TitleTrace("save_threadglobal");
+  TitleTrace("save_local");
+  SaveStateReset();
   TitleTrace("ZOLVAK");
   ThreadFreeAll();
   TitleTrace("ReleaseSpriteAll");

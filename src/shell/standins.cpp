@@ -5,6 +5,8 @@
 #include <string>
 
 #include "base/archive.h"
+#include "base/env.h"
+#include "graphics/capture.h"
 #include "platform/cp932.h"
 #include "platform/window.h"
 #include "platform/winmsg.h"
@@ -18,23 +20,6 @@
 // Without the script compiler link there is nothing to recompile: the object loads as it is.
 void LoadObject(const char*) {}
 
-int SaveFileLoad() { return 0; }
-int SaveMessageFlag() { return 0; }
-void SaveSoundRestore() {}
-// Until the save files land nothing can be written: the write says so and fails, so that no
-// caller reports a save that did not happen.
-int SaveFileWrite(const char*) {
-  ErrorBoxText(Cp932Lit("ファイルの書き込みでエラーが発生しました"));
-  return -1;
-}
-void SaveSetLoadPath(const char*) {}
-void SaveSetJustLoaded(int) {}
-const char* SaveImageTitle() { return ""; }
-// Without the file dialog no file is chosen: the same as a cancel.
-int SaveByNameDialog(char* out, size_t out_len, int, const char*) {
-  if (out && out_len) out[0] = 0;
-  return 1;
-}
 void SpeedConfigDialog() {}
 void VolumeConfigDialog() {}
 void VoiceSetupDialog() {}
@@ -44,15 +29,6 @@ int ShellDialogOpen(const char* template_name) {
   std::fprintf(stderr, "zolvak: the dialog %s is not available yet\n", template_name ? template_name : "");
   return -1;
 }
-void CaptureScreenDialog() {}
-void InputInit() {}
-void InputSetCapsLock(int) {}
-void InputSetSpaceMode(int) {}
-void JoystickSetDevice(int) {}
-// The confirm button comes with the keyboard area.
-void InputSimulatePress() {}
-void MovieSetMethod(int) {}
-void MovieClose() {}
 void FontCachePrebuild() {}
 void FontCachePrebuild2() {}
 void FontCacheFlush() {}

@@ -12,19 +12,6 @@ struct TObject;
 
 // Development tools: recompiles an object whose script source is newer (development mode).
 void LoadObject(const char* name);
-// System file and save files.
-int SaveFileLoad();
-int SaveMessageFlag();
-void SaveSoundRestore();
-// Writes the save image to the path (0 written; otherwise the failure has been reported).
-int SaveFileWrite(const char* path);
-// The path the next load reads, and the just-loaded flag of the save module.
-void SaveSetLoadPath(const char* path);
-void SaveSetJustLoaded(int flag);
-// The title of the save image.
-const char* SaveImageTitle();
-// Load/save file dialog: 0 with the chosen path in out, 1 when cancelled or failed.
-int SaveByNameDialog(char* out, size_t out_len, int mode, const char* title);
 // Settings and information dialogs.
 void SpeedConfigDialog();
 void VolumeConfigDialog();
@@ -34,18 +21,6 @@ void ExtraSetupDialog();
 // Opens a dialog of the resources by template name (about, screen options, user support);
 // -1 when it cannot be shown.
 int ShellDialogOpen(const char* template_name);
-// Screen capture dialog.
-void CaptureScreenDialog();
-// Input.
-void InputInit();
-void InputSetCapsLock(int on);
-void InputSetSpaceMode(int mode);
-void JoystickSetDevice(int device);
-// A press of the confirm button as the keyboard would give it (the skip keys start with one).
-void InputSimulatePress();
-// Movies.
-void MovieSetMethod(int method);
-void MovieClose();
 // Fonts and text.
 void FontCachePrebuild();
 void FontCachePrebuild2();

@@ -15,6 +15,7 @@
 #include "graphics/picture_cache.h"
 #include "graphics/present.h"
 #include "graphics/dirty_grid.h"
+#include "graphics/movie.h"
 #include "graphics/sprite.h"
 #include "graphics/standins.h"
 #include "platform/clock.h"
@@ -29,20 +30,23 @@
 #include "platform/winmsg.h"
 #include "resources/strings.h"
 #include "script/command_groups.h"
-#include "script/dispatch_standins.h"
 #include "script/error.h"
 #include "sound/dsound.h"
 #include "script/event_hooks.h"
 #include "script/interp.h"
 #include "script/object.h"
 #include "script/read_marks.h"
+#include "script/save.h"
 #include "script/save_root.h"
-#include "script/sys_event_state.h"
+#include "shell/sys_events.h"
 #include "script/thread.h"
 #include "script/value.h"
 #include "script/vm_clock.h"
 #include "script/vm_clock.h"
 #include "script/vm_hooks.h"
+#include "shell/input_keyboard.h"
+#include "shell/media_wiring.h"
+#include "shell/save_wiring.h"
 #include "shell/shutdown.h"
 #include "shell/main_window.h"
 #include "shell/menu_model.h"
@@ -180,8 +184,8 @@ void CountingFrameCompose() {
 }
 
 // What every reset of the run clears in the other areas.
-// (The script hooks that are not kept go in VmResetRun itself; the message state comes with the
-// message output.)
+// (The script hooks that are not kept go in VmResetRun itself, right after these; the message
+// state comes with the message output.)
 void ResetRunServices() {
   SysEventStateReset();
   ReadMarkLoad();
@@ -190,7 +194,6 @@ void ResetRunServices() {
   VmClearModeFlags();
   SoundReset();
   SpriteResetAll();
-  EventFreeUnmarked();
   ForExec();
 }
 
@@ -547,12 +550,13 @@ int WinMain(const TStartupArgs& args) {
   // 37. The start-up script.
   VmRegisterAllCommands();
   SpriteInstallVmHooks();
+  SaveHooksInstall();
   VmHooks().reset_run_services = ResetRunServices;
   VmHooks().pump_messages = PumpMessagesOncePerPass;
   VmHooks().sleep = PassSleep;
   VmHooks().movie_close = MovieClose;
-  ClockInput().unlock = InputUnlock;
-  ClockInput().cursor_show = CursorShow;
+  MediaHooksInstall();
+  InputInstallHooks();
   g_inner_frame_compose = VmHooks().frame_compose;
   VmHooks().frame_compose = CountingFrameCompose;
   VmResetRun();
@@ -570,6 +574,7 @@ int WinMain(const TStartupArgs& args) {
     EventKeepAllSet(0);
     // 38. The screen mode of the last run.
     if (EnvIgnoreScreenMode() == 0 && GetSaveScreenpos()) FullScreenSet(g_startup.win_stat);
+    if (args.on_started) args.on_started();
     // 39. The runs.
     RunLoop();
   }

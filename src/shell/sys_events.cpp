@@ -7,23 +7,15 @@
 
 #include "base/window.h"
 #include "platform/cp932.h"
-#include "platform/fs.h"
-#include "script/dispatch_standins.h"
+#include "shell/input_keyboard.h"
 #include "script/event_hooks.h"
 #include "script/interp.h"
-#include "script/save_root.h"
-#include "script/sys_event_state.h"
+#include "script/save.h"
 #include "script/value.h"
 #include "script/vm_hooks.h"
-#include "shell/standins.h"
 #include "shell/user_settings.h"
 
 namespace {
-
-// The magic at the start of every save file, compared as a text.
-constexpr const char kSaveMagic[] = "ZolvakSavV1.103";
-constexpr size_t kDialogPathMax = 512;
-constexpr const char kQuickSaveName[] = "savedata\\zolvak_quick%d.sav";
 
 // Events that call a script hook, with the hook's key.
 struct TEventHookRow {
@@ -37,71 +29,47 @@ constexpr TEventHookRow kEventHooks[] = {
     {kSysEventHelp, 0xCA908215u},      {kSysEventConfig, 0x24B05F59u},
 };
 
-std::string QuickSavePath(int slot) {
-  char name[64];
-  std::snprintf(name, sizeof(name), kQuickSaveName, slot);
-  return name;
-}
+TSysEventState g_state;
 
-// 1 when the save file opens and begins with the magic; 0 when it opens with another start;
-// -1 when it does not open.
-int SaveFileMagicCheck(const std::string& host_path) {
-  FILE* f = FsOpen(host_path, "rb");
-  if (!f) return -1;
-  char head[17] = {};
-  size_t got = std::fread(head, 1, 16, f);
-  std::fclose(f);
-  head[got < 16 ? got : 16] = '\0';
-  return std::strcmp(head, kSaveMagic) == 0 ? 1 : 0;
-}
+const char* ImageTitle() { return SaveImageCurrent().header.title; }
 
-// Loading starts: the interpreter ends the run with state 2 and the run loop loads.
-int StartLoad() {
-  VmSetState(2);
-  SaveSetJustLoaded(1);
-  return -1;
-}
-
+// A load by name: the chosen file, checked whole by the save module, becomes the pending load.
 int LoadByName() {
-  char path[kDialogPathMax] = {};
-  if (SaveByNameDialog(path, sizeof(path), 0, SaveImageTitle()) != 0) return 0;
-  SaveSetLoadPath(path);
-  if (SaveFileMagicCheck(path) != 1) return 0;
-  return StartLoad();
+  std::string path;
+  if (SaveHooks().save_by_name_dialog(0, ImageTitle(), &path) != 0) return 0;
+  std::string why;
+  return SaveLoadByName(path, &why) == SaveLoadResult::Started ? -1 : 0;
 }
 
 void SaveAs() {
-  char path[kDialogPathMax] = {};
-  if (SaveByNameDialog(path, sizeof(path), 1, SaveImageTitle()) != 0) return;
-  if (SaveFileWrite(path) == 0) SaveSetJustLoaded(0);
+  std::string path;
+  if (SaveHooks().save_by_name_dialog(1, ImageTitle(), &path) != 0) return;
+  if (SaveFileWrite(path)) SaveJustLoadedSet(false);
 }
 
 int QuickLoad() {
-  std::string name = QuickSavePath(QuickLoadSlot(UserRegReadInt("QuickNum", 0)));
-  SaveSetLoadPath(SaveDataPath(name).c_str());
   if (GetQuickloadFailsafe() && !YesNoBoxText(Cp932Lit("クイックロードします。よろしいですか？"))) return 0;
-  switch (SaveFileMagicCheck(SaveDataHostPath(name))) {
-    case -1: NoticeBoxText(Cp932Lit("クイックセーブされていません")); return 0;
-    case 0: NoticeBoxText(Cp932Lit("ロードに失敗しました")); return 0;
-    default: return StartLoad();
+  std::string why;
+  switch (SaveQuickLoad(&why)) {
+    case SaveLoadResult::Missing: NoticeBoxText(Cp932Lit("クイックセーブされていません")); return 0;
+    case SaveLoadResult::Damaged: NoticeBoxText(Cp932Lit("ロードに失敗しました")); return 0;
+    case SaveLoadResult::Started: break;
   }
+  return -1;
 }
 
 void QuickSave() {
   if (GetQuicksaveFailsafe() && !YesNoBoxText(Cp932Lit("クイックセーブします。よろしいですか？"))) return;
-  int slot = QuickSaveNextSlot(UserRegReadInt("QuickNum", 0));
-  std::string path = SaveDataPath(QuickSavePath(slot));
-  // A write that failed has said so; the slot counter stays, so the newest good save is still
-  // the one quick load takes.
-  if (SaveFileWrite(path.c_str()) != 0) return;
-  SaveSetJustLoaded(0);
-  UserRegWriteInt("QuickNum", slot);
-  NoticeBoxText(Cp932Lit("クイックセーブしました"));
+  // A write that failed has said so and kept the slot counter, so the newest good save is
+  // still the one quick load takes.
+  if (SaveQuickSave()) NoticeBoxText(Cp932Lit("クイックセーブしました"));
 }
 
-}  // namespace
+int32_t CurrentEvent() { return g_state.current; }
+void ClearCurrentEvent() { g_state.current = 0; }
+void SetOpenScreen(int32_t id) { g_state.open_screen = id; }
 
-int SaveIsAllowed() { return SysEventState().save_allowed; }
+}  // namespace
 
 int SysEventAccept(int id) {
   TSysEventState& s = SysEventState();
@@ -155,20 +123,17 @@ int SysEventDispatch() {
   return result;
 }
 
-int QuickSaveNextSlot(int stored) {
-  int n = static_cast<int>((static_cast<int64_t>(stored) + 1) % kQuickSlots);
-  return n < 0 ? n + kQuickSlots : n;
-}
-
-int QuickLoadSlot(int stored) {
-  int n = stored % kQuickSlots;
-  return n < 0 ? n + kQuickSlots : n;
-}
-
 void SysEventsInstallHooks() {
   TVmHooks& h = VmHooks();
   h.sys_event_close_screen = SysEventCloseScreen;
   h.sys_event_dispatch = SysEventDispatch;
   h.sys_event_accept = SysEventAccept;
   h.sys_event_request = SysEventRequest;
+  TSaveHooks& sh = SaveHooks();
+  sh.sys_event_current = CurrentEvent;
+  sh.sys_event_clear = ClearCurrentEvent;
+  sh.open_screen_set = SetOpenScreen;
 }
+
+TSysEventState& SysEventState() { return g_state; }
+void SysEventStateReset() { g_state = TSysEventState{}; }

@@ -28,7 +28,6 @@ enum : int32_t {
 // The script's close-screen hook.
 inline constexpr uint32_t kSysEventCloseScreenHook = 0x42629F01u;
 
-int SaveIsAllowed();
 // 0 when id is the open screen's (it is being shown already); else sets the close request, 1.
 int SysEventAccept(int id);
 // Stores id as the pending event when 92 <= id <= 95 or input is not locked; else drops it.
@@ -43,12 +42,19 @@ int SysEventDispatch();
 // The script hook an event calls (0: a built-in action or none).
 uint32_t SysEventHookKey(int id);
 
-// Links the interpreter's system-event hooks to the functions above (start-up).
+// Links the interpreter's system-event hooks and the save module's system-screen hooks to the
+// functions above (start-up).
 void SysEventsInstallHooks();
 
-// Quick-save slot files: "savedata\zolvak_quick%d.sav" for slot 0 ... 7.
-inline constexpr int kQuickSlots = 8;
-// The slot the next quick save writes after the stored QuickNum (always 0 ... 7).
-int QuickSaveNextSlot(int stored);
-// The slot quick load reads for the stored QuickNum (always 0 ... 7).
-int QuickLoadSlot(int stored);
+// The state: one pending event, the event being handled (the save module's system-screen
+// commands read and clear it; while it is set the input lock is ignored), the system screen the
+// script has open and the close request for it. Saving allowed is the save module's flag.
+struct TSysEventState {
+  int32_t pending = 0;        // id of the requested event, 0 = none (a later request overwrites)
+  int32_t current = 0;        // id of the event last dispatched, 0 = none
+  int32_t open_screen = 0;    // id of the system screen the script has open, 0 = none
+  int32_t close_request = 0;  // the open screen is to be closed at the next pass
+};
+TSysEventState& SysEventState();
+// Clears the state (every reset of the run).
+void SysEventStateReset();

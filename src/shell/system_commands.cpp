@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/cp932.h"
 #include "platform/display.h"
+#include "platform/input.h"
 #include "platform/msgbox.h"
 #include "platform/probes.h"
 #include "platform/process.h"

@@ -145,7 +145,6 @@ TEST_F(ClockUnit, SkipTest) {
   // Auto mode skips only with the auto-skip flag.
   fl.auto_mode = 1;
   EXPECT_EQ(VmSkipNow(), 0);
-  EXPECT_TRUE(VmSkipActive());
   fl.auto_skip = 1;
   EXPECT_EQ(VmSkipNow(), 1);
   fl.auto_mode = 0;

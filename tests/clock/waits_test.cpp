@@ -18,14 +18,14 @@ TEST_F(WaitTest, TimedWaitEndsAfterItsTimeOnTheVirtualClock) {
     const char* env;
     int ms;
     int sleeps;     // passes that slept before the wait ended
-    int frames;     // frames let through (the last pass ends the run before its frame)
+    int frames;     // frames let through (the last pass, which frees the thread, draws too)
   };
   const Case cases[] = {
-      {"", 0, 1, 1},
-      {"", 1000, 1000, 1000},
-      {"", 50000000, 1, 1},              // beyond twelve hours: ends on its second run
-      {"", -2, 0, 0},                    // catch-up: the first pass neither draws nor sleeps
-      {"NOUPDATEONWAIT0 1\n", 0, 0, 0},  // a zero wait catches up too
+      {"", 0, 1, 2},
+      {"", 1000, 1000, 1001},
+      {"", 50000000, 1, 2},              // beyond twelve hours: ends on its second run
+      {"", -2, 0, 1},                    // catch-up: the first pass neither draws nor sleeps
+      {"NOUPDATEONWAIT0 1\n", 0, 0, 1},  // a zero wait catches up too
   };
   for (const Case& c : cases) {
     SetUp();
@@ -50,7 +50,7 @@ TEST_F(WaitTest, HeadlessRunWithTheDefaultSleepEndsAWait) {
   };
   uint32_t start = PlatformTimeMs();
   ASSERT_EQ(RunSource("func main\n  push 1000\n  syscallv wait 1\n  ret\n"), 5);
-  EXPECT_EQ(Frames(), 1000);
+  EXPECT_EQ(Frames(), 1001);
   EXPECT_EQ(PlatformTimeMs() - start, 1000u);
 }
 
@@ -211,6 +211,24 @@ loop:
   EXPECT_EQ(t[5] - t[4], 107u);
 }
 
+TEST_F(WaitTest, WaitInputEndsAtOnceOnAButtonAlreadyPending) {
+  // Button 130 pressed in the first pass is pending on the thread when wait_input first runs in
+  // the second pass: the wait ends in that pass.
+  Schedule() = {{0, InputEvent::Tap, 130}};
+  ASSERT_EQ(RunSource(R"(
+func main
+  push 1
+  WAITPASSES
+  syscall wait_input 0
+  RECORD
+  PASSNO
+  RECORD
+  ret
+)"),
+            5);
+  EXPECT_EQ(Log(), (Strings{"1", "1"}));
+}
+
 TEST_F(WaitTest, WaitInputMaskAndStalePresses) {
   const char* src = R"(
 func main
@@ -262,6 +280,31 @@ func main
   EXPECT_EQ(Log(), (Strings{"7", "0"}));  // released after 6 passes, seen on the next
 }
 
+// With AGGSKIP the frames are thinned only while VmSkipNow holds: plain auto mode (without the
+// auto-skip flag) composes every frame.
+TEST_F(WaitTest, AggSkipThinsFramesOnlyWhileTheSkipTestHolds) {
+  struct Case {
+    const char* setup;
+    bool thinned;
+  };
+  const Case cases[] = {
+      {"  syscallv skip_mode3 0\n", false},
+      {"  syscallv skip_mode3 0\n  push 1\n  syscallv auto_skip_set 1\n", true},
+      {"  syscallv skip_mode4 0\n", true},
+  };
+  static int composed;
+  for (const Case& c : cases) {
+    SetUp();
+    LoadEnvText("AGGSKIP 2\n[EOF]\n");  // every third frame
+    composed = 0;
+    VmHooks().frame_compose = [] { composed++; };
+    ASSERT_EQ(RunSource(std::string("func main\n") + c.setup + "  push 8\n  WAITPASSES\n  ret\n"), 5);
+    ASSERT_EQ(Frames(), 9);
+    EXPECT_EQ(composed, c.thinned ? 3 : 9) << c.setup;
+    TearDown();
+  }
+}
+
 TEST_F(WaitTest, WaitFrameWaitsForOneFrame) {
   const char* src = R"(
 func main
@@ -284,7 +327,7 @@ func main
   };
   ASSERT_EQ(RunSource(src), 5);
   EXPECT_EQ(Log(), (Strings{"1", "2"}));
-  ASSERT_EQ(redraws.size(), 2u);
+  ASSERT_EQ(redraws.size(), 3u);  // the last is the frame of the pass that ends the run
   EXPECT_EQ(redraws[0], 1) << "a flag of 0 asks for a redraw";
   EXPECT_EQ(redraws[1], 0);
 

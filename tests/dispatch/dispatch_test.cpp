@@ -14,9 +14,11 @@
 #include "platform/winmsg.h"
 #include "script/command_groups.h"
 #include "script/dispatch.h"
-#include "script/dispatch_standins.h"
+#include "script/vm_clock.h"
 #include "graphics/page.h"
 #include "mahjong/mahjong.h"
+#include "shell/input_keyboard.h"
+#include "shell/input_mouse.h"
 #include "script/vm_hooks.h"
 #include "shell/screen_modes.h"
 #include "shell/shutdown.h"
@@ -67,7 +69,10 @@ class DispatchTest : public VmTest {
  protected:
   void SetUp() override {
     VmTest::SetUp();
-    InputStandinReset();
+    ClockInputReset();
+    InputStateReset();
+    MouseStateReset();
+    InputInstallHooks();
     // The screen commands and the system end reach the shell through the machine's hooks.
     ScreenModesReset();
     VmHooks().full_screen_set = FullScreenSet;
@@ -75,8 +80,10 @@ class DispatchTest : public VmTest {
     VmHooks().system_end = [] { ShellSystemEnd(); };
   }
   void TearDown() override {
-    InputStandinReset();
     ScreenModesReset();
+    InputStateReset();
+    MouseStateReset();
+    ClockInputReset();
     VmTest::TearDown();
   }
 };
@@ -327,10 +334,8 @@ func main
   EXPECT_EQ(GlobalInt("@fs1"), 1);
   EXPECT_EQ(GlobalInt("@fs2"), 1);
   EXPECT_EQ(GlobalInt("@fs3"), 0);
-  int x = -1, y = -1;
-  InputStandinMousePos(&x, &y);
-  EXPECT_EQ(x, 10);
-  EXPECT_EQ(y, 20);
+  EXPECT_EQ(InputMouseX(), 10);
+  EXPECT_EQ(InputMouseY(), 20);
   EXPECT_EQ(GlobalInt("@inside"), 0);
 }
 

@@ -13,7 +13,7 @@ namespace {
 const std::set<std::string> kBuiltGroups = {
     "core",  "usersetting", "hook",   "file",  "clock",  "object",       "dispatch",      "thread",
     "page",  "picture",     "picformat", "pixel", "scaler", "sprite", "present", "mahjong-wall",
-    "mahjong-score", "sysfile", "system"};
+    "mahjong-score", "sysfile", "movie", "capture", "stretch", "keyboard", "mouse", "save", "system"};
 }  // namespace
 
 TEST(CommandRegistration, BuiltAreasCoverTheirGroupsAndNothingIsRefused) {

@@ -6,9 +6,11 @@
 
 #include <deque>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/input.h"
 #include "platform/process.h"
 #include "platform/winmsg.h"
 
@@ -240,3 +242,47 @@ TEST(SdlBackendStopped, DoesNothingBeforeStart) {
 }
 
 }  // namespace
+
+// An input script comes out of the sdl backend (pushed through SDL's queue) as the same
+// messages as out of the headless backend; the player's own input is ignored meanwhile.
+TEST_F(SdlBackendDummy, ScriptEventsComeOutAsInTheHeadlessBackend) {
+  ASSERT_TRUE(backend_->WindowCreate("script", 64, 48));
+  SDL_Window* w = Window();
+  ASSERT_NE(w, nullptr);
+  Poll();
+  std::vector<PlatformInputEvent> events;
+  std::string error;
+  ASSERT_TRUE(PlatformInputScriptParse("0 move 5 6\n0 key_down 17\n0 key 100\n0 key_up 17\n0 click left 5 6\n"
+                                       "0 click left 6 6\n0 wheel 2\n0 focus_lost\n0 focus_gained\n0 key_down 18\n"
+                                       "0 key 115\n0 key_up 18\n0 key 121\n0 click right 60 40\n",
+                                       &events, &error))
+      << error;
+  std::unique_ptr<PlatformBackendImpl> headless(PlatformMakeHeadlessBackend());
+  PlatformInputReset();
+  PlatformInputScriptStart(events);
+  std::deque<PlatformMsg> want;
+  headless->PollEvents(want);
+  ASSERT_EQ(want.size(), 22u);
+
+  PlatformInputReset();
+  PlatformInputScriptStart(events);
+  SDL_Event real{};
+  real.type = SDL_KEYDOWN;
+  real.key.windowID = SDL_GetWindowID(w);
+  real.key.keysym.scancode = SDL_SCANCODE_A;
+  real.key.keysym.sym = SDLK_a;
+  Push(real);
+  std::vector<PlatformMsg> got = Poll();
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < got.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "message " << i);
+    EXPECT_EQ(got[i].id, want[i].id);
+    EXPECT_EQ(got[i].wparam, want[i].wparam);
+    EXPECT_EQ(got[i].lparam, want[i].lparam);
+  }
+  EXPECT_EQ(got[5].id, WM_LBUTTONDOWN);
+  EXPECT_EQ(got[7].id, WM_LBUTTONDBLCLK);
+  EXPECT_EQ(got[18].id, WM_SYSKEYDOWN);  // F10
+  EXPECT_EQ(got[18].wparam, VK_F1 + 9u);
+  PlatformInputReset();
+}

@@ -282,3 +282,45 @@ TEST(SdlBox, Answers) {
 }
 
 }  // namespace
+
+namespace {
+
+// The keypad with and without Num Lock: digits or the navigation keys, scan codes not extended.
+TEST(SdlKeys, KeypadFollowsNumLock) {
+  struct Case {
+    SDL_Scancode scancode;
+    SDL_Keycode key;
+    uint32_t with_num, without_num;
+    uint32_t scan;
+  } cases[] = {
+      {SDL_SCANCODE_KP_0, SDLK_KP_0, VK_NUMPAD0, VK_INSERT, 0x52},
+      {SDL_SCANCODE_KP_1, SDLK_KP_1, VK_NUMPAD0 + 1, VK_END, 0x4F},
+      {SDL_SCANCODE_KP_2, SDLK_KP_2, VK_NUMPAD0 + 2, VK_DOWN, 0x50},
+      {SDL_SCANCODE_KP_3, SDLK_KP_3, VK_NUMPAD0 + 3, VK_NEXT, 0x51},
+      {SDL_SCANCODE_KP_4, SDLK_KP_4, VK_NUMPAD0 + 4, VK_LEFT, 0x4B},
+      {SDL_SCANCODE_KP_5, SDLK_KP_5, VK_NUMPAD0 + 5, 0x0C, 0x4C},
+      {SDL_SCANCODE_KP_6, SDLK_KP_6, VK_NUMPAD0 + 6, VK_RIGHT, 0x4D},
+      {SDL_SCANCODE_KP_7, SDLK_KP_7, VK_NUMPAD0 + 7, VK_HOME, 0x47},
+      {SDL_SCANCODE_KP_8, SDLK_KP_8, VK_NUMPAD0 + 8, VK_UP, 0x48},
+      {SDL_SCANCODE_KP_9, SDLK_KP_9, VK_NUMPAD0 + 9, VK_PRIOR, 0x49},
+      {SDL_SCANCODE_KP_PERIOD, SDLK_KP_PERIOD, VK_DECIMAL, VK_DELETE, 0x53},
+      {SDL_SCANCODE_KP_PLUS, SDLK_KP_PLUS, VK_ADD, VK_ADD, 0x4E},
+  };
+  for (const Case& c : cases) {
+    SdlMsg on = SdlKeyMessage(c.key, c.scancode, KMOD_NUM, true, false);
+    SdlMsg off = SdlKeyMessage(c.key, c.scancode, KMOD_NONE, true, false);
+    EXPECT_EQ(on.wparam, c.with_num) << c.scancode;
+    EXPECT_EQ(off.wparam, c.without_num) << c.scancode;
+    EXPECT_EQ(static_cast<uint32_t>(off.lparam), 0x00000001u | (c.scan << 16)) << c.scancode;
+  }
+  // The keys of the script conversion find their positions back.
+  for (uint32_t vk : {VK_RETURN, VK_SHIFT, VK_NUMPAD0 + 4u, uint32_t('A'), uint32_t('7'), VK_F1 + 9u}) {
+    SDL_Scancode sc = SdlVkToScancode(vk);
+    ASSERT_NE(sc, SDL_SCANCODE_UNKNOWN) << vk;
+    EXPECT_EQ(SdlKeyMessage(SDL_SCANCODE_TO_KEYCODE(sc), sc, KMOD_NUM, true, false).wparam, vk);
+  }
+  EXPECT_EQ(SdlVkToScancode(0x0C), SDL_SCANCODE_UNKNOWN);
+  EXPECT_EQ(SdlVkToScancode(300), SDL_SCANCODE_UNKNOWN);
+}
+
+}  // namespace

@@ -272,17 +272,77 @@ ge:
   RECORD
 le:
   pop
-  push 2.5
+  push 10
   case.le end
   pop
-  push "2.5 <= 10"
+  push "10 <= 10"
   RECORD
 end:
   pop
   ret
 )"),
             5);
-  EXPECT_EQ(Log(), (Strings{"hello matched", "5 < 10", "10 >= 10", "2.5 <= 10"}));
+  EXPECT_EQ(Log(), (Strings{"hello matched", "5 < 10", "10 >= 10", "10 <= 10"}));
+}
+
+// A case reads the switch value's payload by the case's own type: no conversion by value.
+TEST_F(InterpTest, CaseReadsTheSwitchValuesPayloadByItsOwnType) {
+  ASSERT_EQ(RunSource(R"(
+func main
+  push 1.5
+  switch f
+f:
+  push 1
+  case.eq f_bits
+  pop
+  push "1 = 1.5"
+  RECORD
+  jmp f_bits_skip
+f_bits:
+  pop
+f_bits_skip:
+  push 1069547520
+  case.eq f_same
+  pop
+  push "bits of 1.5"
+  RECORD
+  jmp f_same_skip
+f_same:
+  pop
+f_same_skip:
+  push 1.5
+  case.eq ints
+  pop
+  push "1.5 = 1.5"
+  RECORD
+  jmp ints_skip
+ints:
+  pop
+ints_skip:
+  push 10
+  switch i
+i:
+  push 2.5
+  case.le i_float
+  pop
+  push "2.5 <= 10"
+  RECORD
+  jmp i_float_skip
+i_float:
+  pop
+i_float_skip:
+  push 0.0
+  case.lt end
+  pop
+  push "0.0 < bits of 10"
+  RECORD
+  ret
+end:
+  pop
+  ret
+)"),
+            5);
+  EXPECT_EQ(Log(), (Strings{"bits of 1.5", "1.5 = 1.5", "0.0 < bits of 10"}));
 }
 
 TEST_F(InterpTest, CallCacheResolvesOnce) {
@@ -398,13 +458,13 @@ TEST_F(InterpTest, AggSkipComposesEveryKthFrameWhileSkipping) {
     skipping = c.skipping;
     forced = c.forced;
     VmHooks().env_aggskip = [] { return aggskip; };
-    VmHooks().skip_active = [] { return skipping; };
+    VmHooks().skip_now = [] { return skipping; };
     VmHooks().skip_forced = [] { return forced; };
     VmHooks().frame_compose = [] { composed++; };
     ASSERT_EQ(RunSource("func main\n  push 11\n  WAITPASSES\n  ret\n"), 5);
     EXPECT_EQ(VmAggSkip(), c.expected_k);
     uint32_t frames = g_vm.frame_counter;
-    EXPECT_EQ(frames, 11u);  // the pass in which the last thread ends shows no frame
+    EXPECT_EQ(frames, 12u);  // the pass in which the last thread ends shows its frame too
     int expected = c.forced                           ? 0
                    : (c.skipping && c.expected_k > 0) ? (frames + c.expected_k - 1) / c.expected_k
                                                       : frames;
@@ -458,6 +518,26 @@ loop:
   EXPECT_EQ(RunSource(src), 5);
   EXPECT_EQ(ThreadCount(), 1);  // the run ended with the thread still waiting
   EXPECT_EQ(Passes(), 0);
+  Waits().clear();
+}
+
+TEST_F(InterpTest, ReturnToTitleDoesNotWaitForTheScreenUpdateLock) {
+  static int dispatched;
+  dispatched = 0;
+  VmHooks().screen_update_lock_count = [] { return 1; };
+  VmHooks().sys_event_dispatch = [] { return ++dispatched; };
+  VmCommandRegisterExtra(0x7E570010, VmCommandKind::Call, [](int, int) {
+    ConfirmReturnToTitle();
+    VmPushInt(0);
+    return 0;
+  });
+  PlatformBoxQueueAnswer(IDYES);
+  PassMax() = 5;
+  EXPECT_EQ(RunSource("func main\n  syscallv 0x7E570010 0\nloop:\n  push 1\n  WAITPASSES\n"
+                      "  jmp loop\n"),
+            5);
+  EXPECT_EQ(Passes(), 0);
+  EXPECT_EQ(dispatched, 0);  // system events still wait for the lock
   Waits().clear();
 }
 

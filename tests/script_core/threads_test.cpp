@@ -1,5 +1,6 @@
 // Script threads: run order, ids, the end and restart states, parents and children, the
 // frame limit and the arguments of a started thread.
+#include "base/window.h"
 #include "platform/cp932.h"
 #include "platform/msgbox.h"
 #include "platform/process.h"
@@ -192,6 +193,29 @@ handler:
   EXPECT_EQ(ThreadCount(), 0);
 }
 
+// The pass whose end processing frees the last thread still draws its frame and hands out
+// its system events; only the next snapshot, finding no thread, ends the run.
+TEST_F(ThreadTest, PassThatFreesTheLastThreadStillShowsItsFrameAndEvents) {
+  static int composed, dispatched, load_at;
+  VmHooks().frame_compose = [] { composed++; };
+  VmHooks().sys_event_dispatch = [] { return ++dispatched == load_at ? 1 : 0; };
+  const char* src = "func main\n  push 2\n  WAITPASSES\n  ret\n";
+  // Passes 1 and 2 wait; in pass 3 main returns and the end processing frees it.
+  composed = dispatched = 0;
+  load_at = -1;
+  EXPECT_EQ(RunSource(src), 5);
+  EXPECT_EQ(composed, 3);
+  EXPECT_EQ(dispatched, 3);
+  EXPECT_EQ(ThreadCount(), 0);
+  // A load requested in that last pass is a load, not a restart.
+  VmStateResetAll();
+  ObjectFreeAll();
+  composed = dispatched = 0;
+  load_at = 3;
+  EXPECT_EQ(RunSource(src), 2);
+  EXPECT_EQ(composed, 3);
+}
+
 TEST_F(ThreadTest, EndAllAsksEveryRunningThreadToEnd) {
   ASSERT_EQ(RunSource(R"(
 func main
@@ -273,6 +297,21 @@ func bare
             5);
   // The newest thread (bare) runs first.
   EXPECT_EQ(Log(), (Strings{"0", "2", "10", "x"}));
+}
+
+TEST_F(ThreadTest, StartedThreadExistsBeforeItsFunctionIsLookedUp) {
+  // The report of a missing function comes after the thread was made.
+  static int threads_at_report;
+  threads_at_report = -1;
+  SetBoxHook([] { threads_at_report = ThreadCount(); });
+  try {
+    RunSource("func main\n  push.hash nowhere\n  syscallv thread_start 1\n  ret\n");
+    ADD_FAILURE() << "the missing function must be reported until Cancel";
+  } catch (const PlatformExitException& e) {
+    EXPECT_EQ(e.code, -1);
+  }
+  SetBoxHook(nullptr);
+  EXPECT_EQ(threads_at_report, 2);
 }
 
 TEST_F(ThreadTest, ManyArgumentsFitOnTheNewThreadsStack) {

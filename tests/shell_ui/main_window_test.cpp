@@ -18,7 +18,7 @@ struct MainWindowTest : ShellUiTest {
   void Start(const std::string& keys) {
     Settings(keys);
     StartShell();
-    SysEventState().save_allowed = 1;
+    SaveSetAllowed(true);
   }
   static int Pending() { return SysEventState().pending; }
   static void Clear() { SysEventState().pending = 0; }
@@ -67,7 +67,7 @@ TEST_F(MainWindowTest, FunctionKeysRaiseTheirEventsByVariant) {
 
 TEST_F(MainWindowTest, SaveKeyNeedsSavingAllowedAndF6StartsAutoMode) {
   Start("");
-  SysEventState().save_allowed = 0;
+  SaveSetAllowed(false);
   Send(WM_KEYDOWN, F(2));
   EXPECT_EQ(Pending(), 0);
   Send(WM_KEYDOWN, F(6));

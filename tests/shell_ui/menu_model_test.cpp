@@ -145,7 +145,7 @@ TEST_F(ShellUiTest, RefreshKeepsChecksAndGreysInStepWithTheState) {
   for (uint32_t id = 40018; id <= 40022; ++id) EXPECT_EQ(MenuItemChecked(id), id == 40021) << id;
   for (uint32_t id = 40023; id <= 40026; ++id) EXPECT_EQ(MenuItemChecked(id), id == 40024) << id;
 
-  SysEventState().save_allowed = 1;
+  SaveSetAllowed(true);
   UserRegWriteInt("MoviePlayMethod", 0);
   MenuRefresh();
   EXPECT_FALSE(MenuItemGrayed(40009));

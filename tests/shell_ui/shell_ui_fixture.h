@@ -17,7 +17,8 @@
 #include "platform/msgbox.h"
 #include "platform/regstore.h"
 #include "platform/window.h"
-#include "script/sys_event_state.h"
+#include "script/save.h"
+#include "shell/sys_events.h"
 #include "script_core/vm_fixture.h"
 #include "shell/menu_model.h"
 #include "shell/screen_modes.h"
@@ -37,6 +38,8 @@ struct ShellUiTest : VmTest {
     ScreenHooksReset();
     PlatformDisplayReset();
     ShellUiReset();
+    SaveStateReset();
+    SaveHooksReset();
     PlatformWindowDestroy();
     ASSERT_TRUE(PlatformWindowCreate("Test", 640, 480));
     PlatformQueueClear();
@@ -44,6 +47,8 @@ struct ShellUiTest : VmTest {
   }
   void TearDown() override {
     ShellUiReset();
+    SaveStateReset();
+    SaveHooksReset();
     PlatformDisplayReset();
     ScreenHooksReset();
     WindowCoreReset();

@@ -6,9 +6,11 @@
 #include "base/hash.h"
 #include "platform/fs.h"
 #include "platform/winmsg.h"
+#include "script/command_groups.h"
 #include "script/dispatch.h"
-#include "script/dispatch_standins.h"
+#include "shell/input_keyboard.h"
 #include "script/event_hooks.h"
+#include "script/save.h"
 #include "script/save_root.h"
 #include "shell/sys_events.h"
 #include "shell_ui_fixture.h"
@@ -87,12 +89,18 @@ struct SysEventsTest : ShellUiTest {
     VmCommandRegisterExtra(kCmdHooks, VmCommandKind::Call, CmdHooks);
     Actions().clear();
     g_pump_pass = 0;
-    InputStandinReset();
+    InputStateReset();
   }
   void TearDown() override {
     Actions().clear();
-    InputStandinReset();
+    InputStateReset();
     ShellUiTest::TearDown();
+  }
+  // A run that passes a save point, so that there is an image to write.
+  void PassASavePoint() {
+    VmRegisterAllCommands();
+    RunSource("func main\n  syscallv save_enable 0\n  syscallv save_point_enable 0\n  syscallv save_point 0\n  ret\n");
+    ASSERT_FALSE(SaveImageCurrent().frames.empty()) << VmLastErrorText();
   }
   std::vector<std::string> Run() {
     RunSource(kScript);
@@ -154,64 +162,64 @@ TEST_F(SysEventsTest, HookKeysOfTheEventTable) {
   for (const Case& c : cases) EXPECT_EQ(SysEventHookKey(c.id), c.key) << c.id;
 }
 
-TEST(QuickSlots, RotationAndTheStoredValue) {
-  struct Case {
-    int stored, next_save, load;
-  } cases[] = {{0, 1, 0}, {6, 7, 6}, {7, 0, 7}, {-1, 0, 7}, {-9, 0, 7}, {9, 2, 1}, {2147483647, 0, 7}};
-  for (const Case& c : cases) {
-    EXPECT_EQ(QuickSaveNextSlot(c.stored), c.next_save) << c.stored;
-    EXPECT_EQ(QuickLoadSlot(c.stored), c.load) << c.stored;
-  }
-}
-
-TEST_F(SysEventsTest, AFailedQuickSaveSaysSoAndKeepsTheSlotCounter) {
+TEST_F(SysEventsTest, QuickSaveRotatesOnlyWhenTheWriteSucceeds) {
+  std::string old_root = SaveRootGet();
+  // A save root that is a file: nothing can be written below it.
+  std::string blocked = TestMakeTempDir("blocked") + "/file";
+  ASSERT_TRUE(TestWriteFile(blocked, "x"));
+  SaveRootSet(blocked);
+  PassASavePoint();
   UserRegWriteInt("QuickNum", 3);
   PlatformBoxClearRecords();
   SysEventState().pending = kSysEventQuickSave;
   EXPECT_EQ(SysEventDispatch(), 0);
-  EXPECT_EQ(UserRegReadInt("QuickNum", -1), 3);
+  EXPECT_EQ(UserRegReadInt("QuickNum", -1), 3) << "a failed write keeps the counter";
   ASSERT_FALSE(PlatformBoxRecords().empty());
   EXPECT_EQ(PlatformBoxRecords().back().text, "ファイルの書き込みでエラーが発生しました");
   for (const auto& b : PlatformBoxRecords()) {
     EXPECT_NE(b.text, "クイックセーブしました");
   }
+
+  SaveRootSet(TestMakeTempDir("saveroot"));
+  PlatformBoxClearRecords();
+  SysEventState().pending = kSysEventQuickSave;
+  EXPECT_EQ(SysEventDispatch(), 0);
+  EXPECT_EQ(UserRegReadInt("QuickNum", -1), 4);
+  ASSERT_FALSE(PlatformBoxRecords().empty());
+  EXPECT_EQ(PlatformBoxRecords().back().text, "クイックセーブしました");
+  SaveRootSet(old_root);
 }
 
-TEST_F(SysEventsTest, QuickLoadChecksTheNewestSlotsFile) {
-  std::string root = TestMakeTempDir("saveroot");
+TEST_F(SysEventsTest, QuickLoadTakesTheNewestSlotAndSaysWhyNot) {
   std::string old_root = SaveRootGet();
+  std::string root = TestMakeTempDir("saveroot");
   SaveRootSet(root);
-  struct Case {
-    const char* what;
-    const char* bytes;  // null: no file
-    int result;
-    const char* notice;
-  } cases[] = {
-      {"no quick save yet", nullptr, 0, "クイックセーブされていません"},
-      {"another file", "ZolvakSysV1.100\0rest", 0, "ロードに失敗しました"},
-      {"a save", "ZolvakSavV1.103\0rest", -1, nullptr},
-  };
   UserRegWriteInt("QuickNum", 4);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    std::string file = FsJoin(FsJoin(root, "savedata"), "zolvak_quick4.sav");
-    FsRemove(file);
-    if (c.bytes) {
-      ASSERT_TRUE(TestWriteFile(file, std::string(c.bytes, 20)));
-    }
+  std::string file = FsJoin(FsJoin(root, "savedata"), "zolvak_quick4.sav");
+  auto quick_load = [] {
     PlatformBoxClearRecords();
     VmSetState(0);
     SysEventState().pending = kSysEventQuickLoad;
-    EXPECT_EQ(SysEventDispatch(), c.result);
-    EXPECT_EQ(SysEventState().pending, 0);
-    EXPECT_EQ(SysEventCurrent(), kSysEventQuickLoad);
-    if (c.notice) {
-      ASSERT_FALSE(PlatformBoxRecords().empty());
-      EXPECT_EQ(PlatformBoxRecords().back().text, c.notice);
-    } else {
-      EXPECT_EQ(VmGetState(), 2) << "the run ends and loads";
-    }
-  }
+    return SysEventDispatch();
+  };
+  EXPECT_EQ(quick_load(), 0);
+  ASSERT_FALSE(PlatformBoxRecords().empty());
+  EXPECT_EQ(PlatformBoxRecords().back().text, "クイックセーブされていません");
+  EXPECT_EQ(SysEventCurrent(), kSysEventQuickLoad);
+
+  ASSERT_TRUE(TestWriteFile(file, std::string("ZolvakSysV1.100\0rest", 20)));
+  EXPECT_EQ(quick_load(), 0);
+  ASSERT_FALSE(PlatformBoxRecords().empty());
+  EXPECT_EQ(PlatformBoxRecords().back().text, "ロードに失敗しました");
+
+  // A quick save writes slot 5 and moves the counter there; quick load then starts the load.
+  PassASavePoint();
+  SysEventState().pending = kSysEventQuickSave;
+  SysEventDispatch();
+  ASSERT_EQ(UserRegReadInt("QuickNum", -1), 5);
+  EXPECT_EQ(quick_load(), -1);
+  EXPECT_EQ(VmGetState(), 2) << "the run ends and loads";
+  SaveStateReset();
   SaveRootSet(old_root);
 }
 

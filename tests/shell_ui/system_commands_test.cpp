@@ -3,6 +3,7 @@
 
 #include "platform/clock.h"
 #include "platform/cp932.h"
+#include "platform/input.h"
 #include "platform/process.h"
 #include "platform/textentry.h"
 #include "platform/winmsg.h"

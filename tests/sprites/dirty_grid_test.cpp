@@ -258,6 +258,7 @@ TEST_F(SpriteTest, BlitKernelsByDrawModeAndAlphaPages) {
   memset(dst->alpha->pixels, 200, 4);
   SpriteBlit(plain, TRect{0, 0, 1, 1}, dst, TRect{2, 0, 1, 1}, 0);
   EXPECT_EQ(PageRow(dst->alpha, 0)[2], 0);
+  // The destination's alpha is weighted t + 1, as every blend weight is.
   SpriteBlit(plain, TRect{0, 0, 1, 1}, dst, TRect{3, 0, 1, 1}, 100);
   EXPECT_EQ(PageRow(dst->alpha, 0)[3], (200 * 101) >> 8);
   EXPECT_EQ(Px(dst, 3, 0)[0], Mix(0x80, 0xFF, 100));

@@ -13,6 +13,7 @@ TEST_F(SpriteTest, MovesWithEasing) {
     int32_t time;
     uint32_t at;
     int32_t x, y;
+    int32_t x0 = 0, y0 = 0;  // start position
   } cases[] = {
       {"linear half", 1000, 500, 50, 25},
       {"linear third", 3000, 1000, 33, 16},
@@ -23,13 +24,16 @@ TEST_F(SpriteTest, MovesWithEasing) {
       {"y slow end", int32_t(0x08000000u + 1000), 500, 50, 35},
       {"past the end", 1000, 1700, 100, 50},
       {"eased, no duration", int32_t(0x40000000u), 0, 100, 50},
+      // Start plus curve, truncated as a whole: 200 - 33.3 gives 166, 100 - 16.7 gives 83.
+      {"linear leftward and up", 3, 1, 166, 83, 200, 100},
+      {"x slow end leftward", int32_t(0x20000000u + 1000), 500, 129, 75, 200, 100},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     int s = sprite_create(Solid(4, 4, 0));
     TSprite* sp = SpriteFromHandle(s);
-    sp->x = 0;
-    sp->y = 0;
+    sp->x = c.x0;
+    sp->y = c.y0;
     sprite_move(s, 100, 50, c.time);
     Advance(c.at);
     FrameCompose();
@@ -251,6 +255,46 @@ TEST_F(SpriteTest, RotationAndScaleTables) {
   Advance(50);
   FrameCompose();
   EXPECT_FLOAT_EQ(sp->yscale.scale, 0.75f);
+}
+
+TEST_F(SpriteTest, TransformSquareClippedAtTheTopLeftKeepsItsSize) {
+  UseSettings("CLIENT_WIDTH 640\nCLIENT_HEIGHT 480\n");
+  int src = Solid(200, 100, 0x00FFFFFF);
+  int s = sprite_create_modify(src);
+  TSprite* sp = SpriteFromHandle(s);
+  // The 300-pixel square centred on (100, 100) starts at (-50, -50): it is placed at (0, 0)
+  // and drawn 50 pixels further up and left inside the buffer; its size stays 300.
+  sprite_move(s, 100, 100);
+  FrameCompose();
+  EXPECT_EQ(sp->tx, 0);
+  EXPECT_EQ(sp->ty, 0);
+  EXPECT_EQ(sp->tw, 300);
+  EXPECT_EQ(sp->th, 300);
+  // The box still stands centred on (100, 100).
+  EXPECT_EQ(Px(front, 1, 51), Bgr(0x00FFFFFF));
+  EXPECT_EQ(Px(front, 198, 148), Bgr(0x00FFFFFF));
+  // Clipped on the right only where the square reaches the client edge.
+  sprite_move(s, 600, 100);
+  FrameCompose();
+  EXPECT_EQ(sp->tx, 450);
+  EXPECT_EQ(sp->tw, 190);
+}
+
+TEST_F(SpriteTest, EightBitTransformBufferIsFilledWithTheSourcesFirstByte) {
+  TPage* src = PageCreate8(20, 10);
+  memset(src->pixels, 200, size_t(src->stride) * 10);
+  PageRow(src, 0)[0] = 7;  // the first three bytes are 7, 200, 200
+  int s = sprite_create_modify(PageHandle(src));
+  TSprite* sp = SpriteFromHandle(s);
+  sprite_move(s, 32, 24);
+  FrameCompose();
+  TPage* buf = PageFromHandle(int32_t(sp->transform));
+  ASSERT_NE(buf, nullptr);
+  ASSERT_EQ(buf->eight_bit, 1);
+  // The 100-pixel square starts at (-18, -26); the 20 x 10 box covers 40 ... 59 x 45 ... 54 of it.
+  EXPECT_EQ(PageRow(buf, 0)[0], 7);
+  EXPECT_EQ(PageRow(buf, 5)[buf->width - 1], 7);
+  EXPECT_EQ(PageRow(buf, 24)[27], 200);
 }
 
 TEST_F(SpriteTest, CrossFadeReblendsBetweenFrames) {

@@ -8,7 +8,11 @@
 #include "graphics/page.h"
 #include "graphics/pixel_ops.h"
 #include "graphics/standins.h"
+#include "platform/cp932.h"
 #include "platform/fs.h"
+#include "platform/msgbox.h"
+#include "platform/process.h"
+#include "platform/winmsg.h"
 #include "rctpack.h"
 #include "sprite_fixture.h"
 #include "support/test_support.h"
@@ -167,13 +171,8 @@ TEST_F(SpriteTest, CreationFromPictureFiles) {
   ASSERT_NE(mp->alpha, nullptr);
   EXPECT_EQ(PageRow(mp->alpha, 3)[5], 0);
 
-  // Missing: reported (tried again after each report, then given up); in release mode a
-  // 1 x 1 stand-in takes its place.
-  ClearReports();
-  EXPECT_EQ(sprite_create_file("nothing"), 0);
-  EXPECT_TRUE(Reported("sprite_create_file : ファイル[nothing]が存在しません"));
+  // In release mode a missing or undecodable picture gets a 1 x 1 stand-in.
   ASSERT_TRUE(TestWriteFile(FsJoin(dir_, "broken.bmp"), std::string("BM\x10\0\0\0garbage", 13)));
-  EXPECT_EQ(sprite_create_file("broken"), 0);
   GrpSetRunModeSource([] { return 1; });
   int broken = sprite_create_file("broken");
   ASSERT_NE(broken, 0);
@@ -183,6 +182,36 @@ TEST_F(SpriteTest, CreationFromPictureFiles) {
   ASSERT_NE(r, 0);
   EXPECT_EQ(PageFromHandle(ps_sprite_get_page(r))->eight_bit, 1);
   EXPECT_EQ(sprite_len_x(r), 1);
+}
+
+// A missing picture is reported with the name as the script gave it and looked up again after
+// every report (the box's Retry), however many it takes; here the file appears after the 20th.
+TEST_F(SpriteTest, MissingPictureIsReportedAsNamedAndRetriedUntilItIsThere) {
+  static std::vector<std::string> seen;
+  static std::string folder;
+  seen.clear();
+  folder = dir_;
+  GrpSetReportSink([](const char* text) {
+    seen.push_back(Cp932ToUtf8(text));
+    if (seen.size() == 20) TestWriteFile(FsJoin(folder, "late.bmp"), SolidBmp(24, 3, 2, 0));
+  });
+  int s = sprite_create_file("pics/late.png");
+  ASSERT_NE(s, 0);
+  EXPECT_EQ(sprite_len_x(s), 3);
+  ASSERT_EQ(seen.size(), 20u);
+  EXPECT_EQ(seen[0], "sprite_create_file : ファイル[pics/late.png]が存在しません");
+  // With the real box: Retry looks again, the headless default answer (Cancel) ends the program.
+  GrpSetReportSink(nullptr);
+  PlatformBoxClearRecords();
+  PlatformBoxQueueAnswer(IDRETRY);
+  PlatformBoxQueueAnswer(IDRETRY);
+  try {
+    sprite_create_file("gone");
+    ADD_FAILURE() << "Cancel must end the program";
+  } catch (const PlatformExitException& e) {
+    EXPECT_EQ(e.code, -1);
+  }
+  EXPECT_EQ(PlatformBoxRecords().size(), 3u);
 }
 
 TEST_F(SpriteTest, StackingOrderAndGroups) {
@@ -318,6 +347,32 @@ TEST_F(SpriteTest, ResetAtTheEndOfARunKeepsKeptSprites) {
   EXPECT_EQ(SpriteCount(), 0);
   EXPECT_EQ(DirtyGridCount(), 0);
   EXPECT_EQ(HandleCount(HandleKind::Sprite), 0u);
+}
+
+TEST_F(SpriteTest, OverflowingDefinesLeaveTheRunningTablesAsTheyWere) {
+  int s = sprite_create(Solid(64, 4, 0), 0, 0, 4, 4);
+  TSprite* sp = SpriteFromHandle(s);
+  const int32_t frames[] = {1, 100, 2, 100, 3, 100};
+  sprite_animate_define(s, frames, 6);
+  const int32_t alphas[] = {10, 100, 20, 100};
+  sprite_alfa_define(s, alphas, 4);
+  const double scales[] = {2.0, 100, 3.0, 100};
+  sprite_xmodify_define(s, scales, 4);
+  Advance(150);
+  FrameCompose();
+  const TSprite before = *sp;
+  ClearReports();
+  std::vector<int32_t> many(2 * 70, 9);
+  sprite_animate_define(s, many.data(), int32_t(many.size()));
+  sprite_animate_add(s, many.data(), int32_t(many.size()));
+  sprite_alfa_define(s, many.data(), int32_t(many.size()));
+  std::vector<double> big(2 * 40, 9.0);
+  sprite_xmodify_define(s, big.data(), int32_t(big.size()));
+  EXPECT_EQ(ReportCount(), 4u);
+  EXPECT_EQ(memcmp(&before.frames, &sp->frames, sizeof before.frames), 0);
+  EXPECT_EQ(memcmp(&before.alpha, &sp->alpha, sizeof before.alpha), 0);
+  EXPECT_EQ(memcmp(&before.xscale, &sp->xscale, sizeof before.xscale), 0);
+  EXPECT_EQ(sp->frames.state, 1);
 }
 
 TEST_F(SpriteTest, TablesNeverOverflow) {

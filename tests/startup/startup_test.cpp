@@ -23,6 +23,7 @@
 #include "platform/regstore.h"
 #include "platform/winmsg.h"
 #include "script/error.h"
+#include "script/event_hooks.h"
 #include "script/interp.h"
 #include "script/object.h"
 #include "script/vm_hooks.h"
@@ -154,6 +155,26 @@ TEST_F(StartupTest, RunLoopLoadsAndRestarts) {
   EXPECT_EQ(WinMain(args), 0);
   EXPECT_EQ(trace, (std::vector<std::string>{"object start", "run 2", "load", "run 2", "load", "run 5",
                                               "object start", "run 0"}));
+}
+
+// The hooks not kept are freed once per reset, by the script machine's own reset; the other
+// areas' resets leave them alone.
+TEST_F(StartupTest, ResetFreesTheUnkeptHooksOnce) {
+  WriteGame();
+  static int after_services, after_reset;
+  after_services = after_reset = -1;
+  StartupSetRunFunction([] {
+    EXPECT_TRUE(EventAdd(Crc32String("hook"), Crc32String("main"), false));
+    VmHooks().reset_run_services();
+    after_services = EventCount();
+    VmResetRun();
+    after_reset = EventCount();
+    return 0;
+  });
+  TStartupArgs args;
+  EXPECT_EQ(WinMain(args), 0);
+  EXPECT_EQ(after_services, 1);
+  EXPECT_EQ(after_reset, 0);
 }
 
 TEST_F(StartupTest, OrderlyEndClearsTheCrashFlagAndSecondInstanceIsRefused) {

@@ -1,10 +1,14 @@
 #include "support/test_support.h"
 
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/clipboard.h"
 #include "platform/clock.h"
+#include "platform/input.h"
 #include "platform/filedialog.h"
 #include "platform/fs.h"
 #include "platform/msgbox.h"
@@ -44,4 +48,30 @@ void TestResetPlatform() {
   PlatformLocalTimeFix(nullptr);
   PlatformFileDialogClearAnswers();
   PlatformFileDialogClearRecords();
+  PlatformInputReset();
+}
+
+int TestRunInChild(const std::function<int()>& body, long fsize_limit) {
+  std::fflush(nullptr);
+  pid_t pid = ::fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    if (fsize_limit >= 0) {
+      ::signal(SIGXFSZ, SIG_IGN);
+      struct rlimit rl;
+      rl.rlim_cur = rl.rlim_max = static_cast<rlim_t>(fsize_limit);
+      ::setrlimit(RLIMIT_FSIZE, &rl);
+    }
+    int r = 255;
+    try {
+      r = body();
+    } catch (...) {
+    }
+    ::_exit(r);
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+  }
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return WEXITSTATUS(status);
 }

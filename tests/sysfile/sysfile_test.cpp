@@ -286,12 +286,12 @@ TEST_F(SysFileTest, FailedWriteKeepsTheOldFile) {
   ASSERT_TRUE(SysFileWrite());
   const std::string old = FileBytes();
   g_vm.eternal.recs[0].i = 2;
-  // The temporary file cannot be created: a folder holds its name.
-  std::string tmp = Path() + ".tmp" + std::to_string(::getpid());
-  ASSERT_TRUE(FsMakeDirs(tmp));
-  EXPECT_FALSE(SysFileWrite());
+  // The disk is full: a child may write files of no more than 100 bytes.
+  EXPECT_EQ(TestRunInChild([] { return SysFileWrite() ? 1 : 0; }, 100), 0);
   EXPECT_EQ(FileBytes(), old);
-  ASSERT_TRUE(FsRemoveTree(tmp));
+  std::vector<FsEntry> left;
+  ASSERT_TRUE(FsListDir(FsDirName(Path()), &left));
+  EXPECT_EQ(left.size(), 1u) << "the temporary file was left behind";
   Restart();
   ASSERT_EQ(g_vm.eternal.count, 1);
   EXPECT_EQ(g_vm.eternal.recs[0].i, 1);

@@ -1,8 +1,12 @@
 // The headless backend: no window system. The window surface lives in memory, boxes are
-// answered as a patient user would, and the clipboard is a string.
+// answered as a patient user would, the clipboard is a string, and input comes from an input
+// script, through the same SDL event translation as the sdl backend's (no SDL state is used).
 #include "platform/backend.h"
+#include "platform/clock.h"
+#include "platform/input.h"
 #include "platform/msgbox.h"
 #include "platform/probes.h"
+#include "platform/sdl/sdl_keys.h"
 
 namespace {
 
@@ -15,7 +19,17 @@ class HeadlessBackend final : public PlatformBackendImpl {
   void WindowSetTitle(const std::string&) override {}
   void WindowSetClientSize(int, int) override {}
   void WindowShow(bool) override {}
-  void PollEvents(std::deque<PlatformMsg>&) override {}
+  void PollEvents(std::deque<PlatformMsg>& queue) override {
+    if (!PlatformInputScriptActive()) return;
+    uint32_t now = PlatformTimeMs();
+    for (const PlatformInputEvent& ev : PlatformInputScriptTakeDue(now)) {
+      SDL_Event e;
+      if (!SdlEventFromScript(ev, now, 0, script_, &e)) continue;
+      std::vector<SdlMsg> msgs;
+      SdlTranslateInput(e, translate_, &msgs);
+      for (const SdlMsg& m : msgs) queue.push_back(PlatformMsg{m.id, m.wparam, m.lparam});
+    }
+  }
   void Present(const uint32_t*, int, int, int) override {}
   int MessageBox(const std::string&, const std::string&, uint32_t style) override {
     return PlatformBoxDefaultAnswer(style);
@@ -32,6 +46,8 @@ class HeadlessBackend final : public PlatformBackendImpl {
 
  private:
   std::string clip_;
+  SdlTranslateState translate_;
+  SdlScriptState script_;
 };
 
 }  // namespace

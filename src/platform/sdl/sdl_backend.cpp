@@ -1,8 +1,10 @@
 // The SDL2 backend: one SDL window with a renderer and a streaming texture that shows the
-// client surface, SDL events translated into window messages, SDL message boxes, clipboard
-// and desktop size, display modes and full screen, and the ImGui layer that draws the menu bar
-// (a strip above the client area in window mode, over the top of the picture in full screen)
-// and the modal text entry.
+// client surface, SDL events translated into window messages, the pointer and the game
+// controllers, SDL message boxes, clipboard and desktop size, display modes and full screen,
+// and the ImGui layer that draws the menu bar (a strip above the client area in window mode,
+// over the top of the picture in full screen) and the modal text entry. An input script's
+// events are pushed into SDL's queue and come out through the same translation as the
+// player's; while a script drives the run the player's own input events are ignored.
 #include <SDL2/SDL.h>
 #include <imgui.h>
 
@@ -13,6 +15,8 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/clock.h"
+#include "platform/input.h"
 #include "platform/menubar.h"
 #include "platform/sdl/sdl_ui.h"
 #include "platform/msgbox.h"
@@ -37,12 +41,19 @@ class SdlBackend final : public PlatformBackendImpl {
       std::fprintf(stderr, "SDL: cannot start the video system: %s\n", SDL_GetError());
       return false;
     }
+    // Without game controllers the joystick reads as not attached.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+      std::fprintf(stderr, "SDL: no game controller support: %s\n", SDL_GetError());
     started_ = true;
     return true;
   }
 
   void Stop() override {
     if (!started_) return;
+    for (SDL_GameController*& c : controllers_) {
+      if (c) SDL_GameControllerClose(c);
+      c = nullptr;
+    }
     WindowDestroy();
     SDL_Quit();
     started_ = false;
@@ -65,7 +76,8 @@ class SdlBackend final : public PlatformBackendImpl {
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     SDL_RenderPresent(renderer_);
-    buttons_ = 0;
+    translate_ = SdlTranslateState{};
+    translate_.window_id = SDL_GetWindowID(window_);
     full_ = false;
     SDL_StopTextInput();
     return true;
@@ -106,9 +118,20 @@ class SdlBackend final : public PlatformBackendImpl {
 
   void PollEvents(std::deque<PlatformMsg>& queue) override {
     if (!started_) return;
+    bool scripted = PlatformInputScriptActive();
+    if (scripted && window_) {
+      uint32_t now = PlatformTimeMs();
+      for (const PlatformInputEvent& ev : PlatformInputScriptTakeDue(now)) {
+        SDL_Event e;
+        if (SdlEventFromScript(ev, now, translate_.window_id, script_, &e) && SDL_PushEvent(&e) < 0)
+          std::fprintf(stderr, "SDL: cannot queue a scripted event: %s\n", SDL_GetError());
+      }
+    }
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
-      if (SdlUiProcessEvent(e)) {
+      if (scripted && IsInput(e) && !SdlEventFromScriptMarked(e)) continue;
+      // The menu bar and dialogs take what is theirs first (not a script's events).
+      if (!SdlEventFromScriptMarked(e) && SdlUiProcessEvent(e)) {
         ui_dirty_ = true;
         continue;
       }
@@ -116,10 +139,70 @@ class SdlBackend final : public PlatformBackendImpl {
     }
     // The bar answers the pointer even while the game draws nothing new.
     if ((ui_dirty_ || SdlUiMenuIsOpen()) && SDL_GetTicks() - last_ui_draw_ >= 16) RenderAll();
-    if (menu_posts_.size()) {
-      for (const PlatformMsg& m : menu_posts_) queue.push_back(m);
-      menu_posts_.clear();
+    for (const PlatformMsg& m : menu_posts_) queue.push_back(m);
+    menu_posts_.clear();
+  }
+
+  void CursorSetHidden(bool hidden) override {
+    if (started_) SDL_ShowCursor(hidden ? SDL_DISABLE : SDL_ENABLE);
+  }
+
+  void CursorMove(int x, int y) override {
+    if (window_ && !PlatformInputScriptActive()) SDL_WarpMouseInWindow(window_, x, y);
+  }
+
+  void MouseCapture(bool on) override {
+    if (window_) SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE);
+  }
+
+  void CursorClip(const PlatformRect* rect) override {
+    if (!window_) return;
+    if (!rect) {
+      SDL_SetWindowMouseRect(window_, nullptr);
+      return;
     }
+    SDL_Rect r{rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top};
+    if (r.w > 0 && r.h > 0) SDL_SetWindowMouseRect(window_, &r);
+  }
+
+  bool JoystickRead(int device, PlatformJoyState* out) override {
+    if (!started_ || device < 0 || device > 1 || !SDL_WasInit(SDL_INIT_GAMECONTROLLER)) return false;
+    SDL_GameController*& c = controllers_[device];
+    if (c && !SDL_GameControllerGetAttached(c)) {
+      SDL_GameControllerClose(c);
+      c = nullptr;
+    }
+    if (!c) {
+      // The device-th attached game controller.
+      int seen = 0;
+      for (int i = 0; i < SDL_NumJoysticks() && !c; ++i) {
+        if (!SDL_IsGameController(i)) continue;
+        if (seen++ == device) c = SDL_GameControllerOpen(i);
+      }
+      if (!c) return false;
+    }
+    auto axis = [&](SDL_GameControllerAxis a, SDL_GameControllerButton minus, SDL_GameControllerButton plus) {
+      int v = SDL_GameControllerGetAxis(c, a) + 32768;
+      if (SDL_GameControllerGetButton(c, minus)) v = 0;
+      if (SDL_GameControllerGetButton(c, plus)) v = 65535;
+      return static_cast<uint32_t>(v);
+    };
+    out->x = axis(SDL_CONTROLLER_AXIS_LEFTX, SDL_CONTROLLER_BUTTON_DPAD_LEFT, SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+    out->y = axis(SDL_CONTROLLER_AXIS_LEFTY, SDL_CONTROLLER_BUTTON_DPAD_UP, SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    const SDL_GameControllerButton buttons[4] = {SDL_CONTROLLER_BUTTON_A, SDL_CONTROLLER_BUTTON_B,
+                                                 SDL_CONTROLLER_BUTTON_X, SDL_CONTROLLER_BUTTON_Y};
+    out->buttons = 0;
+    for (int i = 0; i < 4; ++i)
+      if (SDL_GameControllerGetButton(c, buttons[i])) out->buttons |= 1u << i;
+    return true;
+  }
+
+  void ImeEnable(bool on) override {
+    if (!started_) return;
+    if (on)
+      SDL_StartTextInput();
+    else
+      SDL_StopTextInput();
   }
 
   void Present(const uint32_t* pixels, int w, int h, int stride) override {
@@ -197,13 +280,6 @@ class SdlBackend final : public PlatformBackendImpl {
     if (window_ && !full_) SDL_SetWindowPosition(window_, x, y);
   }
 
-  bool CursorPos(int* x, int* y) override {
-    if (!window_ || !have_mouse_) return false;
-    *x = mouse_x_;
-    *y = mouse_y_;
-    return true;
-  }
-
   bool MenuIsOpen() override { return SdlUiMenuIsOpen(); }
   void MenuOpenRequest() override {
     SdlUiMenuOpenRequest();
@@ -229,12 +305,6 @@ class SdlBackend final : public PlatformBackendImpl {
 
   void WindowAcceptDrops(bool on) override { SDL_EventState(SDL_DROPFILE, on ? SDL_ENABLE : SDL_DISABLE); }
 
-  void ImeEnable(bool on) override {
-    if (on)
-      SDL_StartTextInput();
-    else
-      SDL_StopTextInput();
-  }
 
   bool TextEntry(const std::string& prompt, const std::string& initial, const std::string& caption,
                  std::string* out) override {
@@ -459,69 +529,50 @@ class SdlBackend final : public PlatformBackendImpl {
     if (m.id != 0) Post(queue, m.id, m.wparam, m.lparam);
   }
 
-  void TranslateWindowEvent(const SDL_WindowEvent& w, std::deque<PlatformMsg>& queue) {
-    if (!window_ || w.windowID != SDL_GetWindowID(window_)) return;
-    switch (w.event) {
-      case SDL_WINDOWEVENT_CLOSE: Post(queue, WM_CLOSE, 0, 0); break;
-      case SDL_WINDOWEVENT_FOCUS_GAINED:
-        Post(queue, WM_ACTIVATEAPP, 1, 0);
-        Post(queue, WM_SETFOCUS, 0, 0);
-        break;
-      case SDL_WINDOWEVENT_FOCUS_LOST:
-        Post(queue, WM_ACTIVATEAPP, 0, 0);
-        Post(queue, WM_KILLFOCUS, 0, 0);
-        break;
-      case SDL_WINDOWEVENT_EXPOSED: Post(queue, WM_PAINT, 0, 0); break;
-      // Minimising from full screen or maximising the window asks for the other mode.
-      case SDL_WINDOWEVENT_MINIMIZED:
-        if (full_) Post(queue, WM_WINDOWPOSCHANGED, SIZE_MINIMIZED, 0);
-        break;
-      case SDL_WINDOWEVENT_MAXIMIZED:
-        if (!full_) {
+  static bool IsInput(const SDL_Event& e) {
+    switch (e.type) {
+      case SDL_KEYDOWN:
+      case SDL_KEYUP:
+      case SDL_MOUSEMOTION:
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+      case SDL_MOUSEWHEEL: return true;
+      case SDL_WINDOWEVENT:
+        return e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
+               e.window.event == SDL_WINDOWEVENT_LEAVE;
+      default: return false;
+    }
+  }
+
+  void Translate(const SDL_Event& event, std::deque<PlatformMsg>& queue) {
+    // The player's pointer in window points becomes a position on the client surface (below
+    // the bar strip, or inside the fitted picture in full screen); a script's events are in
+    // client coordinates already.
+    SDL_Event e = event;
+    if (!SdlEventFromScriptMarked(e)) {
+      if (e.type == SDL_MOUSEMOTION) ToSurface(e.motion.x, e.motion.y, &e.motion.x, &e.motion.y);
+      if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) ToSurface(e.button.x, e.button.y, &e.button.x, &e.button.y);
+    }
+    if ((e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) && !SdlEventFromScriptMarked(e))
+      MenuKeys(e.key, e.type == SDL_KEYDOWN, queue);
+    std::vector<SdlMsg> msgs;
+    if (SdlTranslateInput(e, translate_, &msgs)) {
+      for (const SdlMsg& m : msgs) Post(queue, m);
+      if (e.type != SDL_WINDOWEVENT) return;
+    }
+    switch (e.type) {
+      case SDL_QUIT: Post(queue, WM_CLOSE, 0, 0); break;
+      case SDL_WINDOWEVENT:
+        if (!window_ || e.window.windowID != SDL_GetWindowID(window_)) break;
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) Post(queue, WM_CLOSE, 0, 0);
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED) Post(queue, WM_PAINT, 0, 0);
+        // Minimising from full screen or maximising the window asks for the other mode.
+        if (e.window.event == SDL_WINDOWEVENT_MINIMIZED && full_) Post(queue, WM_WINDOWPOSCHANGED, SIZE_MINIMIZED, 0);
+        if (e.window.event == SDL_WINDOWEVENT_MAXIMIZED && !full_) {
           SDL_RestoreWindow(window_);
           Post(queue, WM_WINDOWPOSCHANGED, SIZE_MAXIMIZED, 0);
         }
         break;
-      default: break;
-    }
-  }
-
-  void Translate(const SDL_Event& e, std::deque<PlatformMsg>& queue) {
-    switch (e.type) {
-      case SDL_QUIT: Post(queue, WM_CLOSE, 0, 0); break;
-      case SDL_WINDOWEVENT: TranslateWindowEvent(e.window, queue); break;
-      case SDL_KEYDOWN:
-      case SDL_KEYUP:
-        MenuKeys(e.key, e.type == SDL_KEYDOWN, queue);
-        Post(queue, SdlKeyMessage(e.key.keysym.sym, e.key.keysym.scancode, e.key.keysym.mod,
-                                  e.type == SDL_KEYDOWN, e.key.repeat != 0));
-        break;
-      case SDL_MOUSEMOTION:
-        buttons_ = e.motion.state;
-        ToSurface(e.motion.x, e.motion.y, &mouse_x_, &mouse_y_);
-        have_mouse_ = true;
-        Post(queue, WM_MOUSEMOVE, SdlMouseKeyState(buttons_, SDL_GetModState()),
-             SdlMousePosLparam(mouse_x_, mouse_y_));
-        break;
-      case SDL_MOUSEBUTTONDOWN:
-      case SDL_MOUSEBUTTONUP: {
-        bool down = e.type == SDL_MOUSEBUTTONDOWN;
-        if (down)
-          buttons_ |= SDL_BUTTON(e.button.button);
-        else
-          buttons_ &= ~SDL_BUTTON(e.button.button);
-        ToSurface(e.button.x, e.button.y, &mouse_x_, &mouse_y_);
-        Post(queue, SdlMouseButtonMessage(e.button.button, down, e.button.clicks,
-                                          SdlMouseKeyState(buttons_, SDL_GetModState()), mouse_x_, mouse_y_));
-        break;
-      }
-      case SDL_MOUSEWHEEL: {
-        float delta = e.wheel.preciseY;
-        if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) delta = -delta;
-        Post(queue, SdlMouseWheelMessage(delta, SdlMouseKeyState(buttons_, SDL_GetModState()), mouse_x_,
-                                         mouse_y_));
-        break;
-      }
       case SDL_DROPFILE:
         if (e.drop.file) PlatformDropPush({e.drop.file});
         SDL_free(e.drop.file);
@@ -546,10 +597,9 @@ class SdlBackend final : public PlatformBackendImpl {
   SDL_Texture* texture_ = nullptr;
   int tex_w_ = 0;
   int tex_h_ = 0;
-  uint32_t buttons_ = 0;  // SDL button mask as the events left it
-  int mouse_x_ = 0;       // last cursor position in client coordinates
-  int mouse_y_ = 0;
-  bool have_mouse_ = false;
+  SdlTranslateState translate_;
+  SdlScriptState script_;
+  SDL_GameController* controllers_[2] = {nullptr, nullptr};
   int saved_x_ = 0, saved_y_ = 0;
   bool full_ = false;
   bool ui_dirty_ = false;

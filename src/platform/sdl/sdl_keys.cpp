@@ -133,6 +133,27 @@ bool IsLetterPosition(SDL_Scancode scancode) {
   return scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z;
 }
 
+// The keypad's keys with Num Lock off.
+struct KeypadRow {
+  SDL_Scancode scancode;
+  uint8_t vk;
+};
+constexpr uint8_t kVkClear = 0x0C;
+constexpr KeypadRow kKeypadNavigation[] = {
+    {SDL_SCANCODE_KP_0, VK_INSERT}, {SDL_SCANCODE_KP_1, VK_END},   {SDL_SCANCODE_KP_2, VK_DOWN},
+    {SDL_SCANCODE_KP_3, VK_NEXT},   {SDL_SCANCODE_KP_4, VK_LEFT},  {SDL_SCANCODE_KP_5, kVkClear},
+    {SDL_SCANCODE_KP_6, VK_RIGHT},  {SDL_SCANCODE_KP_7, VK_HOME},  {SDL_SCANCODE_KP_8, VK_UP},
+    {SDL_SCANCODE_KP_9, VK_PRIOR},  {SDL_SCANCODE_KP_PERIOD, VK_DELETE},
+};
+
+bool IsKeypadDigit(SDL_Scancode scancode) {
+  return (scancode >= SDL_SCANCODE_KP_1 && scancode <= SDL_SCANCODE_KP_0) || scancode == SDL_SCANCODE_KP_PERIOD;
+}
+
+void Push(std::vector<SdlMsg>* out, const SdlMsg& m) {
+  if (m.id != 0) out->push_back(m);
+}
+
 }  // namespace
 
 uint32_t SdlKeyToVk(SDL_Keycode key, SDL_Scancode scancode) {
@@ -166,9 +187,16 @@ uint32_t SdlScancodeToPc(SDL_Scancode scancode) {
   return e ? e->pc : 0;
 }
 
+uint32_t SdlKeypadNavigationVk(SDL_Scancode scancode) {
+  for (const KeypadRow& row : kKeypadNavigation)
+    if (row.scancode == scancode) return row.vk;
+  return 0;
+}
+
 SdlMsg SdlKeyMessage(SDL_Keycode key, SDL_Scancode scancode, uint16_t mod, bool down, bool repeat) {
   SdlMsg msg;
   uint32_t vk = SdlKeyToVk(key, scancode);
+  if (IsKeypadDigit(scancode) && !(mod & KMOD_NUM)) vk = SdlKeypadNavigationVk(scancode);
   if (vk == 0) return msg;
   bool alt = (mod & KMOD_ALT) != 0;
   bool ctrl = (mod & KMOD_CTRL) != 0;
@@ -235,4 +263,174 @@ SdlMsg SdlMouseWheelMessage(float delta, uint32_t key_state, int x, int y) {
   msg.wparam = (static_cast<uint32_t>(static_cast<uint16_t>(amount)) << 16) | (key_state & 0xFFFFu);
   msg.lparam = SdlMousePosLparam(x, y);
   return msg;
+}
+
+bool SdlTranslateInput(const SDL_Event& e, SdlTranslateState& st, std::vector<SdlMsg>* out) {
+  switch (e.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      st.mod = e.key.keysym.mod;
+      Push(out, SdlKeyMessage(e.key.keysym.sym, e.key.keysym.scancode, e.key.keysym.mod, e.type == SDL_KEYDOWN,
+                              e.key.repeat != 0));
+      return true;
+    case SDL_MOUSEMOTION:
+      st.buttons = e.motion.state;
+      st.mouse_x = e.motion.x;
+      st.mouse_y = e.motion.y;
+      Push(out, SdlMsg{WM_MOUSEMOVE, SdlMouseKeyState(st.buttons, st.mod), SdlMousePosLparam(st.mouse_x, st.mouse_y)});
+      return true;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      bool down = e.type == SDL_MOUSEBUTTONDOWN;
+      if (down)
+        st.buttons |= SDL_BUTTON(e.button.button);
+      else
+        st.buttons &= ~SDL_BUTTON(e.button.button);
+      st.mouse_x = e.button.x;
+      st.mouse_y = e.button.y;
+      Push(out, SdlMouseButtonMessage(e.button.button, down, e.button.clicks, SdlMouseKeyState(st.buttons, st.mod),
+                                      st.mouse_x, st.mouse_y));
+      return true;
+    }
+    case SDL_MOUSEWHEEL: {
+      float delta = e.wheel.preciseY;
+      if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) delta = -delta;
+      Push(out, SdlMouseWheelMessage(delta, SdlMouseKeyState(st.buttons, st.mod), st.mouse_x, st.mouse_y));
+      return true;
+    }
+    case SDL_WINDOWEVENT: {
+      if (e.window.windowID != st.window_id) return true;
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          Push(out, SdlMsg{WM_ACTIVATEAPP, 1, 0});
+          Push(out, SdlMsg{WM_SETFOCUS, 0, 0});
+          return true;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          st.buttons = 0;
+          Push(out, SdlMsg{WM_ACTIVATEAPP, 0, 0});
+          Push(out, SdlMsg{WM_KILLFOCUS, 0, 0});
+          return true;
+        case SDL_WINDOWEVENT_LEAVE: Push(out, SdlMsg{WM_MOUSELEAVE, 0, 0}); return true;
+        default: return false;
+      }
+    }
+    default: return false;
+  }
+}
+
+bool SdlEventFromScriptMarked(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: return e.key.keysym.unused == kSdlScriptMark;
+    case SDL_MOUSEMOTION: return e.motion.which == kSdlScriptMark;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: return e.button.which == kSdlScriptMark;
+    case SDL_MOUSEWHEEL: return e.wheel.which == kSdlScriptMark;
+    case SDL_WINDOWEVENT: return static_cast<uint32_t>(e.window.data2) == kSdlScriptMark;
+    default: return false;
+  }
+}
+
+SDL_Scancode SdlVkToScancode(uint32_t vk) {
+  if (vk == 0 || vk > 255) return SDL_SCANCODE_UNKNOWN;
+  for (const KeyRow& row : kKeys)
+    if (row.vk == vk) return row.scancode;
+  return SDL_SCANCODE_UNKNOWN;
+}
+
+namespace {
+
+uint16_t ModOf(SDL_Scancode sc) {
+  switch (sc) {
+    case SDL_SCANCODE_LSHIFT: return KMOD_LSHIFT;
+    case SDL_SCANCODE_RSHIFT: return KMOD_RSHIFT;
+    case SDL_SCANCODE_LCTRL: return KMOD_LCTRL;
+    case SDL_SCANCODE_RCTRL: return KMOD_RCTRL;
+    case SDL_SCANCODE_LALT: return KMOD_LALT;
+    case SDL_SCANCODE_RALT: return KMOD_RALT;
+    default: return 0;
+  }
+}
+
+uint8_t SdlButtonOf(int b) { return b == 0 ? SDL_BUTTON_LEFT : b == 1 ? SDL_BUTTON_RIGHT : SDL_BUTTON_MIDDLE; }
+
+}  // namespace
+
+bool SdlEventFromScript(const PlatformInputEvent& ev, uint32_t now, uint32_t window_id, SdlScriptState& st,
+                        SDL_Event* out) {
+  SDL_Event e;
+  SDL_zero(e);
+  switch (ev.kind) {
+    case PlatformInputKind::KeyDown:
+    case PlatformInputKind::KeyRepeat:
+    case PlatformInputKind::KeyUp: {
+      SDL_Scancode sc = SdlVkToScancode(static_cast<uint32_t>(ev.a));
+      if (sc == SDL_SCANCODE_UNKNOWN) return false;
+      bool down = ev.kind != PlatformInputKind::KeyUp;
+      if (down)
+        st.mod |= ModOf(sc);
+      else
+        st.mod &= ~ModOf(sc);
+      e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+      e.key.windowID = window_id;
+      e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+      e.key.repeat = ev.kind == PlatformInputKind::KeyRepeat ? 1 : 0;
+      e.key.keysym.scancode = sc;
+      e.key.keysym.sym = IsLetterPosition(sc) ? SDLK_a + (sc - SDL_SCANCODE_A) : SDL_SCANCODE_TO_KEYCODE(sc);
+      e.key.keysym.mod = st.mod;
+      e.key.keysym.unused = kSdlScriptMark;
+      break;
+    }
+    case PlatformInputKind::Move:
+      st.x = ev.a;
+      st.y = ev.b;
+      e.type = SDL_MOUSEMOTION;
+      e.motion.windowID = window_id;
+      e.motion.which = kSdlScriptMark;
+      e.motion.state = st.buttons;
+      e.motion.x = st.x;
+      e.motion.y = st.y;
+      break;
+    case PlatformInputKind::ButtonDown:
+    case PlatformInputKind::ButtonUp: {
+      bool down = ev.kind == PlatformInputKind::ButtonDown;
+      uint8_t button = SdlButtonOf(ev.a);
+      st.x = ev.b;
+      st.y = ev.c;
+      int clicks = down ? PlatformInputClickCount(ev.a, now, st.x, st.y) : 1;
+      if (down)
+        st.buttons |= SDL_BUTTON(button);
+      else
+        st.buttons &= ~SDL_BUTTON(button);
+      e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+      e.button.windowID = window_id;
+      e.button.which = kSdlScriptMark;
+      e.button.button = button;
+      e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+      e.button.clicks = static_cast<uint8_t>(clicks > 255 ? 255 : clicks);
+      e.button.x = st.x;
+      e.button.y = st.y;
+      break;
+    }
+    case PlatformInputKind::Wheel:
+      e.type = SDL_MOUSEWHEEL;
+      e.wheel.windowID = window_id;
+      e.wheel.which = kSdlScriptMark;
+      e.wheel.y = ev.a;
+      e.wheel.preciseY = static_cast<float>(ev.a);
+      e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+      break;
+    case PlatformInputKind::FocusLost:
+    case PlatformInputKind::FocusGained:
+      e.type = SDL_WINDOWEVENT;
+      e.window.windowID = window_id;
+      e.window.event =
+          ev.kind == PlatformInputKind::FocusLost ? SDL_WINDOWEVENT_FOCUS_LOST : SDL_WINDOWEVENT_FOCUS_GAINED;
+      e.window.data2 = static_cast<Sint32>(kSdlScriptMark);
+      if (ev.kind == PlatformInputKind::FocusLost) st.buttons = 0;
+      break;
+    default: return false;
+  }
+  *out = e;
+  return true;
 }

@@ -1,0 +1,40 @@
+// The movie and capture links of the graphics area, filled in with the shell's services.
+#include "shell/media_wiring.h"
+
+#include "graphics/media_hooks.h"
+#include "graphics/movie.h"
+#include "script/vm_hooks.h"
+#include "shell/input_keyboard.h"
+#include "shell/standins.h"
+#include "shell/screen_modes.h"
+#include "shell/system_commands.h"
+#include "shell/user_settings.h"
+#include "sound/dsound.h"
+
+namespace {
+
+void (*g_inner_pump)() = nullptr;
+
+// The pass's message pump, then the movie catches up with the clock.
+void PumpAndStepMovie() {
+  if (g_inner_pump) g_inner_pump();
+  MovieService();
+}
+
+int32_t MusicVolumeScale() { return MusicVolumeEffective(); }
+
+}  // namespace
+
+void MediaHooksInstall() {
+  TGraphicsMediaHooks& h = GraphicsMediaHooks();
+  h.sound_reset = SoundReset;
+  h.sound_device_release = DsRelease;
+  h.movie_volume_scale = MusicVolumeScale;
+  h.full_screen_reapply = FullScreenReapply;
+  h.ime_disable = ImeDisable;
+  h.input_init = InputInit;
+  if (VmHooks().pump_messages != PumpAndStepMovie) {
+    g_inner_pump = VmHooks().pump_messages;
+    VmHooks().pump_messages = PumpAndStepMovie;
+  }
+}

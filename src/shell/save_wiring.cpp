@@ -1,0 +1,62 @@
+// The save module's hooks over graphics pages, the movie window and the click areas.
+#include "shell/save_wiring.h"
+
+#include <cstring>
+
+#include "graphics/movie.h"
+#include "graphics/page.h"
+#include "graphics/pixel_ops.h"
+#include "graphics/present.h"
+#include "graphics/standins.h"
+#include "script/save.h"
+#include "shell/input_click_areas.h"
+
+namespace {
+
+int32_t FrontPage() { return PageHandle(FrontBufferGet()); }
+
+bool PageView(int32_t page, TSavePageView* out) {
+  TPage* p = PageFromHandle(page);
+  if (!p) return false;
+  out->width = p->width;
+  out->height = p->height;
+  out->stride = p->stride;
+  out->bgr24 = p->eight_bit == 0;
+  out->pixels = p->pixels;
+  return true;
+}
+
+// The picture goes into a temporary 24-bit page, which is copied clipped onto the target.
+int PagePut(int32_t page, int32_t x, int32_t y, const uint8_t* bgr, int32_t w, int32_t h, bool mark_dirty) {
+  TPage* dst = PageFromHandle(page);
+  if (!dst || dst->eight_bit || w <= 0 || h <= 0) return -1;
+  TPage* tmp = PageCreate24Raw(w, h);
+  if (!tmp) return -1;
+  for (int32_t row = 0; row < h; ++row)
+    std::memcpy(PageRow(tmp, row), bgr + size_t(row) * size_t(w) * 3, size_t(w) * 3);
+  TRect sr{0, 0, w, h}, dr{x, y, w, h};
+  int r = -1;
+  if (PageClipCopy(tmp, &sr, dst, &dr) == 0) {
+    GrpCopy(tmp, sr, dst, dr);
+    if (dst->alpha) PageFillRect(dst->alpha, dr, 0);
+    if (mark_dirty) PageMarkDirty(dst, dr);
+    r = 0;
+  }
+  PageFree(tmp, 1);
+  return r;
+}
+
+// A click-area list set aside by the system screens.
+void ClickAreasFree(void* list) { delete static_cast<std::vector<TClickArea>*>(list); }
+
+}  // namespace
+
+void SaveHooksInstall() {
+  TSaveHooks& h = SaveHooks();
+  h.front_page = FrontPage;
+  h.page_view = PageView;
+  h.page_put = PagePut;
+  h.movie_hide = MovieHide;
+  h.movie_show = MovieShow;
+  h.click_areas_free = ClickAreasFree;
+}
