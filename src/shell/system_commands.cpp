@@ -18,6 +18,7 @@
 #include "platform/textentry.h"
 #include "platform/window.h"
 #include "platform/winmsg.h"
+#include "script/args_text.h"
 #include "script/dispatch.h"
 #include "script/error.h"
 #include "script/value.h"
