@@ -70,17 +70,8 @@ void StampToggle() {
 bool ToggleDue() { return ScreenToggleDue(g_sm.toggled, g_sm.last_toggle, PlatformTimeMs()); }
 
 void FillModeCaches() {
-  if (g_sm.cache_w == 0 || g_sm.cache_h == 0) {
-    g_sm.cache_w = DisplayModePickWidth(g_sm.game_w, g_sm.game_h);
-    g_sm.cache_h = DisplayModePickHeight(g_sm.game_w, g_sm.game_h);
-    if (!g_sm.found && (g_sm.reduction == 1 || g_sm.reduction == 2)) {
-      TReduction r = ScreenReduction(g_sm.reduction, g_sm.game_w, g_sm.game_h);
-      g_sm.cache_w = DisplayModePickWidth(r.w, r.h);
-      g_sm.cache_h = DisplayModePickHeight(r.w, r.h);
-    }
-  }
-  g_sm.mode_w = g_sm.cache_w;
-  g_sm.mode_h = g_sm.cache_h;
+  g_sm.mode_w = DisplayModeWidth(g_sm.game_w, g_sm.game_h);
+  g_sm.mode_h = DisplayModeHeight(g_sm.game_w, g_sm.game_h);
 }
 
 // The switch under its guard: rectangles, pump, apply, pump.
@@ -411,37 +402,34 @@ void SetDisplayModeWidth(int w) { g_sm.cache_w = w; }
 void SetDisplayModeHeight(int h) { g_sm.cache_h = h; }
 void SetReductionMode(int mode) { g_sm.reduction = mode; }
 
-int DisplayModePickWidth(int w, int h) {
+namespace {
+
+// The search for w x h, noting whether it found a mode; the chosen mode.
+TDisplayModeChoice Pick(int w, int h) {
   TDisplayModeChoice c = DisplayModeSearch(PlatformDisplayModes(), g_sm.row, w, h);
   g_sm.found = c.found ? 1 : 0;
-  return c.w;
+  return c;
 }
 
-int DisplayModePickHeight(int w, int h) {
-  TDisplayModeChoice c = DisplayModeSearch(PlatformDisplayModes(), g_sm.row, w, h);
-  g_sm.found = c.found ? 1 : 0;
-  return c.h;
-}
-
-int DisplayModeWidth(int w, int h) {
-  if (g_sm.cache_w) return g_sm.cache_w;
-  g_sm.cache_w = DisplayModePickWidth(w, h);
+// The cached search of one side (cache: the width or the height cache, side: that member of
+// the choice): the cache when set; else the search, and when it found nothing in a reduction
+// mode the search for the reduced size.
+int CachedPick(int* cache, int TDisplayModeChoice::*side, int w, int h) {
+  if (*cache) return *cache;
+  *cache = Pick(w, h).*side;
   if (!g_sm.found && (g_sm.reduction == 1 || g_sm.reduction == 2)) {
     TReduction r = ScreenReduction(g_sm.reduction, w, h);
-    g_sm.cache_w = DisplayModePickWidth(r.w, r.h);
+    *cache = Pick(r.w, r.h).*side;
   }
-  return g_sm.cache_w;
+  return *cache;
 }
 
-int DisplayModeHeight(int w, int h) {
-  if (g_sm.cache_h) return g_sm.cache_h;
-  g_sm.cache_h = DisplayModePickHeight(w, h);
-  if (!g_sm.found && (g_sm.reduction == 1 || g_sm.reduction == 2)) {
-    TReduction r = ScreenReduction(g_sm.reduction, w, h);
-    g_sm.cache_h = DisplayModePickHeight(r.w, r.h);
-  }
-  return g_sm.cache_h;
-}
+}  // namespace
+
+int DisplayModePickWidth(int w, int h) { return Pick(w, h).w; }
+int DisplayModePickHeight(int w, int h) { return Pick(w, h).h; }
+int DisplayModeWidth(int w, int h) { return CachedPick(&g_sm.cache_w, &TDisplayModeChoice::w, w, h); }
+int DisplayModeHeight(int w, int h) { return CachedPick(&g_sm.cache_h, &TDisplayModeChoice::h, w, h); }
 
 int DisplayModeChange() {
   if (g_sm.freq != 0) return PlatformDisplayEnter(g_sm.mode_w, g_sm.mode_h, g_sm.bits, g_sm.freq) ? 0 : 1;
