@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Checks what the demo's movie and screen capture left behind (arguments: the game folder the
-# demo ran in, with its screenshot shot.png, and the build folder): the screenshot shows a frame
+# demo ran in, the build folder, and a screenshot taken while the movie plays, by default the
+# game folder's shot.png): the screenshot shows a frame
 # of the clip in the movie window at (440, 20), 160 x 120, and the capture (F5 during the run)
 # is a 640 x 480 24-bit BMP of the right size.
 set -euo pipefail
 work=$1
 build=$2
-frame=$("$build/tools/democlip/democlip" --frame-at "$work/shot.png" 440 20 160 120)
+shot=${3:-$work/shot.png}
+frame=$("$build/tools/democlip/democlip" --frame-at "$shot" 440 20 160 120)
 if [ "$frame" -lt 0 ]; then echo "  the screenshot shows no frame of the movie"; exit 1; fi
 echo "  movie: frame $frame of the clip on the screen"
 

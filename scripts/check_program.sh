@@ -24,8 +24,18 @@ run_demo() {
   if [ "$flag" != "0" ]; then echo "  the crash flag was not cleared ($flag)"; return 1; fi
   if [ ! -s "$work/shot.png" ]; then echo "  no screenshot"; return 1; fi
   bash scripts/check_demo_output.sh "$home/desktop"
-  bash scripts/check_demo_movie.sh "$work" "$build"
+  # The movie plays in the first run: a short second run shows it on its last frame.
+  local home2; home2=$(mktemp -d)
+  local work2; work2=$(mktemp -d)
+  cp -r "$game/." "$work2/"
+  HOME="$home2" XDG_CONFIG_HOME="$home2/config" XDG_DATA_HOME="$home2/data" \
+    XDG_DOCUMENTS_DIR="$home2/documents" XDG_DESKTOP_DIR="$home2/desktop" \
+    timeout 60 "$@" "$zolvak" --frames 40 --screenshot "$work2/shot.png" "$work2" \
+    >"$work2/stdout.log" 2>"$work2/stderr.log" || { echo "  short run: exit code $?"; cat "$work2/stderr.log"; return 1; }
+  bash scripts/check_demo_movie.sh "$work" "$build" "$work2/shot.png"
+  rm -rf "$home2" "$work2"
   bash scripts/check_demo_save.sh "$home/desktop" "$work"
+  bash scripts/check_demo_sound.sh "$home/desktop"
   echo "  ok"
   cp "$work/shot.png" "$PWD/$build/demo-$label.png"
   rm -rf "$home" "$work"
@@ -36,6 +46,8 @@ run_demo headless env -u DISPLAY -u WAYLAND_DISPLAY
 if command -v xvfb-run >/dev/null; then
   run_demo sdl xvfb-run -a -s "-screen 0 1280x1024x24"
 fi
+
+bash scripts/check_demo_text.sh "$build"
 
 # Both backends step the same virtual clock, so the last frame must be the same picture.
 if [ -f "$build/demo-headless.png" ] && [ -f "$build/demo-sdl.png" ]; then
@@ -48,4 +60,6 @@ if [ -f "$build/demo-headless.png" ] && [ -f "$build/demo-sdl.png" ]; then
 fi
 
 bash scripts/check_demo_input.sh "$build"
+
+bash scripts/check_demo_mahjong.sh "$build"
 bash scripts/check_demo_shell.sh "$build"

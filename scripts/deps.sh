@@ -12,6 +12,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth clang-14 libclang-rt-14-dev
   libpixman-1-dev lua5.4
+  sox sound-theme-freedesktop
 )
 
 missing=()

@@ -37,7 +37,8 @@ void Usage() {
       "usage: zolvak [options] [game-folder] [/DEBUG:handle]\n"
       "Runs the game in game-folder (default: the current folder).\n"
       "  --headless         run without a window (chosen by itself when there is no display)\n"
-      "  --frames N         run N frames on a virtual clock, then end in order\n"
+      "  --frames N         run N frames on a virtual clock, then end in order (otherwise the\n"
+      "                     machine clock runs, also headless)\n"
       "  --screenshot FILE  with --frames: write the last frame to FILE as PNG\n"
       "  --window-shot FILE with --frames: write what the window shows (menu bar included)\n"
       "  --open-menu        open the menu bar's first menu once started, as Alt does\n"
@@ -160,7 +161,9 @@ int main(int argc, char** argv) {
     headless = true;
   }
   if (headless) PlatformInit(PlatformBackend::Headless);
-  if (g_frames_left > 0) PlatformClockUseVirtual(true);
+  // A fixed-frame run steps the virtual clock; any other run keeps the machine's time, so that
+  // a headless game waits (and sleeps) as long as a player's window would.
+  PlatformClockUseVirtual(g_frames_left > 0);
   QueueBoxAnswers();
   QueueKeyPresses();
   if (!input_script.empty()) {

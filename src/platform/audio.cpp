@@ -50,13 +50,6 @@ double DbGain(int32_t hundredths) {
   return std::pow(10.0, hundredths / 2000.0);
 }
 
-int SourceSample(const Voice& v, uint32_t frame, int channel) {
-  size_t at = static_cast<size_t>(frame) * v.block;
-  if (v.format.channels == 2) at += channel * (v.format.bits / 8);
-  if (v.format.bits == 8) return (static_cast<int>(v.data[at]) - 128) << 8;
-  return static_cast<int16_t>(v.data[at] | (v.data[at + 1] << 8));
-}
-
 uint64_t Step(const Voice& v, uint32_t out_rate) {
   uint32_t hz = v.frequency ? v.frequency : v.format.rate;
   return (static_cast<uint64_t>(hz) << 16) / out_rate;
@@ -84,33 +77,63 @@ void Advance(Voice& v, uint64_t out_frames, uint32_t out_rate) {
   }
 }
 
+// Sample of channel c at frame f, as a signed 16-bit value.
+template <int Bits, int Channels>
+inline int Sample(const uint8_t* d, uint32_t f, int c) {
+  if constexpr (Bits == 8) return (static_cast<int>(d[f * Channels + c]) - 128) << 8;
+  else {
+    const uint8_t* p = d + (static_cast<size_t>(f) * Channels + c) * 2;
+    return static_cast<int16_t>(p[0] | (p[1] << 8));
+  }
+}
+
+// The mixing loop of one voice format; gains are 16.16 fixed point.
+template <int Bits, int Channels>
+void MixLoop(Voice& v, int32_t* acc, uint32_t frames, uint32_t out_channels, int64_t gl, int64_t gr, int64_t gm,
+             uint64_t step) {
+  const uint8_t* d = v.data.data();
+  const uint64_t end = static_cast<uint64_t>(v.frames) << 16;
+  uint64_t pos = v.pos;
+  for (uint32_t i = 0; i < frames; ++i) {
+    uint32_t f = static_cast<uint32_t>(pos >> 16);
+    int l = Sample<Bits, Channels>(d, f, 0);
+    int r = Channels == 2 ? Sample<Bits, Channels>(d, f, 1) : l;
+    if (out_channels == 2) {
+      acc[i * 2] += static_cast<int32_t>((l * gl + 32768) >> 16);
+      acc[i * 2 + 1] += static_cast<int32_t>((r * gr + 32768) >> 16);
+    } else {
+      acc[i] += static_cast<int32_t>(((l + r) * gm + 65536) >> 17);
+    }
+    pos += step;
+    if (pos >= end) {
+      if (v.loop) {
+        pos %= end;
+      } else {
+        v.playing = false;
+        pos = 0;
+        break;
+      }
+    }
+  }
+  v.pos = pos;
+}
+
 void MixVoice(Voice& v, int32_t* acc, uint32_t frames, const PlatformAudioFormat& out) {
   if (!v.playing || v.frames == 0) return;
   double gain = DbGain(std::clamp(v.volume, kAudioVolumeMin, kAudioVolumeMax));
   int32_t pan = std::clamp(v.pan, -kAudioPanMax, kAudioPanMax);
   double gl = gain * (pan > 0 ? DbGain(-pan) : 1.0);
   double gr = gain * (pan < 0 ? DbGain(pan) : 1.0);
-  uint64_t end = static_cast<uint64_t>(v.frames) << 16;
+  auto fixed = [](double g) { return static_cast<int64_t>(std::llround(g * 65536.0)); };
+  int64_t l = fixed(gl), r = fixed(gr), m = fixed(gain);
   uint64_t step = Step(v, out.rate);
-  for (uint32_t i = 0; i < frames && v.playing; ++i) {
-    uint32_t f = static_cast<uint32_t>(v.pos >> 16);
-    int l = SourceSample(v, f, 0);
-    int r = v.format.channels == 2 ? SourceSample(v, f, 1) : l;
-    if (out.channels == 2) {
-      acc[i * 2] += static_cast<int32_t>(std::lround(l * gl));
-      acc[i * 2 + 1] += static_cast<int32_t>(std::lround(r * gr));
-    } else {
-      acc[i] += static_cast<int32_t>(std::lround((l + r) * gain / 2.0));
-    }
-    v.pos += step;
-    if (v.pos >= end) {
-      if (v.loop) {
-        v.pos %= end;
-      } else {
-        v.playing = false;
-        v.pos = 0;
-      }
-    }
+  uint32_t oc = out.channels;
+  if (v.format.bits == 8) {
+    if (v.format.channels == 2) MixLoop<8, 2>(v, acc, frames, oc, l, r, m, step);
+    else MixLoop<8, 1>(v, acc, frames, oc, l, r, m, step);
+  } else {
+    if (v.format.channels == 2) MixLoop<16, 2>(v, acc, frames, oc, l, r, m, step);
+    else MixLoop<16, 1>(v, acc, frames, oc, l, r, m, step);
   }
 }
 
@@ -142,7 +165,9 @@ bool PlatformAudioOpen(const PlatformAudioFormat& format) {
   if (format.bits != 16 || !FormatValid(format)) return false;
   AudioState& s = S();
   bool sdl = false;
-  if (PlatformBackendGet() == PlatformBackend::Sdl) {
+  // On the virtual clock (fixed-frame runs) the output is the null device on every backend, so
+  // that play cursors, and with them what the stream player writes, follow that clock alone.
+  if (PlatformBackendGet() == PlatformBackend::Sdl && !PlatformClockIsVirtual()) {
     sdl = SdlAudioOpen(format.rate, format.channels);
   }
   if (!sdl) {

@@ -14,6 +14,8 @@ void MahjongCommandsRegister();
 void SysFileCommandsRegister();
 void InputCommandsRegister();
 void SaveCommandsRegister();
+void SoundCommandsRegister();
+void TextCommandsRegister();
 void SystemCommandsRegister();
 
 void VmRegisterAllCommands() {
@@ -30,5 +32,7 @@ void VmRegisterAllCommands() {
   SysFileCommandsRegister();
   InputCommandsRegister();
   SaveCommandsRegister();
+  SoundCommandsRegister();
+  TextCommandsRegister();
   SystemCommandsRegister();
 }

@@ -380,8 +380,11 @@ void OpMessageText(uint16_t op, uint8_t*) {
 }
 
 void OpMessage(uint16_t, uint8_t*) {
+  // The output may give a script hook a frame on this thread (it then runs first, next pass);
+  // the instruction that runs again is the one of this frame.
+  TFrame* f = g_vm.frame;
   if (VmHooks().message_output() != 0) {
-    g_vm.frame->code -= 2;
+    f->code -= 2;
     g_vm.state = kVmYield;
   }
 }

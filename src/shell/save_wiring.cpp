@@ -1,7 +1,9 @@
-// The save module's hooks over graphics pages, the movie window and the click areas.
+// The save module's hooks over graphics pages, the movie window, the click areas and the sound
+// model's block.
 #include "shell/save_wiring.h"
 
 #include <cstring>
+#include <vector>
 
 #include "graphics/movie.h"
 #include "graphics/page.h"
@@ -10,6 +12,9 @@
 #include "graphics/standins.h"
 #include "script/save.h"
 #include "shell/input_click_areas.h"
+#include "sound/sound.h"
+#include "text/console.h"
+#include "text/history.h"
 
 namespace {
 
@@ -46,6 +51,21 @@ int PagePut(int32_t page, int32_t x, int32_t y, const uint8_t* bgr, int32_t w, i
   return r;
 }
 
+// The sound model writes its block at its offset in a whole header; the save image keeps the
+// block alone.
+static_assert(kSaveSoundSize == kSoundSaveBytes, "the save image's sound block is the model's");
+void SoundBlockSave(uint8_t* block) {
+  std::vector<uint8_t> header(kSoundSaveEnd, 0);
+  std::memcpy(header.data() + kSoundSaveOffset, block, kSoundSaveBytes);
+  SoundSave(header.data(), header.size());
+  std::memcpy(block, header.data() + kSoundSaveOffset, kSoundSaveBytes);
+}
+void SoundBlockRestore(const uint8_t* block) {
+  std::vector<uint8_t> header(kSoundSaveEnd, 0);
+  std::memcpy(header.data() + kSoundSaveOffset, block, kSoundSaveBytes);
+  SoundRestore(header.data(), header.size());
+}
+
 // A click-area list set aside by the system screens.
 void ClickAreasFree(void* list) { delete static_cast<std::vector<TClickArea>*>(list); }
 
@@ -59,4 +79,8 @@ void SaveHooksInstall() {
   h.movie_hide = MovieHide;
   h.movie_show = MovieShow;
   h.click_areas_free = ClickAreasFree;
+  h.history_area = HistoryBufferArea;
+  h.message_flag_get = MessageFlagGet;
+  h.sound_save = SoundBlockSave;
+  h.sound_restore = SoundBlockRestore;
 }

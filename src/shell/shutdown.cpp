@@ -26,6 +26,7 @@
 #include "shell/standins.h"
 #include "shell/startup.h"
 #include "shell/user_settings.h"
+#include "text/font_cache.h"
 
 int ExecOut() {
   ReadMarkSave();

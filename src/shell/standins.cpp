@@ -29,15 +29,6 @@ int ShellDialogOpen(const char* template_name) {
   std::fprintf(stderr, "zolvak: the dialog %s is not available yet\n", template_name ? template_name : "");
   return -1;
 }
-void FontCachePrebuild() {}
-void FontCachePrebuild2() {}
-void FontCacheFlush() {}
-void RemoveFont() {}
-int TextSpeedOverride() { return -1; }
-void SoundReset() {}
-void SoundRescaleSlots(int) {}
-void SoundRescaleVoice(int) {}
-void SoundRescaleMusic(int) {}
 void TitleTrace(const char* text) {
   if (RunModeGet() != 1 && text) PlatformWindowSetTitle(text);
 }

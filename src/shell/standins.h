@@ -7,6 +7,7 @@
 
 #include "base/window.h"
 #include "script/event_hooks.h"
+#include "sound/sound.h"  // SoundReset and the rescales
 
 struct TObject;
 
@@ -21,17 +22,6 @@ void ExtraSetupDialog();
 // Opens a dialog of the resources by template name (about, screen options, user support);
 // -1 when it cannot be shown.
 int ShellDialogOpen(const char* template_name);
-// Fonts and text.
-void FontCachePrebuild();
-void FontCachePrebuild2();
-void FontCacheFlush();
-void RemoveFont();
-int TextSpeedOverride();  // the text speed set by the control code 's' (-1 none)
-// Sound.
-void SoundReset();
-void SoundRescaleSlots(int volume);
-void SoundRescaleVoice(int volume);
-void SoundRescaleMusic(int volume);
 // Development tools and the debugger link.
 void TitleTrace(const char* text);
 // The script line the about box reported, for the editor key.

@@ -28,6 +28,7 @@
 #include "platform/random.h"
 #include "platform/window.h"
 #include "platform/winmsg.h"
+#include "mahjong/mahjong_vm.h"
 #include "resources/strings.h"
 #include "script/command_groups.h"
 #include "script/error.h"
@@ -52,9 +53,14 @@
 #include "shell/menu_model.h"
 #include "shell/screen_modes.h"
 #include "shell/shell_ui.h"
+#include "shell/sound_wiring.h"
 #include "shell/standins.h"
 #include "shell/system_commands.h"
 #include "shell/user_settings.h"
+#include "text/console.h"
+#include "text/font_cache.h"
+#include "text/text_commands.h"
+#include "text/text_hooks.h"
 
 namespace {
 
@@ -184,8 +190,7 @@ void CountingFrameCompose() {
 }
 
 // What every reset of the run clears in the other areas.
-// (The script hooks that are not kept go in VmResetRun itself, right after these; the message
-// state comes with the message output.)
+// (The script hooks that are not kept go in VmResetRun itself, right after these.)
 void ResetRunServices() {
   SysEventStateReset();
   ReadMarkLoad();
@@ -194,7 +199,16 @@ void ResetRunServices() {
   VmClearModeFlags();
   SoundReset();
   SpriteResetAll();
+  MessageStateReset();
   ForExec();
+}
+
+// The text output's links: the message opcodes, and the player's text settings.
+void WireTextHooks() {
+  TextInstallVmHooks();
+  TextHooks().font_shadow = GetFontShadow;
+  TextHooks().fuchidori = GetFuchidori;
+  TextHooks().font_bold = GetFontBold;
 }
 
 void PumpMessagesOncePerPass() { PumpMessages(); }
@@ -551,12 +565,15 @@ int WinMain(const TStartupArgs& args) {
   VmRegisterAllCommands();
   SpriteInstallVmHooks();
   SaveHooksInstall();
+  WireTextHooks();
+  MahjongInstallHooks(GetNanido);
   VmHooks().reset_run_services = ResetRunServices;
   VmHooks().pump_messages = PumpMessagesOncePerPass;
   VmHooks().sleep = PassSleep;
   VmHooks().movie_close = MovieClose;
   MediaHooksInstall();
   InputInstallHooks();
+  SoundWireHooks();
   g_inner_frame_compose = VmHooks().frame_compose;
   VmHooks().frame_compose = CountingFrameCompose;
   VmResetRun();

@@ -12,6 +12,7 @@
 #include "shell/menu_model.h"
 #include "shell/screen_modes.h"
 #include "shell/standins.h"
+#include "text/console.h"
 
 namespace {
 

@@ -27,6 +27,7 @@ struct DsState {
   int ready = 0;
   int failed = 0;
   bool set_up_once = false;
+  uint32_t generation = 0;
   TDsBuffer* head = nullptr;
   std::recursive_mutex list_lock;
   std::recursive_mutex feeder_lock;
@@ -107,6 +108,7 @@ int DsInit() {
     Guard g(d.list_lock);
     d.primary = true;
     d.ready = 1;
+    d.generation++;
   }
   std::vector<uint8_t> silence;
   try {
@@ -221,6 +223,19 @@ uint32_t DsBufferGetPosition(TDsBuffer* node) {
   Guard g(d.list_lock);
   if (Absent(d, node)) return 0;
   return PlatformAudioVoiceGetPosition(node->buffer);
+}
+
+bool DsBufferWrite(TDsBuffer* node, uint32_t offset, const void* data, uint32_t bytes) {
+  DsState& d = D();
+  Guard g(d.list_lock);
+  if (Absent(d, node)) return false;
+  return PlatformAudioVoiceWrite(node->buffer, offset, data, bytes);
+}
+
+uint32_t DsGeneration() {
+  DsState& d = D();
+  Guard g(d.list_lock);
+  return d.generation;
 }
 
 int DsVolumeToAttenuation(int level, int full) {

@@ -47,6 +47,11 @@ void DsBufferSetPan(TDsBuffer* node, int32_t pan);
 void DsBufferSetFrequency(TDsBuffer* node, uint32_t hz);
 // Play cursor in bytes; 0 for a null node or without the output.
 uint32_t DsBufferGetPosition(TDsBuffer* node);
+// Copies bytes into the buffer at offset (the region must lie inside it); false when the
+// output is absent or the region does not fit (what a failed Lock of the buffer means).
+bool DsBufferWrite(TDsBuffer* node, uint32_t offset, const void* data, uint32_t bytes);
+// Counts the outputs built so far: nodes of an earlier generation are gone.
+uint32_t DsGeneration();
 // Per-mille (or any full scale) level to hundredths of dB, -10000 ... 0.
 int DsVolumeToAttenuation(int level, int full);
 // The feeder thread's lock (taken before the buffer-list lock).

@@ -265,8 +265,8 @@ TEST_F(DispatchTest, UnknownAndNotYetBuiltKeysReportAndGiveAFreshZero) {
   };
   const Case cases[] = {
       {"syscall 0x01020304 2", "01020304"},  // not in the table
-      {"syscall sound 2", "F62E3CA7"},       // in the table, its area not built
-      {"syscall music_wait 2", "D8279A9B"},  // a waiting kind
+      {"syscall voice_setup_labels 2", "15D07DF8"},  // in the table, its area not built
+      // Every waiting kind is built now, so none is left to try here.
   };
   for (const Case& c : cases) {
     PlatformBoxClearRecords();

@@ -13,7 +13,8 @@ namespace {
 const std::set<std::string> kBuiltGroups = {
     "core",  "usersetting", "hook",   "file",  "clock",  "object",       "dispatch",      "thread",
     "page",  "picture",     "picformat", "pixel", "scaler", "sprite", "present", "mahjong-wall",
-    "mahjong-score", "sysfile", "movie", "capture", "stretch", "keyboard", "mouse", "save", "system"};
+    "mahjong-score", "mahjong-call", "mahjong-ai", "mahjong-seed", "sysfile", "movie", "capture",
+    "stretch", "keyboard", "mouse", "save", "sound", "font", "text", "console", "message", "history", "system"};
 }  // namespace
 
 TEST(CommandRegistration, BuiltAreasCoverTheirGroupsAndNothingIsRefused) {

@@ -1,0 +1,310 @@
+// Fonts through FreeType and our own fontconfig configuration.
+#include "platform/font.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+#include FT_SIZES_H
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <unordered_map>
+#include <string_view>
+#include <vector>
+
+#include "platform/cp932.h"
+
+struct PlatformFont {
+  FT_Face face = nullptr;
+  FT_Size size = nullptr;
+  std::string file;
+  int32_t ascent = 0;
+  std::unordered_map<uint32_t, int32_t> advances;  // measured once per character
+};
+
+namespace {
+
+// Largest cell height or width a font is made for (the renderer draws at four times the text
+// size, so this leaves room for text far larger than any screen).
+constexpr int32_t kFontMaxPixels = 8192;
+
+struct TFontLib {
+  FT_Library ft = nullptr;
+  FcConfig* fc = nullptr;
+  std::map<std::string, FT_Face> faces;  // by file and index
+  std::vector<uint32_t> unicode;         // CP932 key -> code point (0xFFFFFFFF: not known yet)
+};
+TFontLib& LibState() {
+  static TFontLib lib;
+  return lib;
+}
+
+// Releases the faces, the library and fontconfig's own state at process exit.
+void LibRelease() {
+  TFontLib& lib = LibState();
+  for (auto& [key, face] : lib.faces) FT_Done_Face(face);
+  lib.faces.clear();
+  if (lib.ft) FT_Done_FreeType(lib.ft);
+  lib.ft = nullptr;
+  if (lib.fc) FcConfigDestroy(lib.fc);
+  lib.fc = nullptr;
+  FcFini();
+}
+
+TFontLib& Lib() {
+  TFontLib& lib = LibState();
+  static bool registered = false;
+  if (!registered) {
+    registered = true;
+    std::atexit(LibRelease);
+  }
+  if (!lib.ft && FT_Init_FreeType(&lib.ft) != 0) lib.ft = nullptr;
+  if (!lib.fc) lib.fc = FcInitLoadConfigAndFonts();
+  return lib;
+}
+
+// The Windows face names that games ask for, folded (full-width Latin to ASCII, spaces
+// removed, lower case), and the installed IPA family that stands in for each.
+struct TFaceAlias {
+  const char* folded;
+  const char* family;
+};
+constexpr TFaceAlias kFaceAliases[] = {
+    {"msゴシック", "IPAGothic"},      {"mspゴシック", "IPAPGothic"},   {"ms明朝", "IPAMincho"},
+    {"msp明朝", "IPAPMincho"},        {"msgothic", "IPAGothic"},        {"mspgothic", "IPAPGothic"},
+    {"msmincho", "IPAMincho"},        {"mspmincho", "IPAPMincho"},      {"msｺﾞｼｯｸ", "IPAGothic"},
+    {"mspｺﾞｼｯｸ", "IPAPGothic"},
+};
+
+void AppendUtf8(std::string* out, uint32_t c) {
+  if (c < 0x80) {
+    out->push_back(char(c));
+  } else if (c < 0x800) {
+    out->push_back(char(0xC0 | (c >> 6)));
+    out->push_back(char(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out->push_back(char(0xE0 | (c >> 12)));
+    out->push_back(char(0x80 | ((c >> 6) & 0x3F)));
+    out->push_back(char(0x80 | (c & 0x3F)));
+  } else {
+    out->push_back(char(0xF0 | (c >> 18)));
+    out->push_back(char(0x80 | ((c >> 12) & 0x3F)));
+    out->push_back(char(0x80 | ((c >> 6) & 0x3F)));
+    out->push_back(char(0x80 | (c & 0x3F)));
+  }
+}
+
+// Decodes UTF-8 code points (a broken sequence gives U+FFFD for its first byte).
+std::vector<uint32_t> DecodeUtf8(std::string_view s) {
+  std::vector<uint32_t> out;
+  for (size_t i = 0; i < s.size();) {
+    uint8_t c = uint8_t(s[i]);
+    int n = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+    if (n < 0 || i + size_t(n) >= s.size()) {
+      out.push_back(0xFFFD);
+      i++;
+      continue;
+    }
+    uint32_t cp = n == 0 ? c : c & (0x3F >> n);
+    bool ok = true;
+    for (int k = 1; k <= n; k++) {
+      uint8_t t = uint8_t(s[i + k]);
+      if ((t & 0xC0) != 0x80) ok = false;
+      cp = (cp << 6) | (t & 0x3F);
+    }
+    if (!ok) {
+      out.push_back(0xFFFD);
+      i++;
+      continue;
+    }
+    out.push_back(cp);
+    i += size_t(n) + 1;
+  }
+  return out;
+}
+
+std::string FoldFace(const char* face) {
+  std::string folded;
+  for (uint32_t c : DecodeUtf8(Cp932ToUtf8(face ? face : ""))) {
+    if (c >= 0xFF01 && c <= 0xFF5E) c -= 0xFEE0;
+    if (c == 0x20 || c == 0x3000) continue;
+    if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
+    AppendUtf8(&folded, c);
+  }
+  return folded;
+}
+
+// The family name handed to fontconfig.
+std::string FamilyFor(const char* face) {
+  std::string folded = FoldFace(face);
+  for (const TFaceAlias& a : kFaceAliases)
+    if (folded == a.folded) return a.family;
+  return Cp932ToUtf8(face ? face : "");
+}
+
+bool MatchFile(const char* face, std::string* file, int* index) {
+  TFontLib& lib = Lib();
+  if (!lib.fc) return false;
+  FcPattern* p = FcPatternCreate();
+  if (!p) return false;
+  std::string family = FamilyFor(face);
+  if (!family.empty()) FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  FcPatternAddString(p, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
+  FcPatternAddBool(p, FC_SCALABLE, FcTrue);
+  FcConfigSubstitute(lib.fc, p, FcMatchPattern);
+  FcDefaultSubstitute(p);
+  FcResult r = FcResultNoMatch;
+  FcPattern* m = FcFontMatch(lib.fc, p, &r);
+  FcPatternDestroy(p);
+  if (!m) return false;
+  FcChar8* f = nullptr;
+  bool ok = FcPatternGetString(m, FC_FILE, 0, &f) == FcResultMatch && f;
+  if (ok) {
+    *file = reinterpret_cast<const char*>(f);
+    if (FcPatternGetInteger(m, FC_INDEX, 0, index) != FcResultMatch) *index = 0;
+  }
+  FcPatternDestroy(m);
+  return ok;
+}
+
+FT_Face FaceFor(const std::string& file, int index) {
+  TFontLib& lib = Lib();
+  if (!lib.ft) return nullptr;
+  std::string key = file + "#" + std::to_string(index);
+  auto it = lib.faces.find(key);
+  if (it != lib.faces.end()) return it->second;
+  FT_Face face = nullptr;
+  if (FT_New_Face(lib.ft, file.c_str(), index, &face) != 0) return nullptr;
+  if (!FT_IS_SCALABLE(face)) {
+    FT_Done_Face(face);
+    return nullptr;
+  }
+  lib.faces[key] = face;
+  return face;
+}
+
+uint32_t CodePoint(uint32_t key) {
+  TFontLib& lib = Lib();
+  if (lib.unicode.empty()) lib.unicode.assign(65536, 0xFFFFFFFFu);
+  key &= 0xFFFF;
+  uint32_t& cp = lib.unicode[key];
+  if (cp == 0xFFFFFFFFu) {
+    char bytes[2] = {char(key & 0xFF), char(key >> 8)};
+    std::string_view s(bytes, key > 0xFF ? 2 : 1);
+    std::vector<uint32_t> cps = DecodeUtf8(Cp932ToUtf8(s));
+    cp = cps.size() == 1 && !(key > 0xFF && cps[0] == '?') ? cps[0] : 0xFFFD;
+  }
+  return cp;
+}
+
+// Loads the glyph of key at the font's size (hinted for a monochrome raster); false when the
+// face refuses it.
+bool LoadGlyph(PlatformFont* font, uint32_t key, bool render) {
+  if (!font || FT_Activate_Size(font->size) != 0) return false;
+  FT_UInt gi = FT_Get_Char_Index(font->face, CodePoint(key));
+  FT_Int32 flags = FT_LOAD_TARGET_MONO | (render ? FT_LOAD_RENDER : 0);
+  return FT_Load_Glyph(font->face, gi, flags) == 0;
+}
+
+}  // namespace
+
+bool PlatformFontAddFile(const std::string& host_path) {
+  TFontLib& lib = Lib();
+  return lib.fc && FcConfigAppFontAddFile(lib.fc, reinterpret_cast<const FcChar8*>(host_path.c_str())) == FcTrue;
+}
+
+void PlatformFontClearAdded() {
+  TFontLib& lib = Lib();
+  if (lib.fc) FcConfigAppFontClear(lib.fc);
+}
+
+std::string PlatformFontMatch(const char* face) {
+  std::string file;
+  int index = 0;
+  return MatchFile(face, &file, &index) ? file : std::string();
+}
+
+PlatformFont* PlatformFontCreate(const char* face, int32_t height, int32_t width) {
+  if (height <= 0 || height > kFontMaxPixels || width < 0 || width > kFontMaxPixels) return nullptr;
+  std::string file;
+  int index = 0;
+  if (!MatchFile(face, &file, &index)) return nullptr;
+  FT_Face ft = FaceFor(file, index);
+  if (!ft) return nullptr;
+  // The cell height is the sum of the face's Windows ascent and descent, as a font asked for
+  // by a positive height has it.
+  double upm = ft->units_per_EM > 0 ? ft->units_per_EM : 1000;
+  double asc = ft->ascender, desc = -ft->descender;
+  if (const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(ft, FT_SFNT_OS2));
+      os2 && os2->version != 0xFFFF && os2->usWinAscent + os2->usWinDescent > 0) {
+    asc = os2->usWinAscent;
+    desc = os2->usWinDescent;
+  }
+  if (asc + desc <= 0) {
+    asc = upm;
+    desc = 0;
+  }
+  double ppem_y = height * upm / (asc + desc);
+  // A full-width character is one em wide and advances twice the asked width.
+  double ppem_x = width > 0 ? 2.0 * width : ppem_y;
+  auto* font = new PlatformFont;
+  font->face = ft;
+  font->file = file;
+  if (FT_New_Size(ft, &font->size) != 0) {
+    delete font;
+    return nullptr;
+  }
+  FT_Activate_Size(font->size);
+  FT_Size_RequestRec req{FT_SIZE_REQUEST_TYPE_NOMINAL, FT_Long(std::lround(ppem_x * 64)),
+                         FT_Long(std::lround(ppem_y * 64)), 0, 0};
+  if (FT_Request_Size(ft, &req) != 0) {
+    FT_Done_Size(font->size);
+    delete font;
+    return nullptr;
+  }
+  font->ascent = int32_t(std::lround(asc * ppem_y / upm));
+  return font;
+}
+
+void PlatformFontFree(PlatformFont* font) {
+  if (!font) return;
+  if (font->size) FT_Done_Size(font->size);
+  delete font;
+}
+
+std::string PlatformFontFile(const PlatformFont* font) { return font ? font->file : std::string(); }
+
+int32_t PlatformFontAdvance(PlatformFont* font, uint32_t code) {
+  if (!font) return 0;
+  auto it = font->advances.find(code);
+  if (it != font->advances.end()) return it->second;
+  int32_t adv = LoadGlyph(font, code, false) ? int32_t((font->face->glyph->advance.x + 32) >> 6) : 0;
+  font->advances.emplace(code, adv);
+  return adv;
+}
+
+void PlatformFontDraw(PlatformFont* font, uint32_t code, uint8_t* pixels, int32_t stride, int32_t w, int32_t h,
+                      int32_t x, int32_t y) {
+  if (!pixels || w <= 0 || h <= 0 || !LoadGlyph(font, code, true)) return;
+  FT_GlyphSlot g = font->face->glyph;
+  const FT_Bitmap& bm = g->bitmap;
+  if (bm.pixel_mode != FT_PIXEL_MODE_MONO || !bm.buffer) return;
+  int32_t advance = int32_t((g->advance.x + 32) >> 6);
+  int64_t left = int64_t(x) - advance / 2 + g->bitmap_left;
+  int64_t top = int64_t(y) + font->ascent - g->bitmap_top;
+  // Columns of the bitmap that land inside the buffer.
+  const int64_t c0 = left < 0 ? -left : 0;
+  const int64_t c1 = left + int64_t(bm.width) > w ? int64_t(w) - left : int64_t(bm.width);
+  for (unsigned r = 0; r < bm.rows && c0 < c1; r++) {
+    int64_t py = top + r;
+    if (py < 0 || py >= h) continue;
+    const uint8_t* row = bm.pitch >= 0 ? bm.buffer + size_t(r) * bm.pitch
+                                       : bm.buffer + size_t(bm.rows - 1 - r) * size_t(-bm.pitch);
+    uint8_t* out = pixels + py * stride + left;
+    for (int64_t c = c0; c < c1; c++) {
+      if (row[c >> 3] & (0x80 >> (c & 7))) out[c] = 0;
+    }
+  }
+}
