@@ -71,7 +71,7 @@ weston_pid=$!
 sleep 2
 rc=0
 shot "$tmp/wayland.png" env -u DISPLAY XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY=zolvak-check \
-  SDL_VIDEODRIVER=wayland -- --full-screen || rc=$?
+  SDL_VIDEODRIVER=wayland -- --full-screen 2>"$tmp/wayland.err" || rc=$?
 kill "$weston_pid" 2>/dev/null || true
 wait "$weston_pid" 2>/dev/null || true
 rm -rf "$runtime"
