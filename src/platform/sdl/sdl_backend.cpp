@@ -79,11 +79,13 @@ class SdlBackend final : public PlatformBackendImpl {
     translate_ = SdlTranslateState{};
     translate_.window_id = SDL_GetWindowID(window_);
     full_ = false;
+    Self() = this;
     SDL_StopTextInput();
     return true;
   }
 
   void WindowDestroy() override {
+    if (Self() == this) Self() = nullptr;
     SdlUiShutdown();
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -488,12 +490,17 @@ class SdlBackend final : public PlatformBackendImpl {
     last_ui_draw_ = SDL_GetTicks();
   }
 
-  static void OnChoose(uint32_t id) { Self()->menu_posts_.push_back(PlatformMsg{WM_COMMAND, id, 0}); }
-  static void OnOpen() { Self()->menu_posts_.push_back(PlatformMsg{WM_INITMENU, 0, 0}); }
-  static void OnClose() {
-    Self()->menu_posts_.push_back(PlatformMsg{WM_MENUSELECT, uint64_t(0xFFFF) << 16, 0});
+  static void MenuPost(uint32_t id, uint64_t wparam) {
+    if (Self()) Self()->menu_posts_.push_back(PlatformMsg{id, wparam, 0});
   }
-  static SdlBackend* Self() { return static_cast<SdlBackend*>(PlatformBackendImplGet()); }
+  static void OnChoose(uint32_t id) { MenuPost(WM_COMMAND, id); }
+  static void OnOpen() { MenuPost(WM_INITMENU, 0); }
+  static void OnClose() { MenuPost(WM_MENUSELECT, uint64_t(0xFFFF) << 16); }
+  // The backend whose window the bar belongs to (set while it has a window).
+  static SdlBackend*& Self() {
+    static SdlBackend* self = nullptr;
+    return self;
+  }
 
   // Alt tapped alone or F10 opens the bar, as the window system's menu keys do.
   void MenuKeys(const SDL_KeyboardEvent& k, bool down, std::deque<PlatformMsg>& queue) {
