@@ -12,6 +12,7 @@
 #include "shell/menu_model.h"
 #include "shell/screen_modes.h"
 #include "shell/shutdown.h"
+#include "shell/standins.h"
 #include "shell/startup.h"
 #include "shell/sys_events.h"
 #include "shell/system_commands.h"
@@ -32,6 +33,8 @@ void ShellUiInstall() {
   h.menu_refresh = MenuRefreshVoid;
   h.is_full_screen = IsFullScreen;
   h.system_end = SystemEndHook;
+  h.object_recompile = LoadObject;
+  h.set_start_object = SetStartObject;
   PlatformInstallTermSignals();
 }
 
