@@ -2,6 +2,7 @@
 #include "platform/menubar.h"
 
 #include "platform/backend.h"
+#include "platform/platform.h"
 #include "platform/window.h"
 #include "platform/winmsg.h"
 
@@ -38,7 +39,8 @@ int PlatformMenuBarHeight() { return 22; }
 bool PlatformMenuIsOpen() { return g_open || PlatformBackendImplGet()->MenuIsOpen(); }
 
 void PlatformMenuOpenByKey() {
-  g_open = true;
+  // A drawn bar knows itself whether it is open; headless keeps the state here.
+  if (PlatformIsHeadless()) g_open = true;
   PlatformBackendImplGet()->MenuOpenRequest();
   PlatformPostMessage(WM_SYSCOMMAND, SC_KEYMENU, 0);
 }
