@@ -62,3 +62,4 @@ fi
 bash scripts/check_demo_input.sh "$build"
 
 bash scripts/check_demo_mahjong.sh "$build"
+bash scripts/check_demo_shell.sh "$build"

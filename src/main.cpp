@@ -11,11 +11,13 @@
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "platform/input.h"
+#include "platform/menubar.h"
 #include "platform/msgbox.h"
 #include "platform/platform.h"
 #include "platform/process.h"
 #include "platform/window.h"
 #include "platform/winmsg.h"
+#include "shell/screen_modes.h"
 #include "shell/shutdown.h"
 #include "shell/startup.h"
 
@@ -24,6 +26,9 @@ namespace {
 long g_frames_left = -1;
 long g_frames_run = 0;
 std::string g_screenshot;
+std::string g_window_shot;
+bool g_open_menu = false;
+bool g_full_screen = false;
 // Keys pressed at given frames (ZOLVAK_KEY_PRESSES): frame number and virtual-key code.
 std::vector<std::pair<long, uint32_t>> g_key_presses;
 
@@ -35,6 +40,9 @@ void Usage() {
       "  --frames N         run N frames on a virtual clock, then end in order (otherwise the\n"
       "                     machine clock runs, also headless)\n"
       "  --screenshot FILE  with --frames: write the last frame to FILE as PNG\n"
+      "  --window-shot FILE with --frames: write what the window shows (menu bar included)\n"
+      "  --open-menu        open the menu bar's first menu once started, as Alt does\n"
+      "  --full-screen      switch to full screen once started, as F4 does\n"
       "  --input FILE       play the timed input events of FILE (one a line: ms kind values;\n"
       "                     kinds key_down key_up key repeat move down up click wheel\n"
       "                     focus_lost focus_gained joy joy_off); the player's input is ignored\n"
@@ -43,6 +51,12 @@ void Usage() {
       "them (1 OK, 2 Cancel, 4 Retry, 6 Yes, 7 No); for tests and unattended runs.\n"
       "ZOLVAK_KEY_PRESSES=frame:key,... presses the virtual keys (decimal or 0x hex) after the\n"
       "given frames of a --frames run (0x74 is F5, the screen capture).");
+}
+
+// When start-up is complete (the last run's screen mode is restored by then).
+void OnStarted() {
+  if (g_full_screen) FullScreenSet(1);
+  if (g_open_menu) PlatformMenuOpenByKey();
 }
 
 void OnFrame() {
@@ -57,6 +71,10 @@ void OnFrame() {
   int code = 0;
   if (!g_screenshot.empty() && !PresentScreenshot(g_screenshot.c_str())) {
     std::fprintf(stderr, "zolvak: cannot write %s\n", g_screenshot.c_str());
+    code = 1;
+  }
+  if (!g_window_shot.empty() && !PlatformWindowSavePng(g_window_shot)) {
+    std::fprintf(stderr, "zolvak: cannot write %s\n", g_window_shot.c_str());
     code = 1;
   }
   ShellOrderlyEnd();
@@ -105,6 +123,12 @@ int main(int argc, char** argv) {
       if (g_frames_left < 1) g_frames_left = 1;
     } else if (a == "--screenshot" && i + 1 < argc) {
       g_screenshot = FsAbsolute(argv[++i]);
+    } else if (a == "--window-shot" && i + 1 < argc) {
+      g_window_shot = FsAbsolute(argv[++i]);
+    } else if (a == "--open-menu") {
+      g_open_menu = true;
+    } else if (a == "--full-screen") {
+      g_full_screen = true;
     } else if (a == "--input" && i + 1 < argc) {
       input_script = FsAbsolute(argv[++i]);
     } else if (a == "--help" || a == "-h") {
@@ -120,8 +144,8 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (!g_screenshot.empty() && g_frames_left < 0) {
-    std::fprintf(stderr, "zolvak: --screenshot needs --frames N\n");
+  if ((!g_screenshot.empty() || !g_window_shot.empty()) && g_frames_left < 0) {
+    std::fprintf(stderr, "zolvak: --screenshot and --window-shot need --frames N\n");
     return 2;
   }
   if (!folder.empty() && !FsSetCurrentDir(folder)) {
@@ -151,6 +175,7 @@ int main(int argc, char** argv) {
     }
   }
   args.on_frame = OnFrame;
+  args.on_started = OnStarted;
   int code = WinMain(args);
   PlatformShutdown();
   return code;

@@ -11,7 +11,6 @@
 
 #include "base/archive_format.h"
 #include "base/hash.h"
-#include "base/standins_data.h"
 #include "base/window.h"
 #include "platform/cp932.h"
 #include "platform/fs.h"

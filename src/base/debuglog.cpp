@@ -1,8 +1,7 @@
-// The debug log and the argument text of log commands.
+// The debug log.
 #include "base/debuglog.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "base/window.h"
@@ -10,13 +9,20 @@
 #include "platform/cp932.h"
 #include "platform/fs.h"
 #include "platform/process.h"
-#include "script/error.h"
-#include "script/save_root.h"
-#include "script/value.h"
+#include "platform/path.h"
+
+namespace {
+// Release mode writes no log; the script machine hands its run mode and save root down here.
+bool g_enabled = true;
+std::string g_folder;
+}  // namespace
+
+void DebugLogSetEnabled(bool on) { g_enabled = on; }
+void DebugLogSetFolder(const std::string& host_root) { g_folder = host_root; }
 
 void DebugLogWrite(const char* text) {
-  if (RunModeGet() == 1) return;
-  std::string path = SaveDataHostPath(kDebugLogName);
+  if (!g_enabled) return;
+  std::string path = PathResolveForWrite(g_folder, kDebugLogName);
   FILE* f = FsOpen(path, "a+");
   if (!f) return;
   PlatformLocalTime t = PlatformLocalTimeNow();
@@ -25,71 +31,9 @@ void DebugLogWrite(const char* text) {
   std::fclose(f);
 }
 
-namespace {
-
-// Appends text to out (capacity cap including the NUL) whole characters at a time; false when
-// it did not fit completely.
-bool Append(char* out, size_t cap, size_t* len, std::string_view text) {
-  size_t i = 0;
-  while (i < text.size()) {
-    size_t n = Cp932CharLen(text, i);
-    if (*len + n + 1 > cap) {
-      out[*len] = 0;
-      return false;
-    }
-    std::memcpy(out + *len, text.data() + i, n);
-    *len += n;
-    i += n;
-  }
-  out[*len] = 0;
-  return true;
-}
-
-}  // namespace
-
-size_t ArgsToText(char* out, size_t out_len, int argc) {
-  if (!out || out_len == 0) return 0;
-  size_t len = 0;
-  out[0] = 0;
-  for (int k = 0; k < argc; k++) {
-    const TValue* v = VmStackArg(k);
-    char num[64];
-    std::string_view piece;
-    std::string text;
-    switch (v->type) {
-      case kTypeInt:
-        std::snprintf(num, sizeof num, "%d ", v->i);
-        piece = num;
-        break;
-      case kTypeFloat:
-        std::snprintf(num, sizeof num, "%f ", static_cast<double>(v->f));
-        text = num;  // a huge float prints more than 64 bytes: fall back to the full text
-        if (text.size() == sizeof num - 1) {
-          int need = std::snprintf(nullptr, 0, "%f ", static_cast<double>(v->f));
-          text.resize(static_cast<size_t>(need) + 1);
-          std::snprintf(text.data(), text.size(), "%f ", static_cast<double>(v->f));
-          text.resize(static_cast<size_t>(need));
-        }
-        piece = text;
-        break;
-      case kTypeString:
-        text = v->str ? StrText(v->str) : "";
-        text += ' ';
-        piece = text;
-        break;
-      case kTypeIntArray: piece = "[INT_ARRAY] "; break;
-      case kTypeFloatArray: piece = "[FIXED_ARRAY] "; break;
-      case kTypeStringArray: piece = "[STRING_ARRAY] "; break;
-      default: piece = ""; break;
-    }
-    if (!Append(out, out_len, &len, piece)) break;
-  }
-  return len;
-}
-
 void OpenErrorLog() {
   CallBoxHook();
-  std::string path = SaveDataHostPath(kDebugLogName);
+  std::string path = PathResolveForWrite(g_folder, kDebugLogName);
   int code = 0;
   PlatformSpawn({"xdg-open", path}, false, &code);
 }

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "base/archive.h"
-#include "base/standins_data.h"
 #include "platform/cp932.h"
 #include "platform/fs.h"
 #include "platform/path.h"
@@ -357,10 +356,17 @@ int EnvIgnoreScreenMode() { return CachedIntGet(kCIgnoreScreenMode); }
 int EnvDetectWideMonitor() { return CachedIntGet(kCDetectWideMonitor); }
 int EnvCapsMode() { return CachedIntGet(kCCapsMode); }
 
+namespace {
+void NoMenuGray(uint32_t) {}
+TEnvMenuGrayFn g_menu_gray = NoMenuGray;
+}  // namespace
+
+void EnvSetMenuGrayHook(TEnvMenuGrayFn fn) { g_menu_gray = fn ? fn : NoMenuGray; }
+
 int EnvLoadSaveDisable() {
   bool unread = St().ints[kCLoadSaveDisable] == kCachedInts[kCLoadSaveDisable].unread;
   int v = CachedIntGet(kCLoadSaveDisable);
   if (unread && v == 1)
-    for (uint32_t id : kEnvLoadSaveMenuItems) MainMenuGrayItem(id);
+    for (uint32_t id : kEnvLoadSaveMenuItems) g_menu_gray(id);
   return v;
 }

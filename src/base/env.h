@@ -78,8 +78,13 @@ int EnvNoUpdateOnWait0();
 int EnvIsVoiceContinue();
 int EnvIsVoicePanning();
 int EnvCtrlKeyDef();
-// The first read that yields 1 also greys the save and load items of the main menu.
+// The first read that yields 1 also greys the save and load items of the main menu (through
+// the menu hook below).
 int EnvLoadSaveDisable();
+// Greys one item of the main window's menu; the shell sets it once the menu exists (default:
+// no menu, nothing to grey).
+using TEnvMenuGrayFn = void (*)(uint32_t id);
+void EnvSetMenuGrayHook(TEnvMenuGrayFn fn);
 int EnvFontCacheSmart();
 int EnvIgnoreScreenMode();
 int EnvDetectWideMonitor();

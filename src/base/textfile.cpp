@@ -12,7 +12,6 @@
 #include "platform/fs.h"
 #include "platform/path.h"
 #include "platform/probes.h"
-#include "script/error.h"
 
 namespace {
 
@@ -143,7 +142,8 @@ bool TextFileWriteLine(TTextFile* tf, const char* text) {
   return std::fputc('\n', tf->file) != EOF;
 }
 
-bool TextSaveDialog(const char* proposed_name, std::string* host_path) {
+bool TextSaveDialog(const char* proposed_name, std::string* host_path, bool* bad_name) {
+  if (bad_name) *bad_name = false;
   // Only the name's file-name part is proposed: a script cannot point the file outside the
   // proposed folder with separators or "..".
   std::string_view name = proposed_name ? proposed_name : "";
@@ -154,8 +154,7 @@ bool TextSaveDialog(const char* proposed_name, std::string* host_path) {
   if (b != std::string_view::npos && b + 1 > start) start = b + 1;
   std::string_view file = name.substr(start);
   if (!PathIsPlainComponent(file)) {
-    std::string shown(name);
-    VmReportError("textfile_create : [%s] is no file name", shown.c_str());
+    if (bad_name) *bad_name = true;
     return false;
   }
   std::string folder;

@@ -34,6 +34,6 @@ bool TextFileWriteLine(TTextFile* tf, const char* text);
 
 // Asks for the path of a new text file, proposing the desktop folder and the name's file-name
 // part. False when no file is to be written: cancelled, the dialog failed or the path is too
-// long (both after a box), or a name with no plain file-name part (reported). *host_path on
-// success.
-bool TextSaveDialog(const char* proposed_name, std::string* host_path);
+// long (both after a box), or a name with no plain file-name part (*bad_name set, for the
+// caller to report). *host_path on success.
+bool TextSaveDialog(const char* proposed_name, std::string* host_path, bool* bad_name = nullptr);

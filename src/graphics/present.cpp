@@ -10,7 +10,6 @@
 
 #include "graphics/movie.h"
 #include "graphics/page_views.h"
-#include "graphics/present_standins.h"
 #include "graphics/scaler.h"
 #include "platform/window.h"
 #include "platform/winmsg.h"

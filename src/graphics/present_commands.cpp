@@ -6,8 +6,7 @@
 #include "base/env.h"
 #include "graphics/grp_error.h"
 #include "graphics/present.h"
-#include "graphics/present_standins.h"
-#include "shell/standins.h"  // WindowSetup, FsMenuHeightInit
+#include "graphics/screen_hooks.h"
 
 namespace {
 
@@ -68,10 +67,10 @@ int screen_set_zoom(int32_t w, int32_t h, std::optional<int> sx, std::optional<i
   PresentSetZoomCentre(Sat(zx), Sat(zy));
   PresentSetOffset(Sat(zx), Sat(zy));
   // Fit the window to a w x h game area (the window-size rules give it its size).
-  WindowSetup(w, h, GrpRunMode() != 1 ? 1 : 0);
-  FsMenuHeightInit();
+  ScreenHooks().window_setup(w, h, GrpRunMode() != 1 ? 1 : 0);
+  ScreenHooks().fs_menu_height_init();
   return 0;
 }
 
-int display_mode_width(int32_t w, int32_t h) { return DisplayModeWidth(w, h); }
-int display_mode_height(int32_t w, int32_t h) { return DisplayModeHeight(w, h); }
+int display_mode_width(int32_t w, int32_t h) { return ScreenHooks().display_mode_width(w, h); }
+int display_mode_height(int32_t w, int32_t h) { return ScreenHooks().display_mode_height(w, h); }

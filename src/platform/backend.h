@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <vector>
+
+#include "platform/display.h"
 
 #include "platform/input.h"
 #include "platform/window.h"
@@ -37,6 +40,24 @@ class PlatformBackendImpl {
   virtual void CursorClip(const PlatformRect*) {}
   virtual bool JoystickRead(int, PlatformJoyState*) { return false; }
   virtual void ImeEnable(bool) {}
+  // Display modes and full screen (platform/display.h). The defaults are headless: the common
+  // code's fixed mode list, every request granted.
+  virtual bool DisplayModes(std::vector<PlatformDisplayMode>*) { return false; }
+  virtual bool FullScreenEnter(int, int, int, int, bool) { return true; }
+  virtual bool FullScreenLeave() { return true; }
+  virtual void WindowSetTopmost(bool) {}
+  virtual bool WindowPosition(int*, int*) { return false; }
+  virtual void WindowMove(int, int) {}
+  virtual bool WindowHasFocus() { return true; }
+  virtual void WindowAcceptDrops(bool) {}
+  virtual bool MenuIsOpen() { return false; }
+  virtual void MenuOpenRequest() {}
+  virtual void MenuChanged() {}
+  virtual void MenuRedraw() {}
+  // What the window shows, as 0x00RRGGBB pixels; false where there is no window system.
+  virtual bool WindowSnapshot(std::vector<uint32_t>*, int*, int*) { return false; }
+  // Modal text entry (platform/textentry.h): false when the backend cannot show one.
+  virtual bool TextEntry(const std::string&, const std::string&, const std::string&, std::string*) { return false; }
 };
 
 // Backend factories.

@@ -124,3 +124,20 @@ void PlatformInhibitScreenSaver(bool inhibit) {
   if (inhibit) SDL_DisableScreenSaver();
   else SDL_EnableScreenSaver();
 }
+
+uint32_t PlatformSystemLcid() {
+  if (PlatformIsHeadless()) return 0x0411;
+  std::string name;
+  for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    name = PlatformGetEnv(var);
+    if (!name.empty()) break;
+  }
+  static const struct {
+    const char* prefix;
+    uint32_t lcid;
+  } kLocales[] = {{"ja", 0x0411}, {"en_GB", 0x0809}, {"en", 0x0409}, {"zh_TW", 0x0404}, {"zh", 0x0804},
+                  {"ko", 0x0412}, {"de", 0x0407},    {"fr", 0x040C}, {"es", 0x0C0A},    {"it", 0x0410}};
+  for (const auto& l : kLocales)
+    if (name.compare(0, std::strlen(l.prefix), l.prefix) == 0) return l.lcid;
+  return 0x0409;
+}

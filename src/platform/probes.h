@@ -30,5 +30,9 @@ uint32_t PlatformSeedTime();
 // Keeps the screen saver from starting while the program runs (false: allow it again).
 void PlatformInhibitScreenSaver(bool inhibit);
 
+// The system's default locale as a Windows locale id (0x0411 Japanese, 0x0409 English US...),
+// from the locale environment; headless answers 0x0411.
+uint32_t PlatformSystemLcid();
+
 // Headless probe values.
 void PlatformProbesSetFixed(int processors, int64_t free_memory, int desktop_w, int desktop_h);

@@ -2,6 +2,7 @@
 #include "platform/process.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/wait.h>
@@ -10,11 +11,16 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <strings.h>
 
 extern char** environ;
 
 namespace {
 PlatformExitHandler g_exit_handler = nullptr;
+PlatformSpawnHook g_spawn_hook = nullptr;
+volatile sig_atomic_t g_term_signal = 0;
+void OnTermSignal(int) { g_term_signal = 1; }
 int g_lock_fd = -1;
 }  // namespace
 
@@ -35,12 +41,21 @@ bool PlatformHasEnv(const char* name) { return std::getenv(name) != nullptr; }
 
 bool PlatformSpawn(const std::vector<std::string>& argv, bool wait, int* exit_code) {
   if (argv.empty()) return false;
+  if (g_spawn_hook) {
+    if (exit_code) *exit_code = 0;
+    return g_spawn_hook(argv);
+  }
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   pid_t pid;
   if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return false;
-  if (!wait) return true;
+  if (!wait) {
+    // Reap children that ended meanwhile, so launched viewers leave no zombies behind.
+    while (waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+    return true;
+  }
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
   }
@@ -70,3 +85,34 @@ void PlatformInstanceUnlock() {
     g_lock_fd = -1;
   }
 }
+
+void PlatformSetSpawnHook(PlatformSpawnHook hook) { g_spawn_hook = hook; }
+
+bool PlatformUrlAllowed(const std::string& url) {
+  auto starts = [&](const char* scheme) { return strncasecmp(url.c_str(), scheme, std::strlen(scheme)) == 0; };
+  size_t rest = starts("http://") ? 7 : starts("https://") ? 8 : 0;
+  if (rest == 0 || url.size() <= rest) return false;
+  for (unsigned char c : url)
+    if (c <= 0x20 || c == 0x7F) return false;
+  return true;
+}
+
+bool PlatformOpenUrl(const std::string& url) {
+  if (!PlatformUrlAllowed(url)) return false;
+  return PlatformSpawn({"xdg-open", url}, false, nullptr);
+}
+
+void PlatformInstallTermSignals() {
+  struct sigaction sa = {};
+  sa.sa_handler = OnTermSignal;
+  sigemptyset(&sa.sa_mask);
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &sa, nullptr);
+}
+
+bool PlatformTermSignalTake() {
+  if (!g_term_signal) return false;
+  g_term_signal = 0;
+  return true;
+}
+
+void PlatformTermSignalRaise() { g_term_signal = 1; }

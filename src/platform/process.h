@@ -21,6 +21,24 @@ bool PlatformHasEnv(const char* name);
 // exit code in *exit_code. False when it could not be started.
 bool PlatformSpawn(const std::vector<std::string>& argv, bool wait, int* exit_code);
 
+// Opens a web address in the desktop's browser: only "http://" and "https://" addresses
+// (scheme compared without regard to case) without control characters or blanks, started as
+// xdg-open with the address as its one argument (never through a shell). False when refused
+// or when xdg-open could not be started.
+bool PlatformOpenUrl(const std::string& url);
+// Whether PlatformOpenUrl would take the address.
+bool PlatformUrlAllowed(const std::string& url);
+// Tests: every spawn goes to the hook instead of starting a program (null: start programs).
+using PlatformSpawnHook = bool (*)(const std::vector<std::string>& argv);
+void PlatformSetSpawnHook(PlatformSpawnHook hook);
+
+// Termination signals (SIGTERM, SIGINT, SIGHUP) end the program in order: the handler only
+// notes the signal, and the next message peek hands out WM_ENDSESSION once.
+void PlatformInstallTermSignals();
+bool PlatformTermSignalTake();
+// What the handler does (tests).
+void PlatformTermSignalRaise();
+
 // Single-instance lock: an flock on a file; false when another process holds it or the
 // lock file cannot be opened (*already_running tells which).
 bool PlatformInstanceLock(const std::string& host_path, bool* already_running);

@@ -10,6 +10,7 @@
 
 #include "platform/backend.h"
 #include "platform/input.h"
+#include "platform/process.h"
 #include "platform/cp932.h"
 #include "platform/winmsg.h"
 
@@ -118,6 +119,8 @@ void PlatformPostMessage(uint32_t id, uint64_t wparam, int64_t lparam) {
 bool PlatformPeekMessage(PlatformMsg* out) {
   std::deque<PlatformMsg> native;
   PlatformBackendImplGet()->PollEvents(native);
+  // A termination signal asks for the end of the session once, ahead of everything else.
+  if (PlatformTermSignalTake()) native.push_front(PlatformMsg{WM_ENDSESSION, 1, 0});
   std::lock_guard<std::mutex> lock(g_queue_lock);
   for (auto& m : native) g_win.queue.push_back(m);
   if (g_win.queue.empty()) {
@@ -173,22 +176,25 @@ void PlatformSurfacePresent() {
   if (g_win.exists) PlatformBackendImplGet()->Present(g_win.surface.data(), g_win.w, g_win.h, g_win.w);
 }
 
-bool PlatformSurfaceSavePng(const std::string& host_path) {
-  if (g_win.surface.empty()) return false;
+namespace {
+
+// Writes w x h pixels (0x00RRGGBB, stride w) as a 24-bit PNG file.
+bool SavePixelsPng(const std::string& host_path, const std::vector<uint32_t>& pixels, int w, int h) {
+  if (pixels.empty() || w <= 0 || h <= 0 || pixels.size() < static_cast<size_t>(w) * h) return false;
   FILE* f = std::fopen(host_path.c_str(), "wb");
   if (!f) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
-  std::vector<uint8_t> row(static_cast<size_t>(g_win.w) * 3);
+  std::vector<uint8_t> row(static_cast<size_t>(w) * 3);
   bool ok = false;
   if (png && info && !setjmp(png_jmpbuf(png))) {
     png_init_io(png, f);
-    png_set_IHDR(png, info, g_win.w, g_win.h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+    png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    for (int y = 0; y < g_win.h; ++y) {
-      for (int x = 0; x < g_win.w; ++x) {
-        uint32_t p = g_win.surface[static_cast<size_t>(y) * g_win.w + x];
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        uint32_t p = pixels[static_cast<size_t>(y) * w + x];
         row[x * 3] = (p >> 16) & 0xFF;
         row[x * 3 + 1] = (p >> 8) & 0xFF;
         row[x * 3 + 2] = p & 0xFF;
@@ -201,6 +207,17 @@ bool PlatformSurfaceSavePng(const std::string& host_path) {
   png_destroy_write_struct(&png, &info);
   if (std::fclose(f) != 0) ok = false;
   return ok;
+}
+
+}  // namespace
+
+bool PlatformSurfaceSavePng(const std::string& host_path) { return SavePixelsPng(host_path, g_win.surface, g_win.w, g_win.h); }
+
+bool PlatformWindowSavePng(const std::string& host_path) {
+  std::vector<uint32_t> pixels;
+  int w = 0, h = 0;
+  if (!PlatformBackendImplGet()->WindowSnapshot(&pixels, &w, &h)) return PlatformSurfaceSavePng(host_path);
+  return SavePixelsPng(host_path, pixels, w, h);
 }
 
 void PlatformWindowInvalidate(const PlatformRect* rect) {

@@ -44,6 +44,9 @@ void PlatformSurfaceFill(int x, int y, int w, int h, uint32_t rgb);
 void PlatformSurfacePresent();
 // Writes the surface as a 24-bit PNG file (host path); false on failure.
 bool PlatformSurfaceSavePng(const std::string& host_path);
+// Writes what the window shows: the surface with the menu bar and any dialog drawn over it
+// (sdl), or the surface itself (headless).
+bool PlatformWindowSavePng(const std::string& host_path);
 
 // The invalid region of the client area: what the next paint must redraw, kept as rectangles
 // (right and bottom exclusive) clipped to the client area. Invalidating arms one WM_PAINT,

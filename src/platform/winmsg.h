@@ -52,6 +52,31 @@ constexpr uint32_t WM_APP = 0x8000;
 // First number of the registered (named) messages; the pump does not dispatch these.
 constexpr uint32_t WM_REGISTERED_FIRST = 0xC000;
 
+constexpr uint32_t WM_ENDSESSION = 0x0016;  // here: a termination signal arrived
+constexpr uint32_t WM_WINDOWPOSCHANGING = 0x0046;
+constexpr uint32_t WM_WINDOWPOSCHANGED = 0x0047;
+constexpr uint32_t WM_POWERBROADCAST = 0x0218;
+constexpr uint32_t WM_DISPLAYCHANGE = 0x007E;
+constexpr uint32_t WM_INITMENU = 0x0116;
+
+// wParam of WM_SYSCOMMAND (the low four bits are the system's own).
+constexpr uint32_t SC_SIZE = 0xF000;
+constexpr uint32_t SC_MINIMIZE = 0xF020;
+constexpr uint32_t SC_MAXIMIZE = 0xF030;
+constexpr uint32_t SC_CLOSE = 0xF060;
+constexpr uint32_t SC_KEYMENU = 0xF100;
+constexpr uint32_t SC_RESTORE = 0xF120;
+constexpr uint32_t SC_SCREENSAVE = 0xF140;
+constexpr uint32_t SC_MONITORPOWER = 0xF170;
+// wParam of WM_POWERBROADCAST: may the system suspend?
+constexpr uint32_t PBT_APMQUERYSUSPEND = 0x0000;
+// Private messages of the script compiler and the external debugger.
+constexpr uint32_t WM_ZOLVAK_COMPILE_DONE = 0x9002;
+constexpr uint32_t WM_ZOLVAK_COMPILE_FAILED = 0x9003;
+constexpr uint32_t WM_ZOLVAK_DEBUGGER_QUIT = 0xA00B;
+// Window timer of the main window (its ticks do nothing).
+constexpr uint32_t kMainWindowTimerId = 0x10002;
+
 // wParam of WM_SIZE.
 constexpr uint32_t SIZE_RESTORED = 0;
 constexpr uint32_t SIZE_MINIMIZED = 1;

@@ -16,6 +16,7 @@ void InputCommandsRegister();
 void SaveCommandsRegister();
 void SoundCommandsRegister();
 void TextCommandsRegister();
+void SystemCommandsRegister();
 
 void VmRegisterAllCommands() {
   CoreCommandsRegister();
@@ -33,4 +34,5 @@ void VmRegisterAllCommands() {
   SaveCommandsRegister();
   SoundCommandsRegister();
   TextCommandsRegister();
+  SystemCommandsRegister();
 }

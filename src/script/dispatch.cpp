@@ -13,9 +13,8 @@
 #include "script/object.h"
 #include "script/thread.h"
 #include "script/vm_clock.h"
+#include "script/vm_hooks.h"
 #include "script/vm_state.h"
-#include "shell/shutdown.h"
-#include "shell/standins.h"
 
 namespace {
 
@@ -169,30 +168,26 @@ void vm_bind::ReportMismatch(int index, const char* type) {
 namespace {
 
 int32_t SystemEnd() {
-  ExecOut();
-  ObjectFreeAll();
-  SaveSettingsAtExit();
-  KATAZUKE();
-  PostQuitMessage(0);
-  PlatformExit(0);
+  VmHooks().system_end();
+  return 0;
 }
 
 int32_t InputUnlockCmd() {
   ClockInput().unlock();
-  MenuRefresh();
+  VmHooks().menu_refresh();
   return 0;
 }
 
 int32_t InputLockCmd() {
   bool was = ClockInput().is_locked() != 0;
   ClockInput().lock();
-  MenuRefresh();
+  VmHooks().menu_refresh();
   return was ? 0 : -1;
 }
 
 int32_t FullScreenCmd(std::optional<int32_t> flag) {
-  if (flag) FullScreenSet(*flag != 0 ? 1 : 0);
-  return IsFullScreen();
+  if (flag) VmHooks().full_screen_set(*flag != 0 ? 1 : 0);
+  return VmHooks().is_full_screen();
 }
 
 int32_t CursorShowCmd(int32_t flag) {

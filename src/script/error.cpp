@@ -66,9 +66,13 @@ void RunModeSet(int value) {
   if (value == 0) g_err.run_mode = 0;
   else if (value == 2) g_err.run_mode = 1;
   else if (value == -2) g_err.run_mode = -2;
+  DebugLogSetEnabled(g_err.run_mode != 1);
 }
 int RunModeGet() { return g_err.run_mode; }
-void RunModeForce(int mode) { g_err.run_mode = mode; }
+void RunModeForce(int mode) {
+  g_err.run_mode = mode;
+  DebugLogSetEnabled(g_err.run_mode != 1);
+}
 
 const char* VmLastErrorText() { return g_err.last.c_str(); }
 int VmErrorCount() { return g_err.count; }

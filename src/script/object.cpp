@@ -15,8 +15,6 @@
 #include "script/thread.h"
 #include "script/vm_hooks.h"
 #include "script/vm_state.h"
-#include "shell/standins.h"
-#include "shell/user_settings.h"
 
 namespace {
 

@@ -13,8 +13,6 @@
 #include "script/value.h"
 #include "script/vm_hooks.h"
 #include "script/vm_state.h"
-#include "shell/standins.h"
-#include "shell/user_settings.h"
 
 namespace {
 
@@ -61,7 +59,7 @@ int CallInto(int argc, int discard, Target how) {
   if (how == Target::Name) hash = Crc32String(ArgText(1).c_str());
   for (int k = 0; k < fixed; k++) VmPop();
   int rest = argc - fixed;
-  LoadObject(name.c_str());
+  VmHooks().object_recompile(name.c_str());
   TObject* obj = ObjectLoad(name.c_str());
   uint8_t* target;
   if (how == Target::Entry) {
@@ -110,7 +108,7 @@ int JumpInto(int argc, int discard, bool by_hash) {
     ThreadReset(g_vm.thread);
     g_vm.frame->code = target;
   } else {
-    LoadObject(name.c_str());
+    VmHooks().object_recompile(name.c_str());
     ObjectRunEntry(name.c_str());
   }
   for (TValue& v : kept) VmPushValue(&v);
@@ -124,8 +122,8 @@ int ObjectJump(int argc, int discard) { return JumpInto(argc, discard, false); }
 int FunctionJump(int argc, int discard) { return JumpInto(argc, discard, true); }
 
 int32_t RestartFromObject(const char* name) {
-  SetStartObject(name);
-  LoadObject(name);
+  VmHooks().set_start_object(name);
+  VmHooks().object_recompile(name);
   for (TThread* t = ThreadListHead(); t; t = t->next) {
     if (t->state == kThreadRunning) t->state = kThreadEndRequested;
   }

@@ -1,5 +1,6 @@
 #include "script/vm_hooks.h"
 
+#include <cstring>
 #include <set>
 #include <string>
 
@@ -29,6 +30,9 @@ void NoText(const char*, int) {}
 int SettingsAggSkip() { return EnvGetInt("AGGSKIP", 0); }
 void NoFullScreen(int) {}
 int NoAccept(int) { return 0; }
+void EndRun() { g_vm.break_flag = true; }
+void NoText1(const char*) {}
+int NoStartObject(const char* name) { return name ? static_cast<int>(std::strlen(name)) + 1 : 1; }
 
 // Read marks without the read-mark area: names of objects loaded with lines, no records.
 std::set<std::string>& SeenObjects() {
@@ -76,6 +80,10 @@ TVmHooks MakeDefaults() {
   h.eternal_load = EternalCreateEmpty;
   h.menu_refresh = Nothing;
   h.full_screen_set = NoFullScreen;
+  h.is_full_screen = Zero;
+  h.system_end = EndRun;
+  h.object_recompile = NoText1;
+  h.set_start_object = NoStartObject;
   h.sys_event_accept = NoAccept;
   h.sys_event_request = NoRequest;
   h.movie_close = Nothing;

@@ -57,6 +57,14 @@ struct TVmHooks {
   void (*menu_refresh)();
   // Screen mode requests and the return to the title.
   void (*full_screen_set)(int on);
+  int (*is_full_screen)();
+  // The system-end command: the orderly end of the program (default: the run ends).
+  void (*system_end)();
+  // The object commands: the development tools' recompile of an object whose source is newer
+  // (default: nothing), and the restart object of the next run (the user settings keep it;
+  // default: not kept, the next run starts "start").
+  void (*object_recompile)(const char* name);
+  int (*set_start_object)(const char* name);
   int (*sys_event_accept)(int event);
   void (*sys_event_request)(int event);
   void (*movie_close)();

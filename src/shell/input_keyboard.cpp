@@ -17,6 +17,7 @@
 #include "shell/input_joystick.h"
 #include "shell/input_mouse.h"
 #include "shell/standins.h"
+#include "shell/sys_events.h"
 
 namespace {
 
@@ -390,8 +391,6 @@ void InputSetCapsLock(int on) {
 
 int InputCapsReadSkip() { return EnvCapsMode() == 0 ? g_input.caps_sample : 0; }
 int InputCapsAuto() { return EnvCapsMode() == 1 ? g_input.caps_sample : 0; }
-
-void ImeDisable() { PlatformImeEnable(false); }
 
 void InputInstallHooks() {
   TVmHooks& h = VmHooks();

@@ -86,8 +86,6 @@ int InputIsLocked();
 void InputSetCapsLock(int on);
 int InputCapsReadSkip();
 int InputCapsAuto();
-// Switches the input method off (keys arrive as keys).
-void ImeDisable();
 
 // Installs the input functions into the interpreter's and the clock's hooks (start-up, tests).
 void InputInstallHooks();

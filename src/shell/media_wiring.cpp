@@ -6,6 +6,8 @@
 #include "script/vm_hooks.h"
 #include "shell/input_keyboard.h"
 #include "shell/standins.h"
+#include "shell/screen_modes.h"
+#include "shell/system_commands.h"
 #include "shell/user_settings.h"
 #include "sound/dsound.h"
 

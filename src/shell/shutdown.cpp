@@ -8,7 +8,10 @@
 #include "base/registry.h"
 #include "graphics/sprite.h"
 #include "graphics/standins.h"
+#include "platform/display.h"
 #include "platform/window.h"
+#include "base/window.h"
+#include "platform/process.h"
 #include "script/error.h"
 #include "script/interp.h"
 #include "script/object.h"
@@ -19,6 +22,7 @@
 #include "script/variables.h"
 #include "script/vm_state.h"
 #include "script/vm_clock.h"
+#include "shell/screen_modes.h"
 #include "shell/standins.h"
 #include "shell/startup.h"
 #include "shell/user_settings.h"
@@ -69,15 +73,16 @@ int SaveSettingsAtExit() {
   UserRegWriteInt("WinStat", full);
   UserRegWriteInt("NANIDO", GetNanido());
   UserRegWriteInt("GameSpeed", GetGameSpeed());
-  UserRegWriteInt("TOPMOST", Startup().topmost);
+  UserRegWriteInt("TOPMOST", GetTopmost());
   UserRegWriteInt("FullScFreq", GetFullScFreq());
   UserRegWriteInt("FullScBits", GetFullScBits());
   RestoreMciExtensions();
   if (!full) {
-    // The window's place is kept by the window system on this platform; the values stay as
-    // start-up read them.
-    UserRegWriteInt("WinPosX", Startup().win_pos_x);
-    UserRegWriteInt("WinPosY", Startup().win_pos_y);
+    int x = 0, y = 0;
+    if (PlatformWindowPosition(&x, &y)) {
+      UserRegWriteInt("WinPosX", x);
+      UserRegWriteInt("WinPosY", y);
+    }
   }
   if (EnvKeyInt("DELETEREGISTORYATEXIST") != 0) {
     RegDeleteAppKeyUser(EnvRegGlobal(), EnvRegLocal());
@@ -101,4 +106,21 @@ void ShellOrderlyEnd() {
   ObjectFreeAll();
   SaveSettingsAtExit();
   KATAZUKE();
+}
+
+void ShellEndFromHandler(bool settings_first) {
+  if (settings_first) SaveSettingsAtExit();
+  ExecOut();
+  ObjectFreeAll();
+  KATAZUKE();
+  PostQuitMessage(0);
+}
+
+void ShellSystemEnd() {
+  ExecOut();
+  ObjectFreeAll();
+  SaveSettingsAtExit();
+  KATAZUKE();
+  PostQuitMessage(0);
+  PlatformExit(0);
 }

@@ -2,6 +2,7 @@
 // working behaviour. When an area lands it declares the function in its own header, and the
 // line here and its body in standins.cpp go (a second definition fails to link, loudly).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "base/window.h"
@@ -12,28 +13,19 @@ struct TObject;
 
 // Development tools: recompiles an object whose script source is newer (development mode).
 void LoadObject(const char* name);
-// Window and full-screen modes.
-void SetFitMode(int mode);
-void FullScreenReapply();
-void FullScreenSet(int full_screen);
-int FsMenuIsFullScreen();
-void FsMenuSetFullScreen(int full_screen);
-void WindowSetup(int width, int height, int development);
-void SetReductionMode(int mode);
-void SetDisplayModeRow(int row);
-void SetDisplayModeWidth(int width);
-void SetDisplayModeHeight(int height);
-void SetFullScreenBits(int frequency, int bits);
-void ScreenToWindowCallback();
-void ScreenToFullCallback();
-void FsMenuHeightInit();
-// Main window handler and menu.
-int MainWndHandler(TWindow window, uint32_t msg, uint64_t wparam, int64_t lparam);
-void MenuRefresh();
-void MenuCheckItem(int id, bool checked);
-int IsFullScreen();
-// System events: the event being handed to the scripts now (0 none).
-int SysEventCurrent();
+// Settings and information dialogs.
+void SpeedConfigDialog();
+void VolumeConfigDialog();
+void VoiceSetupDialog();
+void SelFontDialog();
+void ExtraSetupDialog();
+// Opens a dialog of the resources by template name (about, screen options, user support);
+// -1 when it cannot be shown.
+int ShellDialogOpen(const char* template_name);
 // Development tools and the debugger link.
 void TitleTrace(const char* text);
+// The script line the about box reported, for the editor key.
+void RememberScriptLine(const char* object, int line);
+void OpenScriptInEditor();
+void CompileDroppedScript(const char* name);
 void DebuggerConnect(const char* command_line);

@@ -39,6 +39,7 @@
 #include "script/read_marks.h"
 #include "script/save.h"
 #include "script/save_root.h"
+#include "shell/sys_events.h"
 #include "script/thread.h"
 #include "script/value.h"
 #include "script/vm_clock.h"
@@ -48,8 +49,13 @@
 #include "shell/media_wiring.h"
 #include "shell/save_wiring.h"
 #include "shell/shutdown.h"
+#include "shell/main_window.h"
+#include "shell/menu_model.h"
+#include "shell/screen_modes.h"
+#include "shell/shell_ui.h"
 #include "shell/sound_wiring.h"
 #include "shell/standins.h"
+#include "shell/system_commands.h"
 #include "shell/user_settings.h"
 #include "text/console.h"
 #include "text/font_cache.h"
@@ -186,6 +192,7 @@ void CountingFrameCompose() {
 // What every reset of the run clears in the other areas.
 // (The script hooks that are not kept go in VmResetRun itself, right after these.)
 void ResetRunServices() {
+  SysEventStateReset();
   ReadMarkLoad();
   InputInit();
   ScreenOffsetReset();
@@ -466,6 +473,7 @@ int WinMain(const TStartupArgs& args) {
   // 16-19. Window set-up values, hooks, start-up registry values.
   g_startup.client_w = EnvClientWidth();
   g_startup.client_h = EnvClientHeight();
+  ShellUiInstall();
   HookAdd(MainWndHandler);
   PresentInit();
   PresentSetFrontPage(nullptr);
@@ -520,6 +528,7 @@ int WinMain(const TStartupArgs& args) {
     PlatformExit(-1);
   }
   MainWndSet(1);
+  ShellUiWindowReady();
   MovieMethodAtStart();
   SetFullScreenFit(-1);
   if (EnvLoadSaveDisable() == 0) {
@@ -561,8 +570,6 @@ int WinMain(const TStartupArgs& args) {
   VmHooks().reset_run_services = ResetRunServices;
   VmHooks().pump_messages = PumpMessagesOncePerPass;
   VmHooks().sleep = PassSleep;
-  VmHooks().menu_refresh = MenuRefresh;
-  VmHooks().full_screen_set = FullScreenSet;
   VmHooks().movie_close = MovieClose;
   MediaHooksInstall();
   InputInstallHooks();
@@ -584,6 +591,7 @@ int WinMain(const TStartupArgs& args) {
     EventKeepAllSet(0);
     // 38. The screen mode of the last run.
     if (EnvIgnoreScreenMode() == 0 && GetSaveScreenpos()) FullScreenSet(g_startup.win_stat);
+    if (args.on_started) args.on_started();
     // 39. The runs.
     RunLoop();
   }

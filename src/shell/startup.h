@@ -14,6 +14,8 @@ struct TStartupArgs {
   int show = 1;
   // Called after every composed frame (fixed-frame runs count and stop here).
   void (*on_frame)() = nullptr;
+  // Called once when start-up is complete, before the first run (checks act here).
+  void (*on_started)() = nullptr;
 };
 
 // Runs the program; returns the exit code of an orderly end.

@@ -9,6 +9,8 @@
 #include "script/error.h"
 #include "script/vm_clock.h"
 #include "shell/input_joystick.h"
+#include "shell/menu_model.h"
+#include "shell/screen_modes.h"
 #include "shell/standins.h"
 #include "text/console.h"
 

@@ -19,6 +19,9 @@
 #include "mahjong/mahjong.h"
 #include "shell/input_keyboard.h"
 #include "shell/input_mouse.h"
+#include "script/vm_hooks.h"
+#include "shell/screen_modes.h"
+#include "shell/shutdown.h"
 #include "shell/standins.h"
 
 namespace {
@@ -70,9 +73,14 @@ class DispatchTest : public VmTest {
     InputStateReset();
     MouseStateReset();
     InputInstallHooks();
-    FsMenuSetFullScreen(0);
+    // The screen commands and the system end reach the shell through the machine's hooks.
+    ScreenModesReset();
+    VmHooks().full_screen_set = FullScreenSet;
+    VmHooks().is_full_screen = IsFullScreen;
+    VmHooks().system_end = [] { ShellSystemEnd(); };
   }
   void TearDown() override {
+    ScreenModesReset();
     InputStateReset();
     MouseStateReset();
     ClockInputReset();
@@ -126,15 +134,15 @@ TEST_F(DispatchTest, RegistrationRefusesKeysOutsideTheTableAndWrongKinds) {
   };
   int before = VmCommandRefusedCount();
   EXPECT_FALSE(VmCommandRegister(0x12345678u, VmCommandKind::Call, fn));         // not listed
-  EXPECT_FALSE(VmCommandRegister(Key("get_reprot_no_voice"), VmCommandKind::Wait, fn));  // listed as call
-  EXPECT_FALSE(VmCommandRegister(Key("get_reprot_no_voice"), VmCommandKind::Call, nullptr));
-  EXPECT_FALSE(VmCommandRegisterExtra(Key("get_reprot_no_voice"), VmCommandKind::Call, fn));  // a table key
+  EXPECT_FALSE(VmCommandRegister(Key("voice_setup_labels"), VmCommandKind::Wait, fn));  // listed as call
+  EXPECT_FALSE(VmCommandRegister(Key("voice_setup_labels"), VmCommandKind::Call, nullptr));
+  EXPECT_FALSE(VmCommandRegisterExtra(Key("voice_setup_labels"), VmCommandKind::Call, fn));  // a table key
   EXPECT_EQ(VmCommandRefusedCount(), before + 4);
-  EXPECT_EQ(VmCommandFind(Key("get_reprot_no_voice"))->fn, nullptr);
-  EXPECT_TRUE(VmCommandRegister(Key("get_reprot_no_voice"), VmCommandKind::Call, fn));
-  EXPECT_EQ(VmCommandFind(Key("get_reprot_no_voice"))->fn, fn);
+  EXPECT_EQ(VmCommandFind(Key("voice_setup_labels"))->fn, nullptr);
+  EXPECT_TRUE(VmCommandRegister(Key("voice_setup_labels"), VmCommandKind::Call, fn));
+  EXPECT_EQ(VmCommandFind(Key("voice_setup_labels"))->fn, fn);
   VmCommandsReset();
-  EXPECT_EQ(VmCommandFind(Key("get_reprot_no_voice"))->fn, nullptr);
+  EXPECT_EQ(VmCommandFind(Key("voice_setup_labels"))->fn, nullptr);
 }
 
 namespace {

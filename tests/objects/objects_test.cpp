@@ -479,6 +479,7 @@ func main
   RECORD
   ret
 )");
+  VmHooks().set_start_object = SetStartObject;  // the user settings keep the restart object
   EXPECT_EQ(RunObject("main"), 5);
   EXPECT_EQ(Log(), (std::vector<std::string>{"1", "0", "0"}));  // the run ends at the restart
   EXPECT_STREQ(GetStartObject(), "next");

@@ -27,6 +27,8 @@
 #include "script/interp.h"
 #include "script/object.h"
 #include "script/vm_hooks.h"
+#include "shell/main_window.h"
+#include "shell/shell_ui.h"
 #include "shell/standins.h"
 #include "shell/startup.h"
 #include "shell/user_settings.h"
@@ -59,6 +61,7 @@ void ResetAll() {
   EnvReset();
   UserSettingsReset();
   StartupReset();
+  ShellUiReset();
   WindowCoreReset();
   GraphicsStateReset();
   PlatformInstanceUnlock();

@@ -1,9 +1,15 @@
 // The SDL2 backend: one SDL window with a renderer and a streaming texture that shows the
 // client surface, SDL events translated into window messages, the pointer and the game
-// controllers, SDL message boxes, clipboard and desktop size. An input script's events are
-// pushed into SDL's queue and come out through the same translation as the player's; while a
-// script drives the run the player's own input events are ignored.
+// controllers, SDL message boxes, clipboard and desktop size, display modes and full screen,
+// and the ImGui layer that draws the menu bar (a strip above the client area in window mode,
+// over the top of the picture in full screen) and the modal text entry. An input script's
+// events are pushed into SDL's queue and come out through the same translation as the
+// player's; while a script drives the run the player's own input events are ignored.
 #include <SDL2/SDL.h>
+#include <imgui.h>
+
+#include <algorithm>
+#include <cmath>
 
 #include <cstdio>
 #include <vector>
@@ -11,6 +17,8 @@
 #include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/input.h"
+#include "platform/menubar.h"
+#include "platform/sdl/sdl_ui.h"
 #include "platform/msgbox.h"
 #include "platform/sdl/sdl_box.h"
 #include "platform/sdl/sdl_keys.h"
@@ -26,6 +34,9 @@ class SdlBackend final : public PlatformBackendImpl {
     if (started_) return true;
     // Closing the window is a message for the engine to answer, never a quit by itself.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // Losing the focus in full screen is the screen-mode logic's business (it leaves full
+    // screen itself), not a reason for SDL to minimise the window.
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
       std::fprintf(stderr, "SDL: cannot start the video system: %s\n", SDL_GetError());
       return false;
@@ -51,20 +62,13 @@ class SdlBackend final : public PlatformBackendImpl {
   bool WindowCreate(const std::string& title_utf8, int w, int h) override {
     if (!started_ || w <= 0 || h <= 0) return false;
     WindowDestroy();
-    window_ = SDL_CreateWindow(title_utf8.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                               SDL_WINDOW_SHOWN);
+    window_ = SDL_CreateWindow(title_utf8.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w,
+                               h + BarStrip(), SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) {
       std::fprintf(stderr, "SDL: cannot create the window: %s\n", SDL_GetError());
       return false;
     }
-    // A renderer that cannot hold the surface's texture is no use: fall back to software.
-    for (Uint32 kind : {SDL_RENDERER_ACCELERATED, SDL_RENDERER_SOFTWARE}) {
-      renderer_ = SDL_CreateRenderer(window_, -1, kind);
-      if (renderer_ && MakeTexture(w, h)) break;
-      if (renderer_) SDL_DestroyRenderer(renderer_);
-      renderer_ = nullptr;
-    }
-    if (!renderer_) {
+    if (!MakeRenderer(w, h)) {
       std::fprintf(stderr, "SDL: cannot create a %dx%d renderer: %s\n", w, h, SDL_GetError());
       WindowDestroy();
       return false;
@@ -74,10 +78,15 @@ class SdlBackend final : public PlatformBackendImpl {
     SDL_RenderPresent(renderer_);
     translate_ = SdlTranslateState{};
     translate_.window_id = SDL_GetWindowID(window_);
+    full_ = false;
+    Self() = this;
+    SDL_StopTextInput();
     return true;
   }
 
   void WindowDestroy() override {
+    if (Self() == this) Self() = nullptr;
+    SdlUiShutdown();
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
@@ -93,7 +102,7 @@ class SdlBackend final : public PlatformBackendImpl {
 
   void WindowSetClientSize(int w, int h) override {
     if (!window_ || w <= 0 || h <= 0) return;
-    SDL_SetWindowSize(window_, w, h);
+    if (!full_) SDL_SetWindowSize(window_, w, h + BarStrip());
     MakeTexture(w, h);
   }
 
@@ -123,8 +132,17 @@ class SdlBackend final : public PlatformBackendImpl {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
       if (scripted && IsInput(e) && !SdlEventFromScriptMarked(e)) continue;
+      // The menu bar and dialogs take what is theirs first (not a script's events).
+      if (!SdlEventFromScriptMarked(e) && SdlUiProcessEvent(e)) {
+        ui_dirty_ = true;
+        continue;
+      }
       Translate(e, queue);
     }
+    // The bar answers the pointer even while the game draws nothing new.
+    if ((ui_dirty_ || SdlUiMenuIsOpen()) && SDL_GetTicks() - last_ui_draw_ >= 16) RenderAll();
+    for (const PlatformMsg& m : menu_posts_) queue.push_back(m);
+    menu_posts_.clear();
   }
 
   void CursorSetHidden(bool hidden) override {
@@ -193,9 +211,120 @@ class SdlBackend final : public PlatformBackendImpl {
     if (!renderer_ || !pixels || w <= 0 || h <= 0 || stride < w) return;
     if ((w != tex_w_ || h != tex_h_) && !MakeTexture(w, h)) return;
     if (SDL_UpdateTexture(texture_, nullptr, pixels, stride * 4) != 0) return;
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    RenderAll();
+  }
+
+  bool DisplayModes(std::vector<PlatformDisplayMode>* out) override {
+    if (!started_) return false;
+    int n = SDL_GetNumDisplayModes(0);
+    if (n <= 0) return false;
+    out->clear();
+    for (int i = 0; i < n; ++i) {
+      SDL_DisplayMode m;
+      if (SDL_GetDisplayMode(0, i, &m) == 0)
+        out->push_back(PlatformDisplayMode{m.w, m.h, static_cast<int>(SDL_BITSPERPIXEL(m.format)), m.refresh_rate});
+    }
+    return !out->empty();
+  }
+
+  // Full screen at w x h: a real mode change when the display lists the mode and it is not the
+  // desktop's own, else desktop full screen with the picture scaled to fit.
+  bool FullScreenEnter(int w, int h, int bits, int freq, bool listed) override {
+    if (!window_) return false;
+    SDL_DisplayMode desk;
+    bool have_desk = SDL_GetDesktopDisplayMode(0, &desk) == 0;
+    // Without a window manager (a bare X server) nobody honours the full-screen request: the
+    // window is first given the desktop's place and size itself.
+    SDL_GetWindowPosition(window_, &saved_x_, &saved_y_);
+    if (have_desk) {
+      SDL_SetWindowPosition(window_, 0, 0);
+      SDL_SetWindowSize(window_, desk.w, desk.h);
+    }
+    if (listed && !(have_desk && desk.w == w && desk.h == h)) {
+      SDL_DisplayMode want{SDL_PIXELFORMAT_UNKNOWN, w, h, freq, nullptr};
+      SDL_DisplayMode got;
+      if (SDL_GetClosestDisplayMode(0, &want, &got) && got.w == w && got.h == h &&
+          (bits == 0 || static_cast<int>(SDL_BITSPERPIXEL(got.format)) == bits) &&
+          SDL_SetWindowDisplayMode(window_, &got) == 0 && SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN) == 0) {
+        full_ = true;
+        MakeTexture(w, h);
+        return true;
+      }
+    }
+    if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+      std::fprintf(stderr, "SDL: cannot enter full screen: %s\n", SDL_GetError());
+      return false;
+    }
+    full_ = true;
+    MakeTexture(w, h);
+    return true;
+  }
+
+  bool FullScreenLeave() override {
+    if (!window_) return false;
+    bool ok = SDL_SetWindowFullscreen(window_, 0) == 0;
+    full_ = false;
+    SDL_SetWindowPosition(window_, saved_x_, saved_y_);
+    return ok;
+  }
+
+  void WindowSetTopmost(bool on) override {
+    if (window_) SDL_SetWindowAlwaysOnTop(window_, on ? SDL_TRUE : SDL_FALSE);
+  }
+
+  bool WindowPosition(int* x, int* y) override {
+    if (!window_) return false;
+    SDL_GetWindowPosition(window_, x, y);
+    return true;
+  }
+
+  void WindowMove(int x, int y) override {
+    if (window_ && !full_) SDL_SetWindowPosition(window_, x, y);
+  }
+
+  bool MenuIsOpen() override { return SdlUiMenuIsOpen(); }
+  void MenuOpenRequest() override {
+    SdlUiMenuOpenRequest();
+    ui_dirty_ = true;
+  }
+
+  bool WindowSnapshot(std::vector<uint32_t>* pixels, int* w, int* h) override {
+    if (!renderer_) return false;
+    // A popup takes a frame to find its size: draw twice, then read what was drawn.
+    for (int i = 0; i < 3; ++i) RenderAllNoPresent(i == 2);
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+    if (ow <= 0 || oh <= 0) return false;
+    pixels->assign(static_cast<size_t>(ow) * oh, 0);
+    bool ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB888, pixels->data(), ow * 4) == 0;
     SDL_RenderPresent(renderer_);
+    *w = ow;
+    *h = oh;
+    return ok;
+  }
+
+  bool WindowHasFocus() override { return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0; }
+
+  void WindowAcceptDrops(bool on) override { SDL_EventState(SDL_DROPFILE, on ? SDL_ENABLE : SDL_DISABLE); }
+
+
+  bool TextEntry(const std::string& prompt, const std::string& initial, const std::string& caption,
+                 std::string* out) override {
+    if (!window_ || !SdlUiReady()) return false;
+    // The field holds 511 bytes of the engine's text; UTF-8 needs up to 3 bytes a character.
+    std::vector<char> buf(511 * 3 + 1, 0);
+    std::snprintf(buf.data(), buf.size(), "%s", initial.c_str());
+    bool first = true;
+    SdlUiRunModal([this] { DrawSurface(); }, [&] {
+      int ww = 0, wh = 0;
+      SDL_GetWindowSize(window_, &ww, &wh);
+      ImGuiEntryFrame(caption, prompt, buf, ww, wh, first);
+      first = false;
+      return !entry_done_;
+    });
+    entry_done_ = false;
+    *out = buf.data();
+    return true;
   }
 
   int MessageBox(const std::string& text_utf8, const std::string& caption_utf8, uint32_t style) override {
@@ -254,8 +383,21 @@ class SdlBackend final : public PlatformBackendImpl {
   }
 
  private:
-  // (Re)creates the texture at w x h and scales the renderer's output to it, so that mouse
-  // positions arrive in surface coordinates even when the window manager stretches the window.
+  // A renderer that cannot hold the surface's texture is no use: fall back to software. The
+  // menu and dialog layer comes with the renderer; without it the game still runs.
+  bool MakeRenderer(int w, int h) {
+    for (Uint32 kind : {SDL_RENDERER_ACCELERATED, SDL_RENDERER_SOFTWARE}) {
+      renderer_ = SDL_CreateRenderer(window_, -1, kind);
+      if (renderer_ && MakeTexture(w, h)) break;
+      if (renderer_) SDL_DestroyRenderer(renderer_);
+      renderer_ = nullptr;
+    }
+    if (!renderer_) return false;
+    SdlUiInit(window_, renderer_);
+    return true;
+  }
+
+  // (Re)creates the texture at w x h (the client surface's size).
   bool MakeTexture(int w, int h) {
     if (texture_) SDL_DestroyTexture(texture_);
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w, h);
@@ -265,9 +407,126 @@ class SdlBackend final : public PlatformBackendImpl {
     }
     tex_w_ = w;
     tex_h_ = h;
-    SDL_RenderSetLogicalSize(renderer_, w, h);
     return true;
   }
+
+  // The strip the bar takes above the client area (window mode only).
+  int BarStrip() const {
+    return full_ || !PlatformMenuVisible() || PlatformMenuGet().children.empty() ? 0 : PlatformMenuBarHeight();
+  }
+
+  void MenuRedraw() override { ui_dirty_ = true; }
+
+  // A menu that comes or goes changes the window's height by the strip, never the client's.
+  void MenuChanged() override {
+    if (!window_ || full_ || tex_h_ <= 0) return;
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    if (wh != tex_h_ + BarStrip()) SDL_SetWindowSize(window_, ww, tex_h_ + BarStrip());
+    ui_dirty_ = true;
+  }
+
+  // Where the surface lies in the window, in window points: below the bar strip in window
+  // mode; in full screen the whole surface scaled to fit the screen, aspect kept, centred.
+  SDL_FRect SurfaceRect() const {
+    int ww = 0, wh = 0;
+    if (window_) SDL_GetWindowSize(window_, &ww, &wh);
+    if (tex_w_ <= 0 || tex_h_ <= 0 || ww <= 0 || wh <= 0) return SDL_FRect{0, 0, 0, 0};
+    if (!full_) {
+      float strip = static_cast<float>(BarStrip());
+      return SDL_FRect{0, strip, static_cast<float>(ww), static_cast<float>(wh) - strip};
+    }
+    float scale = std::min(static_cast<float>(ww) / tex_w_, static_cast<float>(wh) / tex_h_);
+    float w = tex_w_ * scale, h = tex_h_ * scale;
+    return SDL_FRect{(ww - w) / 2, (wh - h) / 2, w, h};
+  }
+
+  void ToSurface(int wx, int wy, int* sx, int* sy) const {
+    SDL_FRect r = SurfaceRect();
+    if (r.w <= 0 || r.h <= 0) {
+      *sx = wx;
+      *sy = wy;
+      return;
+    }
+    *sx = static_cast<int>(std::floor((wx - r.x) * tex_w_ / r.w));
+    *sy = static_cast<int>(std::floor((wy - r.y) * tex_h_ / r.h));
+  }
+
+  // The surface texture at its place, in output pixels (HiDPI outputs have more pixels than
+  // the window has points).
+  void DrawSurface() {
+    int ww = 1, wh = 1, ow = 1, oh = 1;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+    float kx = ww > 0 ? static_cast<float>(ow) / ww : 1, ky = wh > 0 ? static_cast<float>(oh) / wh : 1;
+    SDL_FRect r = SurfaceRect();
+    SDL_FRect out{r.x * kx, r.y * ky, r.w * kx, r.h * ky};
+    SDL_RenderCopyF(renderer_, texture_, nullptr, &out);
+  }
+
+  void RenderAll() {
+    RenderAllNoPresent(true);
+    SDL_RenderPresent(renderer_);
+  }
+
+  // Draws the picture and the bar; the last draw of a snapshot is read before it is presented.
+  void RenderAllNoPresent(bool last) {
+    if (!renderer_ || !texture_) return;
+    // After a switch the output may have a new size before SDL has moved its viewport.
+    SDL_RenderSetViewport(renderer_, nullptr);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    DrawSurface();
+    if (SdlUiReady() && PlatformMenuVisible() && !PlatformMenuGet().children.empty()) {
+      SdlUiBeginFrame();
+      int ww = 0, wh = 0;
+      SDL_GetWindowSize(window_, &ww, &wh);
+      SdlUiDrawMenuBar(PlatformMenuGet(), ww, SdlUiMenuCallbacks{OnChoose, OnOpen, OnClose});
+      SdlUiEndFrame();
+    }
+    if (!last) SDL_RenderPresent(renderer_);
+    ui_dirty_ = false;
+    last_ui_draw_ = SDL_GetTicks();
+  }
+
+  static void MenuPost(uint32_t id, uint64_t wparam) {
+    if (Self()) Self()->menu_posts_.push_back(PlatformMsg{id, wparam, 0});
+  }
+  static void OnChoose(uint32_t id) { MenuPost(WM_COMMAND, id); }
+  static void OnOpen() { MenuPost(WM_INITMENU, 0); }
+  static void OnClose() { MenuPost(WM_MENUSELECT, uint64_t(0xFFFF) << 16); }
+  // The backend whose window the bar belongs to (set while it has a window).
+  static SdlBackend*& Self() {
+    static SdlBackend* self = nullptr;
+    return self;
+  }
+
+  // Alt tapped alone or F10 opens the bar, as the window system's menu keys do.
+  void MenuKeys(const SDL_KeyboardEvent& k, bool down, std::deque<PlatformMsg>& queue) {
+    bool alt = k.keysym.sym == SDLK_LALT || k.keysym.sym == SDLK_RALT;
+    if (down && k.repeat) return;
+    if (down) {
+      if (alt) {
+        alt_alone_ = true;
+        return;
+      }
+      alt_alone_ = false;
+      if (k.keysym.sym == SDLK_F10 && !(k.keysym.mod & (KMOD_CTRL | KMOD_SHIFT))) OpenMenuByKey(queue);
+      return;
+    }
+    if (alt && alt_alone_) OpenMenuByKey(queue);
+    alt_alone_ = false;
+  }
+
+  void OpenMenuByKey(std::deque<PlatformMsg>& queue) {
+    Post(queue, WM_SYSCOMMAND, SC_KEYMENU, 0);
+    SdlUiMenuOpenRequest();
+    ui_dirty_ = true;
+  }
+
+  void ImGuiEntryFrame(const std::string& caption, const std::string& prompt, std::vector<char>& buf, int ww, int wh,
+                       bool first);
 
   static void Post(std::deque<PlatformMsg>& queue, uint32_t id, uint64_t wparam, int64_t lparam) {
     queue.push_back(PlatformMsg{id, wparam, lparam});
@@ -292,7 +551,17 @@ class SdlBackend final : public PlatformBackendImpl {
     }
   }
 
-  void Translate(const SDL_Event& e, std::deque<PlatformMsg>& queue) {
+  void Translate(const SDL_Event& event, std::deque<PlatformMsg>& queue) {
+    // The player's pointer in window points becomes a position on the client surface (below
+    // the bar strip, or inside the fitted picture in full screen); a script's events are in
+    // client coordinates already.
+    SDL_Event e = event;
+    if (!SdlEventFromScriptMarked(e)) {
+      if (e.type == SDL_MOUSEMOTION) ToSurface(e.motion.x, e.motion.y, &e.motion.x, &e.motion.y);
+      if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) ToSurface(e.button.x, e.button.y, &e.button.x, &e.button.y);
+    }
+    if ((e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) && !SdlEventFromScriptMarked(e))
+      MenuKeys(e.key, e.type == SDL_KEYDOWN, queue);
     std::vector<SdlMsg> msgs;
     if (SdlTranslateInput(e, translate_, &msgs)) {
       for (const SdlMsg& m : msgs) Post(queue, m);
@@ -304,8 +573,17 @@ class SdlBackend final : public PlatformBackendImpl {
         if (!window_ || e.window.windowID != SDL_GetWindowID(window_)) break;
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) Post(queue, WM_CLOSE, 0, 0);
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED) Post(queue, WM_PAINT, 0, 0);
+        // Minimising from full screen or maximising the window asks for the other mode.
+        if (e.window.event == SDL_WINDOWEVENT_MINIMIZED && full_) Post(queue, WM_WINDOWPOSCHANGED, SIZE_MINIMIZED, 0);
+        if (e.window.event == SDL_WINDOWEVENT_MAXIMIZED && !full_) {
+          SDL_RestoreWindow(window_);
+          Post(queue, WM_WINDOWPOSCHANGED, SIZE_MAXIMIZED, 0);
+        }
         break;
       case SDL_DROPFILE:
+        if (e.drop.file) PlatformDropPush({e.drop.file});
+        SDL_free(e.drop.file);
+        break;
       case SDL_DROPTEXT:
         SDL_free(e.drop.file);
         break;
@@ -329,7 +607,39 @@ class SdlBackend final : public PlatformBackendImpl {
   SdlTranslateState translate_;
   SdlScriptState script_;
   SDL_GameController* controllers_[2] = {nullptr, nullptr};
+  int saved_x_ = 0, saved_y_ = 0;
+  bool full_ = false;
+  bool ui_dirty_ = false;
+  bool alt_alone_ = false;
+  bool entry_done_ = false;
+  uint32_t last_ui_draw_ = 0;
+  std::vector<PlatformMsg> menu_posts_;
 };
+
+// The text-entry dialog: caption, prompt, one field with SDL text input (so an input method
+// can compose Japanese) and OK; no Cancel, and Escape does not close it.
+void SdlBackend::ImGuiEntryFrame(const std::string& caption, const std::string& prompt, std::vector<char>& buf, int ww,
+                                 int wh, bool first) {
+  ImGui::SetNextWindowPos(ImVec2(ww / 2.0f, wh / 2.0f), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+  ImGui::SetNextWindowSize(ImVec2(380, 0));
+  std::string title = (caption.empty() ? std::string("ENTER_STRING") : caption) + "##enter_string";
+  ImGui::OpenPopup(title.c_str());
+  if (ImGui::BeginPopupModal(title.c_str(), nullptr, ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove)) {
+    ImGui::TextWrapped("%s", prompt.c_str());
+    if (first) ImGui::SetKeyboardFocusHere();
+    ImGui::SetNextItemWidth(-1);
+    bool enter = ImGui::InputText("##edit1011", buf.data(), buf.size(), ImGuiInputTextFlags_EnterReturnsTrue);
+    ImVec2 p = ImGui::GetItemRectMin();
+    SDL_Rect ime{static_cast<int>(p.x), static_cast<int>(p.y), 200, static_cast<int>(ImGui::GetItemRectSize().y)};
+    SDL_SetTextInputRect(&ime);
+    ImGui::SetCursorPosX(ImGui::GetWindowWidth() - 110);
+    if (ImGui::Button("OK", ImVec2(100, 0)) || enter) {
+      entry_done_ = true;
+      ImGui::CloseCurrentPopup();
+    }
+    ImGui::EndPopup();
+  }
+}
 
 }  // namespace
 

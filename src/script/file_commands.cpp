@@ -9,6 +9,7 @@
 #include "base/textfile.h"
 #include "platform/cp932.h"
 #include "platform/fs.h"
+#include "script/args_text.h"
 #include "script/dispatch.h"
 #include "script/error.h"
 #include "script/value.h"
@@ -48,7 +49,9 @@ int CmdDebugLog(int argc, int) {
 int CmdTextfileCreate(int argc, int) {
   std::string path;
   FILE* f = nullptr;
-  if (TextSaveDialog(ArgText(argc, 0), &path)) f = FsOpen(path, "w");
+  bool bad_name = false;
+  if (TextSaveDialog(ArgText(argc, 0), &path, &bad_name)) f = FsOpen(path, "w");
+  if (bad_name) VmReportError("textfile_create : [%s] is no file name", ArgText(argc, 0));
   VmPushInt(static_cast<int32_t>(TextFileOpenHandle(f)));
   return 0;
 }

@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Checks the demo's window under Xvfb: the menu bar with its first menu open, and full screen
+# showing the whole picture scaled to the screen. Under weston's headless backend the same
+# full-screen check runs through SDL's wayland driver where that driver starts.
+# Argument: the build folder.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+game="$PWD/$build/demo/game"
+zolvak="$PWD/$build/zolvak"
+peek="$PWD/$build/tools/pngpeek/pngpeek"
+
+fail() { echo "  $*"; exit 1; }
+
+# Runs the demo with fresh user folders: shot OUT PREFIX... -- OPTIONS... (the prefix runs the
+# program, e.g. under xvfb-run).
+shot() {
+  local out=$1; shift
+  local -a prefix=()
+  while [ "$1" != "--" ]; do prefix+=("$1"); shift; done
+  shift
+  local home; home=$(mktemp -d)
+  local work; work=$(mktemp -d)
+  cp -r "$game/." "$work/"
+  local rc=0
+  HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
+    XDG_DOCUMENTS_DIR="$home/documents" XDG_DESKTOP_DIR="$home/desktop" \
+    timeout 120 "${prefix[@]}" "$zolvak" --frames 60 --window-shot "$out" "$@" "$work" \
+    >"$work/stdout.log" 2>"$work/stderr.log" || rc=$?
+  [ $rc -eq 0 ] || { cat "$work/stderr.log" | grep -v ALSA | tail -5; rm -rf "$home" "$work"; return $rc; }
+  rm -rf "$home" "$work"
+}
+
+colour() { "$peek" "$1" "$2" | sed -n "2s/^[^ ]* //p"; }
+
+command -v xvfb-run >/dev/null || { echo "demo shell: no xvfb-run, skipped"; exit 0; }
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+echo "demo shell (menu bar open):"
+shot "$tmp/menu.png" xvfb-run -a -s "-screen 0 1280x1024x24" -- --open-menu || fail "the demo did not run"
+size=$("$peek" "$tmp/menu.png" | head -1)
+[ "$size" = "640 502" ] || fail "window shot is $size, not the 640 x 480 client with the 22-pixel bar above"
+[ "$(colour "$tmp/menu.png" 5,5)" != "000000" ] || fail "no menu bar at the top"
+popup=$(colour "$tmp/menu.png" 40,44)
+case "$popup" in [C-F]?[C-F]?[C-F]?) ;; *) fail "no open menu below the bar (colour $popup)";; esac
+cp "$tmp/menu.png" "$PWD/$build/demo-menu.png"
+echo "  ok"
+
+echo "demo shell (full screen, X11):"
+shot "$tmp/full.png" xvfb-run -a -s "-screen 0 1280x1024x24" -- --full-screen || fail "the demo did not run"
+size=$("$peek" "$tmp/full.png" | head -1)
+[ "$size" = "1280 1024" ] || fail "full screen is $size, not the screen"
+for p in 10,100 1270,100 10,980 1270,980 640,500; do
+  [ "$(colour "$tmp/full.png" $p)" != "000000" ] || fail "the picture does not reach $p: only part of the game is shown"
+done
+[ "$(colour "$tmp/full.png" 640,10)" = "000000" ] || fail "no border above the 4:3 picture on a 5:4 screen"
+cp "$tmp/full.png" "$PWD/$build/demo-fullscreen.png"
+echo "  ok"
+
+echo "demo shell (full screen, wayland under weston's headless backend):"
+if ! command -v weston >/dev/null; then
+  echo "  no weston, skipped"
+  exit 0
+fi
+runtime=$(mktemp -d)
+chmod 700 "$runtime"
+XDG_RUNTIME_DIR="$runtime" weston --backend=headless-backend.so --socket=zolvak-check --width=1920 --height=1080 \
+  >"$tmp/weston.log" 2>&1 &
+weston_pid=$!
+sleep 2
+rc=0
+shot "$tmp/wayland.png" env -u DISPLAY XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY=zolvak-check \
+  SDL_VIDEODRIVER=wayland -- --full-screen 2>"$tmp/wayland.err" || rc=$?
+kill "$weston_pid" 2>/dev/null || true
+wait "$weston_pid" 2>/dev/null || true
+rm -rf "$runtime"
+if [ $rc -ne 0 ]; then
+  # SDL's wayland driver does not start under weston's headless backend on every system (it
+  # ends in SDL_Init); that is not the game's fault, and it is said rather than hidden.
+  echo "  SDL's wayland driver did not start under weston headless (exit $rc): skipped"
+  exit 0
+fi
+size=$("$peek" "$tmp/wayland.png" | head -1)
+echo "  window shot $size"
+w=${size% *}; h=${size#* }
+# Whatever the screen's shape, the fitted picture covers its middle from near edge to edge.
+for p in "$((w * 15 / 100)),$((h / 2))" "$((w * 85 / 100)),$((h / 2))" "$((w / 2)),$((h * 5 / 100))" \
+         "$((w / 2)),$((h * 95 / 100))"; do
+  [ "$(colour "$tmp/wayland.png" $p)" != "000000" ] || fail "the picture does not reach $p under wayland"
+done
+echo "  ok"

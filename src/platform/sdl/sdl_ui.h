@@ -1,0 +1,41 @@
+// A small Dear ImGui layer over the SDL window: one ImGui context with the IPA Gothic font and
+// the Japanese glyph ranges, SDL events routed to it first (what it takes does not reach the
+// game), and frames drawn over the last composed picture with our own SDL_RenderGeometry
+// renderer. The menu bar is its first user; modal dialogs (text entry now, the load/save and
+// settings dialogs later) run SdlUiRunModal, which keeps the window drawn and answering while
+// the dialog is open. SDL backend only.
+#pragma once
+#include <SDL2/SDL.h>
+
+#include <functional>
+
+struct PlatformMenuNode;
+
+// Starts the context for the window and renderer (false when the font or the font texture
+// cannot be made; the window then runs without menus and dialogs).
+bool SdlUiInit(SDL_Window* window, SDL_Renderer* renderer);
+void SdlUiShutdown();
+bool SdlUiReady();
+// Hands an event to ImGui; true when ImGui takes it (keys while a menu or dialog has the
+// keyboard, mouse over the bar or an open popup), so the game must not see it.
+bool SdlUiProcessEvent(const SDL_Event& e);
+// One frame: NewFrame ... Render. Between the two the callers draw their windows.
+void SdlUiBeginFrame();
+void SdlUiEndFrame();
+
+// The menu bar: drawn at the top of the window (y 0 ... height) while shown. Choosing an item
+// calls on_choose with its id; opening the bar calls on_open (for the menu's refresh) and
+// closing it on_close.
+struct SdlUiMenuCallbacks {
+  void (*on_choose)(uint32_t id);
+  void (*on_open)();
+  void (*on_close)();
+};
+void SdlUiDrawMenuBar(const PlatformMenuNode& root, int width, const SdlUiMenuCallbacks& cb);
+// Asks the bar to open its first popup at the next frame (Alt tapped, F10).
+void SdlUiMenuOpenRequest();
+bool SdlUiMenuIsOpen();
+
+// Runs a modal dialog: draws the background and the dialog each frame until frame() returns
+// false. Events go to ImGui only; a close request of the window is ignored while it runs.
+void SdlUiRunModal(const std::function<void()>& background, const std::function<bool()>& frame);
