@@ -52,10 +52,17 @@ std::string SafeFace(const char* face) {
   return s;
 }
 
+// The file name below the save folder, as the game writes it.
+std::string RelativeName(const char* face, int32_t width4, int32_t size4) {
+  char name[kFcdFaceBytes + 64];
+  snprintf(name, sizeof name, EnvFontCacheSmart() ? kFcdSmartNameFormat : kFcdNameFormat, SafeFace(face).c_str(),
+           width4, size4);
+  return name;
+}
+
 bool WriteCacheFile(const TFontCache& cache) {
-  std::string name = FontCacheFileName(cache.face, cache.width4, cache.size4);
   FsMakeDirs(SaveDataHostPath("savedata"));
-  return FsWriteFileAtomic(SaveDataHostPath(name), FontCacheImage(cache));
+  return FsWriteFileAtomic(FontCacheHostPath(cache.face, cache.width4, cache.size4), FontCacheImage(cache));
 }
 
 }  // namespace
@@ -132,10 +139,12 @@ bool FontCachePutTo(TFontCache* cache, uint32_t key, int32_t width, const uint8_
 }
 
 std::string FontCacheFileName(const char* face, int32_t width4, int32_t size4) {
-  char name[kFcdFaceBytes + 64];
-  snprintf(name, sizeof name, EnvFontCacheSmart() ? kFcdSmartNameFormat : kFcdNameFormat, SafeFace(face).c_str(),
-           width4, size4);
-  return SaveDataPath(name);
+  return SaveDataPath(RelativeName(face, width4, size4));
+}
+
+std::string FontCacheHostPath(const char* face, int32_t width4, int32_t size4) {
+  // The save root is a host folder: only the part below it is resolved as a game path.
+  return SaveDataHostPath(RelativeName(face, width4, size4));
 }
 
 const TFontCache& FontCacheOpenState() { return G().open; }
@@ -144,7 +153,7 @@ void FontCacheOpen(const char* face, int32_t size4, int32_t width4) {
   FontCacheFlush();
   TFontCache& c = G().open;
   std::string data;
-  std::string path = SaveDataHostPath(FontCacheFileName(face, width4, size4));
+  std::string path = FontCacheHostPath(face, width4, size4);
   if (!FsReadFile(path, &data, size_t(kFcdHeaderBytes) + kFcdMaxUsed) ||
       !FontCacheParse(reinterpret_cast<const uint8_t*>(data.data()), data.size(), size4, width4, &c)) {
     FontCacheInitEmpty(&c, face, size4, width4);
@@ -216,7 +225,7 @@ void Prebuild(const char* name_key, const char* height_key, const char* width_ke
   EnvGetInt(prop_key, 0);  // read, and has no effect
   if (!face[0] || height == 0 || width == 0) return;
   if (height < 0 || width < 0 || height > 1024 || width > 1024) return;
-  if (FsIsFile(SaveDataHostPath(FontCacheFileName(face, width * 4, height * 4)))) return;
+  if (FsIsFile(FontCacheHostPath(face, width * 4, height * 4))) return;
 
   auto cache = std::make_unique<TFontCache>();
   FontCacheInitEmpty(cache.get(), face, height * 4, width * 4);

@@ -45,6 +45,8 @@ bool FontCachePutTo(TFontCache* cache, uint32_t key, int32_t width, const uint8_
 // "fca_" form. Folder separators and ".." of the face are replaced, so the name stays one
 // file in the save folder.
 std::string FontCacheFileName(const char* face, int32_t width4, int32_t size4);
+// Host path of that file (below the save root).
+std::string FontCacheHostPath(const char* face, int32_t width4, int32_t size4);
 
 // The open cache.
 const TFontCache& FontCacheOpenState();

@@ -29,7 +29,7 @@ class FontCacheTest : public TextTest {
     TextTest::TearDown();
   }
   std::string FilePath(const std::string& face, int w4, int s4) {
-    return SaveDataHostPath(FontCacheFileName(face.c_str(), w4, s4));
+    return FontCacheHostPath(face.c_str(), w4, s4);
   }
   std::string root_, dir_;
 };
@@ -215,4 +215,19 @@ TEST(GlyphFilter, ReducesBlocksWithTheInnerPixelsTwice) {
   uint8_t g = 0;
   TextReduce4x(grey.data(), 4, 4, 4, 0, 1, 1, &g, 1);
   EXPECT_EQ(g, 100);
+}
+
+TEST_F(FontCacheTest, CacheFilesLieInASaveFolderWithAJapaneseName) {
+  // The save root is a host folder (UTF-8), not a path of the game's own text.
+  const std::string root = FsJoin(TestMakeTempDir("fcd"), "セーブ");
+  ASSERT_TRUE(FsMakeDirs(root));
+  SaveRootSet(root);
+  fontcache_open("F", 10, 5);
+  std::vector<uint8_t> glyph(10 * 3, 1);
+  FontCachePut(65, 3, glyph.data(), 3);
+  FontCacheFlush();
+  EXPECT_TRUE(FsIsFile(FsJoin(root, "savedata/fc_F_020x040.fcd")));
+  fontcache_open("F", 10, 5);
+  EXPECT_EQ(FontCacheWidth(65), 3);
+  FontCacheFlush();
 }
