@@ -6,6 +6,7 @@
 
 #include "base/hash.h"
 #include "platform/cp932.h"
+#include "script/dev_hooks.h"
 #include "script/dispatch.h"
 #include "script/error.h"
 #include "script/object.h"
@@ -61,7 +62,7 @@ int CallInto(int argc, int discard, Target how) {
   if (how == Target::Name) hash = Crc32String(ArgText(1).c_str());
   for (int k = 0; k < fixed; k++) VmPop();
   int rest = argc - fixed;
-  LoadObject(name.c_str());
+  DevHooks().load_object(name.c_str());
   TObject* obj = ObjectLoad(name.c_str());
   uint8_t* target;
   if (how == Target::Entry) {
@@ -110,7 +111,7 @@ int JumpInto(int argc, int discard, bool by_hash) {
     ThreadReset(g_vm.thread);
     g_vm.frame->code = target;
   } else {
-    LoadObject(name.c_str());
+    DevHooks().load_object(name.c_str());
     ObjectRunEntry(name.c_str());
   }
   for (TValue& v : kept) VmPushValue(&v);
@@ -125,7 +126,7 @@ int FunctionJump(int argc, int discard) { return JumpInto(argc, discard, true); 
 
 int32_t RestartFromObject(const char* name) {
   SetStartObject(name);
-  LoadObject(name);
+  DevHooks().load_object(name);
   for (TThread* t = ThreadListHead(); t; t = t->next) {
     if (t->state == kThreadRunning) t->state = kThreadEndRequested;
   }

@@ -19,6 +19,7 @@
 #include "script/variables.h"
 #include "script/vm_state.h"
 #include "script/vm_clock.h"
+#include "shell/devtools.h"
 #include "shell/standins.h"
 #include "shell/startup.h"
 #include "shell/user_settings.h"

@@ -24,8 +24,6 @@ constexpr uint64_t kMenuCaptureKey = 0x74;  // F5
 }  // namespace
 
 
-// Without the script compiler link there is nothing to recompile: the object loads as it is.
-void LoadObject(const char*) {}
 
 void SetFitMode(int) {}
 void FullScreenReapply() {}
@@ -65,7 +63,3 @@ void MenuCheckItem(int, bool) {}
 int IsFullScreen() { return FsMenuIsFullScreen(); }
 // No system event is ever being dispatched until system events land.
 int SysEventCurrent() { return 0; }
-void TitleTrace(const char* text) {
-  if (RunModeGet() != 1 && text) PlatformWindowSetTitle(text);
-}
-void DebuggerConnect(const char*) {}

@@ -10,8 +10,6 @@
 
 struct TObject;
 
-// Development tools: recompiles an object whose script source is newer (development mode).
-void LoadObject(const char* name);
 // Window and full-screen modes.
 void SetFitMode(int mode);
 void FullScreenReapply();
@@ -34,6 +32,3 @@ void MenuCheckItem(int id, bool checked);
 int IsFullScreen();
 // System events: the event being handed to the scripts now (0 none).
 int SysEventCurrent();
-// Development tools and the debugger link.
-void TitleTrace(const char* text);
-void DebuggerConnect(const char* command_line);

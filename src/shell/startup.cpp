@@ -44,6 +44,8 @@
 #include "script/vm_clock.h"
 #include "script/vm_hooks.h"
 #include "shell/input_keyboard.h"
+#include "script/debugger.h"
+#include "shell/devtools.h"
 #include "shell/media_wiring.h"
 #include "shell/save_wiring.h"
 #include "shell/shutdown.h"
@@ -519,6 +521,7 @@ int WinMain(const TStartupArgs& args) {
     PlatformExit(-1);
   }
   MainWndSet(1);
+  if (Development()) WatchStatusBarCreate();
   MovieMethodAtStart();
   SetFullScreenFit(-1);
   if (EnvLoadSaveDisable() == 0) {
@@ -563,6 +566,7 @@ int WinMain(const TStartupArgs& args) {
   VmHooks().full_screen_set = FullScreenSet;
   VmHooks().movie_close = MovieClose;
   MediaHooksInstall();
+  DevToolsInstall();
   InputInstallHooks();
   SoundWireHooks();
   g_inner_frame_compose = VmHooks().frame_compose;
