@@ -315,7 +315,7 @@ int CompileScriptAndWait(const char* source_path) {
     if (!g_dev.compile_done && PlatformTimeMs() - start >= g_dev.timeout_ms) {
       if (pid > 0) PlatformProcessKill(pid);
       std::string text = std::string("CompileScriptAndWait : the script compiler did not answer within ") +
-                         std::to_string(g_dev.timeout_ms / 1000) + " s: " + source_path;
+                         std::to_string(g_dev.timeout_ms) + " ms: " + source_path;
       ErrorBoxText(text.c_str());
       return 0;
     }
@@ -347,8 +347,9 @@ std::string DevSourcePathOf(const char* object_name) {
 
 std::vector<std::string> EditorArgv(const std::string& command, const std::string& source_path, int line) {
   std::vector<std::string> words = SplitCommand(Cp932ToUtf8(command.c_str()));
-  FillFirst(&words, "%fn%", source_path);
+  // The line first: a source path holding "%line%" stays as it is.
   FillFirst(&words, "%line%", std::to_string(line));
+  FillFirst(&words, "%fn%", source_path);
   return words;
 }
 
