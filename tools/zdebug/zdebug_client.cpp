@@ -1,6 +1,7 @@
 #include "zdebug_client.h"
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "platform/local_socket.h"
@@ -70,30 +71,36 @@ bool DebugClient::SendRaw(const std::string& bytes) {
   return fd_ >= 0 && LocalSocketSendAll(fd_, bytes.data(), bytes.size(), 5000);
 }
 
-bool DebugClient::Post(uint32_t msg, uint32_t wparam, int32_t lparam) {
+namespace {
+std::string MessageBytes(uint32_t msg, uint32_t wparam, int32_t lparam) {
   DebugRecord rec;
   rec.kind = kDbgRecMessage;
   rec.msg = msg;
   rec.wparam = wparam;
   rec.lparam = lparam;
-  if (!SendRaw(DebugRecordEncode(rec))) return false;
+  return DebugRecordEncode(rec);
+}
+}  // namespace
+
+bool DebugClient::Post(uint32_t msg, uint32_t wparam, int32_t lparam) {
+  if (!SendRaw(MessageBytes(msg, wparam, lparam))) return false;
   skip_results_++;
   return true;
 }
 
-bool DebugClient::TakeResult(uint32_t msg, int32_t* result, uint32_t timeout_ms) {
+bool DebugClient::Take(const std::function<bool(const DebugRecord&)>& wanted, DebugRecord* out, uint32_t timeout_ms) {
   uint64_t end = NowMs() + timeout_ms;
   for (;;) {
     for (auto it = records_.begin(); it != records_.end(); ++it) {
-      if (it->kind == kDbgRecResult && it->msg == msg) {
-        if (result) *result = it->lparam;
+      if (wanted(*it)) {
+        *out = *it;
         records_.erase(it);
         return true;
       }
     }
     uint64_t now = NowMs();
     if (now >= end) {
-      error_ = "no result";
+      error_ = "nothing came in time";
       return false;
     }
     if (!ReadSome(static_cast<uint32_t>(end - now)) && ended_) {
@@ -104,29 +111,16 @@ bool DebugClient::TakeResult(uint32_t msg, int32_t* result, uint32_t timeout_ms)
 }
 
 bool DebugClient::Send(uint32_t msg, uint32_t wparam, int32_t lparam, int32_t* result, uint32_t timeout_ms) {
+  if (!SendRaw(MessageBytes(msg, wparam, lparam))) return false;
   DebugRecord rec;
-  rec.kind = kDbgRecMessage;
-  rec.msg = msg;
-  rec.wparam = wparam;
-  rec.lparam = lparam;
-  if (!SendRaw(DebugRecordEncode(rec))) return false;
-  return TakeResult(msg, result, timeout_ms);
+  if (!Take([msg](const DebugRecord& r) { return r.kind == kDbgRecResult && r.msg == msg; }, &rec, timeout_ms))
+    return false;
+  if (result) *result = rec.lparam;
+  return true;
 }
 
 bool DebugClient::NextEvent(DebugRecord* out, uint32_t timeout_ms) {
-  uint64_t end = NowMs() + timeout_ms;
-  for (;;) {
-    for (auto it = records_.begin(); it != records_.end(); ++it) {
-      if (it->kind != kDbgRecResult) {
-        *out = *it;
-        records_.erase(it);
-        return true;
-      }
-    }
-    uint64_t now = NowMs();
-    if (now >= end) return false;
-    if (!ReadSome(static_cast<uint32_t>(end - now)) && ended_) return false;
-  }
+  return Take([](const DebugRecord& r) { return r.kind != kDbgRecResult; }, out, timeout_ms);
 }
 
 bool DebugClient::WaitMessage(uint32_t msg, DebugRecord* out, uint32_t timeout_ms) {

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 
 #include "script/debugger_format.h"
@@ -39,7 +40,8 @@ class DebugClient {
 
  private:
   bool ReadSome(uint32_t timeout_ms);  // false on timeout, error or end
-  bool TakeResult(uint32_t msg, int32_t* result, uint32_t timeout_ms);
+  // The first queued record that is wanted, reading more until it comes or the time is up.
+  bool Take(const std::function<bool(const DebugRecord&)>& wanted, DebugRecord* out, uint32_t timeout_ms);
   // A copy-data record of that kind sent before the result of msg.
   bool QueryBlock(uint32_t msg, uint32_t wparam, uint32_t kind, DebugRecord* out);
 
