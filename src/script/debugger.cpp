@@ -35,6 +35,7 @@ struct KeptValue {
 };
 
 constexpr uint32_t kAttachTurns = 10000;  // idle turns of 1 ms before the player is asked
+uint32_t g_attach_turns = kAttachTurns;
 constexpr uint32_t kSendTimeoutMs = 5000;
 
 struct DebuggerState {
@@ -296,7 +297,7 @@ void DebuggerConnect(const char* command_line) {
   while (!g_dbg.connected || g_dbg.resume == 0) {
     if (PumpMessages() == 0) {
       IdleTurn();
-      if (++idle >= kAttachTurns) {
+      if (++idle >= g_attach_turns) {
         idle = 0;
         std::string ask = Cp932Lit("デバッガが応答していません。もう１０秒待ちますか？");
         if (PlatformMessageBox(ask.c_str(), MainWndTitle(), MB_YESNO | MB_ICONHAND) != IDYES) {
@@ -418,6 +419,7 @@ int DebuggerMsgHook(TWindow, uint32_t msg, uint64_t wparam, int64_t lparam) {
 }
 
 bool DebuggerStopped() { return g_dbg.waiting; }
+void DebuggerSetAttachTurns(uint32_t turns) { g_attach_turns = turns ? turns : kAttachTurns; }
 int DebuggerBreakpointCount() { return g_dbg.breakpoint_count; }
 
 void DebuggerReset() {

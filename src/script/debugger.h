@@ -32,4 +32,5 @@ std::string DebuggerNameFromCommandLine(const char* command_line);
 // string references the debugger was given).
 bool DebuggerStopped();
 int DebuggerBreakpointCount();
+void DebuggerSetAttachTurns(uint32_t turns);  // 0: the 10,000 of the program
 void DebuggerReset();

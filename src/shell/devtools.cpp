@@ -231,6 +231,7 @@ void WatchStatusBarCreate() {
   g_dev.status_bar = true;
   g_dev.status_text = Cp932Lit(
       "ヘルプ -> バージョン情報で変数のウオッチが可能です　↑この部分にゴミが出るのはデバッグモードでの仕様です。製品では大丈夫です");
+  PlatformWindowSetStatusText(g_dev.status_text.c_str());
 }
 bool WatchStatusBarExists() { return g_dev.status_bar; }
 const std::string& WatchStatusText() { return g_dev.status_text; }
@@ -269,6 +270,7 @@ void WatchListUpdate() {
   g_dev.watched = true;
   g_dev.last_watch = now;
   g_dev.status_text = WatchListLine(Startup().watch_list);
+  PlatformWindowSetStatusText(g_dev.status_text.c_str());
 }
 
 std::vector<std::string> CompilerArgv(const std::string& source_path, std::string* folder) {
@@ -409,4 +411,5 @@ void DevToolsInstall() {
 void DevToolsReset() {
   for (const Child& c : g_dev.children) PlatformProcessKill(c.pid);
   g_dev = DevState{};
+  PlatformWindowSetStatusText("");
 }

@@ -2,6 +2,8 @@
 // first line, breakpoints at the right object and line, step, step over a call, step in,
 // variable queries of each kind, locals, a second client refused, garbage records; the
 // breakpoint table; the record format.
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -11,6 +13,8 @@
 #include "platform/cp932.h"
 #include "platform/local_socket.h"
 #include "platform/msgbox.h"
+#include "platform/process.h"
+#include "platform/winmsg.h"
 #include "script/debugger.h"
 #include "script/debugger_format.h"
 #include "script/core_commands.h"
@@ -207,6 +211,43 @@ TEST_F(DebuggerTest, ASecondClientIsRefusedAndGarbageRecordsCloseTheLink) {
   EXPECT_EQ(Log(), (Strings{"1", "1", "1"}));
 }
 
+// A process of the same user that did not start this program is not let in; the debugger
+// that comes after it is.
+TEST_F(DebuggerTest, APeerThatIsNotAnAncestorIsRefused) {
+  TObject* obj = Load(kProgram);
+  ASSERT_NE(obj, nullptr);
+  int child_result = -1;
+  std::thread client([&] {
+    child_result = TestRunInChild([] {
+      int fd = -1;
+      for (int i = 0; i < 2000 && fd < 0; ++i) {
+        fd = LocalSocketConnect("stranger");
+        if (fd < 0) usleep(1000);
+      }
+      if (fd < 0) return 3;
+      char byte;
+      for (int i = 0; i < 5000; ++i) {
+        LocalSocketWaitReadable(fd, 1);
+        long n = LocalSocketRecv(fd, &byte, 1);
+        if (n == 0) return 0;  // closed without a hello
+        if (n > 0) return 1;
+      }
+      return 2;
+    });
+    DebugClient c;
+    if (!c.Connect("stranger", kWait) || !c.WaitMessage(kDbgReady, nullptr, kWait)) return;
+    c.Post(kDbgGo, 0, 0);
+    transcript_.push_back(Stop(c));
+    c.Post(kDbgResume, 0, 0);
+  });
+  DebuggerConnect("/DEBUG:stranger");
+  EXPECT_EQ(Run(obj), 5);
+  DebuggerDetach();
+  client.join();
+  EXPECT_EQ(child_result, 0);
+  EXPECT_EQ(transcript_, (Strings{"TEST.ZVO 10"}));
+}
+
 // Two threads: a step follows the thread it was given in; other threads stop only at
 // breakpoints.
 TEST_F(DebuggerTest, AFollowedThreadStepsWhileOthersStopOnlyAtBreakpoints) {
@@ -249,6 +290,24 @@ func worker
   });
   EXPECT_EQ(r, 5);
   EXPECT_EQ(transcript_, (Strings{"TEST.ZVO 1", "TEST.ZVO 2", "TEST.ZVO 3", "TEST.ZVO 4", "TEST.ZVO 52"}));
+}
+
+TEST_F(DebuggerTest, ADebuggerThatNeverAttachesIsWaitedForAtThePlayersChoiceThenExitCodeOne) {
+  DebuggerSetAttachTurns(20);
+  PlatformBoxQueueAnswer(IDYES);
+  PlatformBoxQueueAnswer(IDNO);
+  int code = 0;
+  try {
+    DebuggerConnect("/DEBUG:nobody-there");
+  } catch (const PlatformExitException& e) {
+    code = e.code;
+  }
+  DebuggerSetAttachTurns(0);
+  EXPECT_EQ(code, 1);
+  ASSERT_EQ(PlatformBoxRecords().size(), 2u);
+  EXPECT_EQ(PlatformBoxRecords()[1].text, "デバッガが応答していません。もう１０秒待ちますか？");
+  EXPECT_EQ(PlatformBoxRecords()[1].style, MB_YESNO | MB_ICONHAND);
+  EXPECT_LT(LocalSocketConnect("nobody-there"), 0);  // the socket went with the program
 }
 
 TEST_F(DebuggerTest, BreakpointTableHoldsSixtyFourAndRefusesTheNextWithTheBox) {

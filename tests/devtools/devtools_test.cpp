@@ -191,6 +191,7 @@ func main
   PlatformClockAdvance(1);
   WatchListUpdate();
   EXPECT_EQ(WatchStatusText(), "\"pic\" ");
+  EXPECT_EQ(PlatformWindowStatusText(), "\"pic\" ");
 }
 
 TEST_F(DevToolsTest, CompilerGetsItsArgumentsWholePathsWithSpacesAndQuotesAndItsFolder) {
