@@ -1,9 +1,11 @@
 // Win test and full evaluation (decompositions, fu, yaku, score) of random complete hands,
-// reported as hands per second.
+// reported as hands per second; the target-hand seeding and a computer player's turn, reported
+// per second.
 //
 // Reference figure: there is no well-known library for riichi-mahjong scoring packaged for
 // Debian (the scoring libraries that exist are Python packages outside the distribution, with
-// rules that differ from ours), so this benchmark reports our own figures only.
+// rules that differ from ours), so the full evaluation is reported beside the win test alone
+// (BM_WinShape) in the same run.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -123,6 +125,68 @@ void BM_Waits(benchmark::State& state) {
       benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Waits);
+
+// Seeding of three computer players' targets on a fresh wall (the shuffle is timed too; see
+// BM_WallShuffle for its share).
+void PrepareSeeding() {
+  MahjongReset();
+  TMahjongState& s = MahjongState();
+  s.maj_mode = 4;
+  for (int p = 0; p < 3; p++) {
+    s.com_lvl[p] = 20 + 29 * p;
+    s.com_tuyosa[p] = p;
+  }
+}
+
+void BM_WallShuffle(benchmark::State& state) {
+  PrepareSeeding();
+  for (auto _ : state) benchmark::DoNotOptimize(MahjongWallShuffle());
+  state.counters["shuffles/s"] =
+      benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_WallShuffle);
+
+void BM_SeedComHands(benchmark::State& state) {
+  PrepareSeeding();
+  int code = 1;
+  for (auto _ : state) {
+    TMahjongState& s = MahjongState();
+    for (int p = 0; p < 3; p++) s.com_lvl[p] = 1 + (code + 37 * p) % 106;
+    code++;
+    MahjongWallShuffle();
+    benchmark::DoNotOptimize(MahjongComSeedHands());
+  }
+  state.counters["seedings/s"] =
+      benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_SeedComHands);
+
+// One computer player's turn: its draw, the shown discard slot and the discard; the tile goes
+// back to the wall afterwards so that the wall never runs out. Argument 0: a player following
+// its plan; 1: a ready player, whose draw tries candidates with the evaluation.
+void BM_ComTurn(benchmark::State& state) {
+  PrepareSeeding();
+  TMahjongState& s = MahjongState();
+  MahjongWallShuffle();
+  MahjongComSeedHands();
+  for (int i = 0; i < 120; i++) s.com_sute[i] = -1;
+  bool ready = state.range(0) != 0;
+  if (ready) {
+    MahjongComRebuildHand(0);
+    s.com_end2[13] = kMjEmptySlot;
+    s.com_is_tenpai[0] = 1;
+    s.com_luck[0] = 100;
+    s.o_is_tumo = 1;
+  }
+  for (auto _ : state) {
+    int32_t t = MahjongComTumo(0);
+    benchmark::DoNotOptimize(MahjongComDiscardSlot(0));
+    WallReturnTile(t);
+  }
+  state.counters["turns/s"] =
+      benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ComTurn)->Arg(0)->Arg(1);
 
 }  // namespace
 

@@ -61,3 +61,5 @@ if [ -f "$build/demo-headless.png" ] && [ -f "$build/demo-sdl.png" ]; then
 fi
 
 bash scripts/check_demo_input.sh "$build"
+
+bash scripts/check_demo_mahjong.sh "$build"

@@ -36,3 +36,46 @@ int32_t MahjongCmdComWinCheck(int32_t player) {
   return Frame([player] { return MahjongComWinCheck(player); });
 }
 int32_t MahjongCmdYakuExport() { return Frame(MahjongYakuExport); }
+int32_t MahjongCmdReachCheck() { return Frame(MahjongReachCheck); }
+int32_t MahjongCmdKanCheck(int32_t mode) {
+  MahjongLoadState();
+  return MahjongKanCheck(mode);
+}
+int32_t MahjongCmdKan(int32_t player, int32_t tile) {
+  return Frame([=] { return MahjongKan(player, tile); });
+}
+int32_t MahjongCmdPon(int32_t player, int32_t tile) {
+  return Frame([=] { return MahjongPon(player, tile); });
+}
+int32_t MahjongCmdChi(int32_t player, int32_t tile, int32_t low) {
+  return Frame([=] { return MahjongChi(player, tile, low); });
+}
+int32_t MahjongCmdFuritenCheck(int32_t player) {
+  return Frame([=] { return MahjongFuritenCheck(player); });
+}
+int32_t MahjongCmdTenpaiCheck(int32_t player) {
+  return Frame([=] { return MahjongTenpaiCheck(player); });
+}
+int32_t MahjongCmdExhaustiveDraw() { return Frame(MahjongExhaustiveDraw); }
+int32_t MahjongCmdComSeedHands() { return Frame(MahjongComSeedHands); }
+int32_t MahjongCmdComTumo(int32_t player) {
+  return Frame([=] { return MahjongComTumo(player); });
+}
+int32_t MahjongCmdComDiscardSlot(int32_t player) {
+  return Frame([=] { return MahjongComDiscardSlot(player); });
+}
+int32_t MahjongCmdComDiscard(int32_t player, int32_t tile) {
+  return Frame([=] { return MahjongComDiscard(player, tile); });
+}
+int32_t MahjongCmdComRebuildHand(int32_t player) {
+  return Frame([=] { return MahjongComRebuildHand(player); });
+}
+int32_t MahjongCmdComRestoreHand(int32_t player) {
+  return Frame([=] { return MahjongComRestoreHand(player); });
+}
+int32_t MahjongCmdComPon(int32_t player) {
+  return Frame([=] { return MahjongComPon(player); });
+}
+int32_t MahjongCmdComChi(int32_t player) {
+  return Frame([=] { return MahjongComChi(player); });
+}

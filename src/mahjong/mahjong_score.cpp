@@ -1,6 +1,5 @@
 // Fu, yaku, limits and score of a complete hand; the evaluation commands and the export.
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "mahjong/mahjong.h"
@@ -67,26 +66,67 @@ void Add(int no) {
   YakuAdd(YakuName(no), Closed() ? y.han_closed : y.han_open, true);
 }
 
-template <class Pred>
-bool AllSlots(Pred pred) {
-  for (int k : EW().kinds)
-    if (!pred(k)) return false;
-  return true;
+constexpr uint64_t Bits(int lo, int hi) {
+  uint64_t m = 0;
+  for (int k = lo; k <= hi; k++) m |= uint64_t(1) << k;
+  return m;
 }
+constexpr uint64_t Bit(int k) { return uint64_t(1) << k; }
+constexpr uint64_t kCharacterKinds = Bits(1, 9);
+constexpr uint64_t kCircleKinds = Bits(11, 19);
+constexpr uint64_t kBambooKinds = Bits(21, 29);
+constexpr uint64_t kHonourKinds = Bits(31, 37);
+constexpr uint64_t kTerminalKinds = Bit(1) | Bit(9) | Bit(11) | Bit(19) | Bit(21) | Bit(29);
+constexpr uint64_t kSimpleKinds = Bits(2, 8) | Bits(12, 18) | Bits(22, 28);
+constexpr uint64_t kGreenKinds = Bit(22) | Bit(23) | Bit(24) | Bit(26) | Bit(28) | Bit(kKindGreen);
 
-template <class Pred>
-int CountSlots(Pred pred) {
+// Every slot's kind is in the set.
+bool AllSlots(uint64_t kinds) { return (EW().kind_mask & ~kinds) == 0; }
+// Slots whose kind lies in lo..hi.
+int CountSlots(int lo, int hi) {
   int n = 0;
-  for (int k : EW().kinds) n += pred(k) ? 1 : 0;
+  for (int k = lo; k <= hi; k++) n += EW().slots.kind_count[k];
   return n;
 }
 
-int KanSlots() {
+bool IsKanGroupStart(int slot);
+
+// Fills the per-evaluation summary of the 14 slot kinds.
+void SummarizeSlots(TMahjongEvalWork& w) {
+  w.kind_mask = 0;
+  w.slots = {};
+  for (int32_t k : w.kinds) {
+    bool known = k >= 1 && k <= 37;
+    w.kind_mask |= Bit(known ? k : 0);
+    if (KindInTable(k)) w.slots.kind_count[k]++;
+  }
   const int32_t* m = Ctx().meld_flags;
-  int n = 0;
-  for (int i = 0; i < kMjHandSlots; i++) n += (m[i] == kMeldOpenKan || m[i] == kMeldClosedKan);
-  return n;
+  w.kan_slots = 0;
+  for (int i = 0; i < kMjHandSlots; i++) w.kan_slots += m[i] == kMeldOpenKan || m[i] == kMeldClosedKan;
+  for (int g = 0; g <= 12; g += 3)
+    if (IsKanGroupStart(g) && KindInTable(w.kinds[g])) w.slots.kan_starts[w.kinds[g]]++;
 }
+
+// Fills the set tallies of the decomposition being evaluated.
+void TallySets(TMahjongEvalWork& w) {
+  w.tally = {};
+  const TDecomposition* d = w.d;
+  for (int i = 0; i < 4; i++) {
+    int k = d->set_kind[i];
+    if (!KindInTable(k)) continue;
+    int32_t open = d->set_open[i];
+    if (d->set_type[i] == kSetRun) {
+      w.tally.runs_all[k]++;
+      w.tally.runs_concealed[k] += open == 0;
+    } else if (d->set_type[i] == kSetTriplet) {
+      w.tally.triplets_all[k]++;
+      w.tally.triplets_concealed[k] += open == 0 || open == kOpenClosedKan;
+    }
+  }
+  w.tally_of = d;
+}
+
+int KanSlots() { return EW().kan_slots; }
 
 bool IsKanGroupStart(int slot) {
   int32_t f = Ctx().meld_flags[slot];
@@ -104,6 +144,21 @@ int ConcealedTriplets() {
 int WinKind() { return EW().kinds[kMjDrawnSlot]; }
 bool WindValid(int w) { return w >= 0 && w <= 3; }
 
+// Set counts of the current decomposition: its tallies when they are filled, else the public
+// counting functions.
+inline int RunsOf(int kind, bool include_open) {
+  const TMahjongEvalWork& w = EW();
+  if (w.tally_of == w.d && KindInTable(kind))
+    return include_open ? w.tally.runs_all[kind] : w.tally.runs_concealed[kind];
+  return DecompCountRuns(kind, include_open);
+}
+inline int TripletsOf(int kind, bool include_open) {
+  const TMahjongEvalWork& w = EW();
+  if (w.tally_of == w.d && KindInTable(kind))
+    return include_open ? w.tally.triplets_all[kind] : w.tally.triplets_concealed[kind];
+  return DecompCountTriplets(kind, include_open);
+}
+
 // ---- Yaku tests, each adding its rows ------------------------------------------------------
 
 void YakuFirstTurn() {
@@ -118,12 +173,12 @@ void YakuFirstTurn() {
 }
 
 void YakuAllHonours() {
-  if (AllSlots(KindIsHonour)) Add(kYakuAllHonours);
+  if (AllSlots(kHonourKinds)) Add(kYakuAllHonours);
 }
 
 void YakuBigDragons() {
-  if (DecompCountTriplets(kKindWhite, true) && DecompCountTriplets(kKindGreen, true) &&
-      DecompCountTriplets(kKindRed, true))
+  if (TripletsOf(kKindWhite, true) && TripletsOf(kKindGreen, true) &&
+      TripletsOf(kKindRed, true))
     Add(kYakuBigDragons);
 }
 
@@ -137,8 +192,8 @@ void YakuFourSteppedTriplets() {
   for (int i = 0; i < 4; i++) {
     int k = d->set_kind[i];
     if (d->set_type[i] != kSetTriplet || !KindIsSuited(k) || KindFace(k) > 6) continue;
-    if (DecompCountTriplets(k, true) && DecompCountTriplets(k + 1, true) &&
-        DecompCountTriplets(k + 2, true) && DecompCountTriplets(k + 3, true)) {
+    if (TripletsOf(k, true) && TripletsOf(k + 1, true) &&
+        TripletsOf(k + 2, true) && TripletsOf(k + 3, true)) {
       Add(kYakuFourSteppedTriplets);
       return;
     }
@@ -150,7 +205,7 @@ void YakuFourKans() {
 }
 
 void YakuBigLittleWinds() {
-  int n = CountSlots(KindIsWind);
+  int n = CountSlots(kKindEast, kKindNorth);
   if (n == 12)
     Add(kYakuBigWinds);
   else if (n == 11)
@@ -158,24 +213,22 @@ void YakuBigLittleWinds() {
 }
 
 void YakuAllTerminals() {
-  if (AllSlots(KindIsTerminal)) Add(kYakuAllTerminals);
+  if (AllSlots(kTerminalKinds)) Add(kYakuAllTerminals);
 }
 
 void YakuAllGreen() {
-  auto green = [](int k) {
-    return k == 22 || k == 23 || k == 24 || k == 26 || k == 28 || k == kKindGreen;
-  };
-  if (AllSlots(green)) Add(kYakuAllGreen);
+  if (AllSlots(kGreenKinds)) Add(kYakuAllGreen);
 }
 
 void YakuDaisharin() {
-  if (EW().d->pair_kind == 12 && DecompCountRuns(13, false) == 2 && DecompCountRuns(16, false) == 2)
+  if (EW().d->pair_kind == 12 && RunsOf(13, false) == 2 && RunsOf(16, false) == 2)
     Add(kYakuDaisharin);
 }
 
 void YakuNineGates() {
   if (!Closed()) return;
   int suit = EW().kinds[0] / 10;
+  if (suit < 0 || suit > 2 || !AllSlots(Bits(10 * suit + 1, 10 * suit + 9))) return;
   int faces[10] = {};
   for (int k : EW().kinds) {
     if (!KindIsSuited(k) || k / 10 != suit) return;
@@ -188,8 +241,7 @@ void YakuNineGates() {
 }
 
 void YakuHyakumangoku() {
-  auto character = [](int k) { return k >= 1 && k <= 9; };
-  if (!AllSlots(character)) return;
+  if (!AllSlots(kCharacterKinds)) return;
   int sum = 0;
   for (int k : EW().kinds) sum += KindFace(k);
   for (int g = 0; g <= 12; g += 3)
@@ -232,19 +284,14 @@ void YakuPinfu() {
 }
 
 void YakuLittleDragons() {
-  if (CountSlots(KindIsDragon) == 8) Add(kYakuLittleDragons);
+  if (CountSlots(kKindWhite, kKindRed) == 8) Add(kYakuLittleDragons);
 }
 
 void YakuFlush() {
-  bool suits[3] = {};
-  bool honours = false;
-  for (int k : EW().kinds) {
-    if (KindIsSuited(k))
-      suits[k / 10] = true;
-    else if (KindIsHonour(k))
-      honours = true;
-  }
-  if (suits[0] + suits[1] + suits[2] != 1) return;
+  uint64_t m = EW().kind_mask;
+  bool honours = (m & kHonourKinds) != 0;
+  if (((m & kCharacterKinds) != 0) + ((m & kCircleKinds) != 0) + ((m & kBambooKinds) != 0) != 1)
+    return;
   Add(honours ? kYakuHalfFlush : kYakuFullFlush);
 }
 
@@ -254,8 +301,8 @@ void YakuSankantsu() {
 
 void YakuSanshokuDoukou() {
   for (int f = 1; f <= 9; f++) {
-    if (DecompCountTriplets(f, true) && DecompCountTriplets(10 + f, true) &&
-        DecompCountTriplets(20 + f, true)) {
+    if (TripletsOf(f, true) && TripletsOf(10 + f, true) &&
+        TripletsOf(20 + f, true)) {
       Add(kYakuSanshokuDoukou);
       return;
     }
@@ -264,8 +311,8 @@ void YakuSanshokuDoukou() {
 
 void YakuSanshokuDoujun() {
   for (int f = 1; f <= 7; f++) {
-    if (DecompCountRuns(f, true) && DecompCountRuns(10 + f, true) &&
-        DecompCountRuns(20 + f, true)) {
+    if (RunsOf(f, true) && RunsOf(10 + f, true) &&
+        RunsOf(20 + f, true)) {
       Add(kYakuSanshokuDoujun);
       return;
     }
@@ -279,8 +326,8 @@ void YakuSanrenkou() {
     for (int i = 0; i < 4; i++) {
       int k = d->set_kind[i];
       if (k >= 30) continue;
-      if (DecompCountTriplets(k, open) && DecompCountTriplets(k + 1, open) &&
-          DecompCountTriplets(k + 2, open)) {
+      if (TripletsOf(k, open) && TripletsOf(k + 1, open) &&
+          TripletsOf(k + 2, open)) {
         Add(kYakuThreeSteppedTriplets);
         return;
       }
@@ -297,7 +344,7 @@ void YakuIipeikou() {
   const TDecomposition* d = EW().d;
   int tally = 0;
   for (int i = 0; i < 4; i++)
-    if (d->set_type[i] == kSetRun && DecompCountRuns(d->set_kind[i], false) == 2) tally++;
+    if (d->set_type[i] == kSetRun && RunsOf(d->set_kind[i], false) == 2) tally++;
   if (tally == 4)
     Add(kYakuRyanpeikou);
   else if (tally == 2)
@@ -313,8 +360,8 @@ void YakuToitoi() {
 
 void YakuIttsu() {
   for (int s = 0; s < 3; s++) {
-    if (DecompCountRuns(10 * s + 1, true) && DecompCountRuns(10 * s + 4, true) &&
-        DecompCountRuns(10 * s + 7, true)) {
+    if (RunsOf(10 * s + 1, true) && RunsOf(10 * s + 4, true) &&
+        RunsOf(10 * s + 7, true)) {
       Add(kYakuIttsu);
       return;
     }
@@ -338,13 +385,12 @@ void YakuChanta() {
 }
 
 void YakuHonroutou() {
-  if (!AllSlots(KindIsTerminalOrHonour)) return;
+  if (!AllSlots(kTerminalKinds | kHonourKinds)) return;
   TMahjongEvalWork& w = EW();
   for (TYakuEntry& row : w.rows) {
     if (std::strcmp(row.name, YakuName(kYakuChanta)) == 0) {
       w.han_dora -= row.han;
-      row.name[0] = '\0';
-      row.han = 0;
+      row = TYakuEntry{};
       break;
     }
   }
@@ -352,7 +398,7 @@ void YakuHonroutou() {
 }
 
 void YakuTanyao() {
-  if (!AllSlots(KindIsSimple)) return;
+  if (!AllSlots(kSimpleKinds)) return;
   const TMahjongState& s = MahjongState();
   if (!Closed() && s.con_en && !s.cfg_kuitan) return;
   Add(kYakuTanyao);
@@ -373,14 +419,14 @@ void YakuTsumo() {
 void YakuWinds() {
   int seat = Ctx().seat_wind, round = Ctx().round_wind;
   if (WindValid(seat) && seat == round) {
-    if (DecompCountTriplets(kKindEast + seat, true)) Add(kYakuDoubleEast + seat);
+    if (TripletsOf(kKindEast + seat, true)) Add(kYakuDoubleEast + seat);
   } else {
     int lo = std::min(seat, round), hi = std::max(seat, round);
-    if (WindValid(lo) && DecompCountTriplets(kKindEast + lo, true)) Add(kYakuEast + lo);
-    if (WindValid(hi) && DecompCountTriplets(kKindEast + hi, true)) Add(kYakuEast + hi);
+    if (WindValid(lo) && TripletsOf(kKindEast + lo, true)) Add(kYakuEast + lo);
+    if (WindValid(hi) && TripletsOf(kKindEast + hi, true)) Add(kYakuEast + hi);
   }
   for (int dr = 0; dr < 3; dr++)
-    if (DecompCountTriplets(kKindWhite + dr, true)) Add(kYakuWhite + dr);
+    if (TripletsOf(kKindWhite + dr, true)) Add(kYakuWhite + dr);
 }
 
 void YakuDora() {
@@ -390,6 +436,10 @@ void YakuDora() {
   const int32_t* list = Ctx().dora;
   for (int i = 0; list && i < 24 && list[i] != kMjListEnd; i++) {
     int dk = DoraKindOf(list[i]);
+    if (KindInTable(dk)) {
+      count += w.slots.kind_count[dk] + w.slots.kan_starts[dk];
+      continue;
+    }
     for (int slot = 0; slot < kMjHandSlots; slot++)
       if (w.kinds[slot] == dk) count += IsKanGroupStart(slot) ? 2 : 1;
   }
@@ -495,6 +545,13 @@ void StandardFu(const TMahjongEval& c, TDecomposition* d) {
   d->fu = fu;
 }
 
+// Copies a row name, cut to the row's 63 bytes.
+void CopyName(char (&row)[64], const char* name) {
+  size_t n = strnlen(name, sizeof(row) - 1);
+  std::memcpy(row, name, n);
+  row[n] = '\0';
+}
+
 // Copies a -1 terminated indicator list (at most `limit` entries) to out; the new end.
 int32_t* CopyIndicators(const int32_t* src, int limit, int32_t* out) {
   for (int i = 0; i < limit && src[i] != kMjListEnd; i++) *out++ = src[i];
@@ -526,10 +583,10 @@ void YakuAdd(const char* name, int32_t han, bool flag) {
   int i = 0;
   while (i < 8 && w.rows[i].name[0] != '\0') i++;
   if (i < 8) {
-    std::snprintf(w.rows[i].name, sizeof(w.rows[i].name), "%s", name);
+    CopyName(w.rows[i].name, name);
     w.rows[i].han = han;
   } else {
-    std::snprintf(w.rows[7].name, sizeof(w.rows[7].name), "%s", YakuName(kYakuOther));
+    CopyName(w.rows[7].name, YakuName(kYakuOther));
     w.rows[7].han += han;
   }
   w.han_dora += han;
@@ -537,7 +594,10 @@ void YakuAdd(const char* name, int32_t han, bool flag) {
 }
 
 int DecompCountRuns(int kind, bool include_open) {
-  const TDecomposition* d = EW().d;
+  const TMahjongEvalWork& w = EW();
+  const TDecomposition* d = w.d;
+  if (w.tally_of == d && d && KindInTable(kind))
+    return include_open ? w.tally.runs_all[kind] : w.tally.runs_concealed[kind];
   int n = 0;
   for (int i = 0; i < 4; i++)
     n += d->set_type[i] == kSetRun && d->set_kind[i] == kind &&
@@ -546,7 +606,10 @@ int DecompCountRuns(int kind, bool include_open) {
 }
 
 int DecompCountTriplets(int kind, bool include_open) {
-  const TDecomposition* d = EW().d;
+  const TMahjongEvalWork& w = EW();
+  const TDecomposition* d = w.d;
+  if (w.tally_of == d && d && KindInTable(kind))
+    return include_open ? w.tally.triplets_all[kind] : w.tally.triplets_concealed[kind];
   int n = 0;
   for (int i = 0; i < 4; i++)
     n += d->set_type[i] == kSetTriplet && d->set_kind[i] == kind &&
@@ -632,11 +695,14 @@ int32_t MahjongEvaluate(TMahjongEval* ctx) {
     w.ids[i] = ctx->tiles[i];
     w.kinds[i] = TileKind(ctx->tiles[i]);
   }
+  SummarizeSlots(w);
   TMahjongWinWork& win = MahjongModule().win;
   for (int i = 0; i < win.decomp_count; i++) {
     TDecomposition* d = &win.decomps[i];
     w.d = d;
-    std::memset(w.rows, 0, sizeof(w.rows));
+    TallySets(w);
+    for (TYakuEntry& row : w.rows)
+      if (row.name[0] != '\0' || row.han != 0) row = TYakuEntry{};
     w.han_nodora = w.han_dora = 0;
     if (d->form == 0) {
       RunTests(kStandardYakuman);

@@ -123,6 +123,23 @@ struct TMahjongEvalWork {
   int32_t kinds[14];        // kinds of the 14 slots (melds included, slot 13 the winning tile)
   int32_t ids[14];          // their tile ids
   TYakuEntry stored[4][8];  // the rows of each decomposition
+  // Per evaluation: bit k set when a slot holds kind k (kinds outside 1-37 set bit 0), and the
+  // slots per kind.
+  uint64_t kind_mask;
+  struct {
+    uint8_t kind_count[40];  // slots per kind
+    uint8_t kan_starts[40];  // kan groups (first slot at 0, 3, 6, 9, 12) per kind
+  } slots;
+  int32_t kan_slots;  // slots with a kan meld flag
+  // Per decomposition (`tally_of`): runs by lowest kind and triplets or kans by kind, all and
+  // concealed only. Sets of kinds outside 0-39 are not in the tallies.
+  const TDecomposition* tally_of;
+  struct {
+    uint8_t runs_all[40];
+    uint8_t runs_concealed[40];
+    uint8_t triplets_all[40];
+    uint8_t triplets_concealed[40];
+  } tally;
 };
 
 // Fills the context for player 0-2 (computer) or 3 (own) and evaluates; the total, 0 = no win.

@@ -9,7 +9,6 @@
 
 namespace {
 
-TMahjongModule g_module;
 TMahjongVarAccess* g_access = nullptr;
 
 #define MJ_INT(name, field) \
@@ -117,7 +116,7 @@ bool FindTyped(const char* name, TMahjongVarType want, TMahjongVarRef* ref) {
 }
 
 int32_t* FieldOf(const TMahjongBridgeEntry& e) {
-  return reinterpret_cast<int32_t*>(reinterpret_cast<char*>(&g_module.state) + e.offset);
+  return reinterpret_cast<int32_t*>(reinterpret_cast<char*>(&g_mahjong_module.state) + e.offset);
 }
 
 void LoadEntry(const TMahjongBridgeEntry& e) {
@@ -136,16 +135,17 @@ void StoreEntry(const TMahjongBridgeEntry& e) {
 
 }  // namespace
 
-TMahjongModule& MahjongModule() { return g_module; }
+TMahjongModule g_mahjong_module;
 
 void MahjongReset() {
-  std::memset(&g_module, 0, sizeof(g_module));
-  g_module.state.dora[0] = kMjListEnd;
-  g_module.state.dora_ura[0] = kMjListEnd;
-  for (int32_t& t : g_module.wall.tiles) t = kMjListEnd;
-  g_module.dora_list[0] = kMjListEnd;
-  g_module.win.waits[0] = kMjListEnd;
-  g_module.win.decomps[0].form = -1;
+  std::memset(&g_mahjong_module, 0, sizeof(g_mahjong_module));
+  g_mahjong_module.state.dora[0] = kMjListEnd;
+  g_mahjong_module.state.dora_ura[0] = kMjListEnd;
+  for (int32_t& t : g_mahjong_module.wall.tiles) t = kMjListEnd;
+  g_mahjong_module.dora_list[0] = kMjListEnd;
+  g_mahjong_module.win.waits[0] = kMjListEnd;
+  g_mahjong_module.win.decomps[0].form = -1;
+  g_mahjong_module.win.split_pair = -1;
 }
 
 namespace {
@@ -156,7 +156,7 @@ struct TMahjongInit {
 }  // namespace
 
 TMahjongHand MahjongHandOf(int player) {
-  TMahjongState& s = g_module.state;
+  TMahjongState& s = g_mahjong_module.state;
   if (player == kMjOwnPlayer) return {s.my_pre_te, s.my_naki_flag, s.my_naki_flag2};
   if (player >= 0 && player < kMjComPlayers)
     return {s.com_pre_te + 14 * player, s.com_naki_flag + 14 * player,

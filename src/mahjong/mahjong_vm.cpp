@@ -63,4 +63,24 @@ void MahjongCommandsRegister() {
   VmCommandRegisterTyped<MahjongCmdOwnWinCheck>(0x5C9761C5u);
   VmCommandRegisterTyped<MahjongCmdComWinCheck>(0xAEFC64DAu);
   VmCommandRegisterTyped<MahjongCmdYakuExport>(0xE316A8F2u);
+  VmCommandRegisterTyped<MahjongCmdReachCheck>(0x2C18D5A9u);
+  VmCommandRegisterTyped<MahjongCmdKanCheck>(0xB758AC4Eu);
+  VmCommandRegisterTyped<MahjongCmdKan>(0x850EECF4u);
+  VmCommandRegisterTyped<MahjongCmdPon>(0xD481E1A2u);
+  VmCommandRegisterTyped<MahjongCmdChi>(0xE5A2CE14u);
+  VmCommandRegisterTyped<MahjongCmdFuritenCheck>(0x6DDEB30Eu);
+  VmCommandRegisterTyped<MahjongCmdTenpaiCheck>(0x23D5D11Du);
+  VmCommandRegisterTyped<MahjongCmdExhaustiveDraw>(0x50CD2DCAu);
+  VmCommandRegisterTyped<MahjongCmdComSeedHands>(0x269BDA78u);
+  VmCommandRegisterTyped<MahjongCmdComTumo>(0xF0FD9886u);
+  VmCommandRegisterTyped<MahjongCmdComDiscardSlot>(0x45E32EA6u);
+  VmCommandRegisterTyped<MahjongCmdComDiscard>(0xBEF4EDFAu);
+  VmCommandRegisterTyped<MahjongCmdComRebuildHand>(0x0D36E2A7u);
+  VmCommandRegisterTyped<MahjongCmdComRestoreHand>(0xBB9D7A7Fu);
+  VmCommandRegisterTyped<MahjongCmdComPon>(0xCA5C98F2u);
+  VmCommandRegisterTyped<MahjongCmdComChi>(0xFB7FB744u);
+}
+
+void MahjongInstallHooks(int (*difficulty)()) {
+  if (difficulty) MahjongHooks().difficulty = difficulty;
 }

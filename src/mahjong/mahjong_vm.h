@@ -3,3 +3,5 @@
 #pragma once
 
 void MahjongCommandsRegister();
+// Wires the services the module takes from the shell: the difficulty setting (NANIDO).
+void MahjongInstallHooks(int (*difficulty)());

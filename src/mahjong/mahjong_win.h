@@ -36,6 +36,18 @@ struct TMahjongWinWork {
   int32_t waits[14];          // last wait computation, ascending, -1 after the last
   TDecomposition decomps[4];  // then form -1 after the last valid one
   int32_t decomp_count;
+  // The first standard split that the last MahjongWinShape on a hand found: the index of its
+  // pair candidate (-1 when not known) and its concealed sets in walk order, so that
+  // MahjongDecompose need not walk that candidate, nor the failed ones before it, again.
+  int32_t split_pair;
+  int32_t split_sets;
+  int32_t split_kind[4];
+  int32_t split_type[4];
+  int32_t split_fu[4];
+  // Tiles per suit and of the honours in the counts, with `split_pair`'s validity: -1 when the
+  // counts hold a tile of a non-kind (the totals then say nothing).
+  int32_t suit_totals[4];
+  int32_t totals_usable;
 };
 
 // Counts the concealed tiles of a hand per kind (the walk ends at the first non-tile).

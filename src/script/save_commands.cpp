@@ -94,7 +94,8 @@ int32_t ThumbnailDraw(int32_t page, int32_t x, int32_t y) {
 
 // The thumbnail stored in a slot's file (read right after the image); false without one.
 bool SlotThumbnail(int32_t slot, TSaveThumbnail* out) {
-  FILE* f = FsOpen(SaveDataHostPath(SaveSlotFileName(slot)), "rb");
+  std::string path = SaveDataHostPath(SaveSlotFileName(slot));
+  FILE* f = FsOpen(path, "rb");
   if (!f) return false;
   std::vector<uint8_t> head(kSaveImageSize);
   bool ok = std::fread(head.data(), 1, head.size(), f) == head.size() &&
@@ -103,6 +104,9 @@ bool SlotThumbnail(int32_t slot, TSaveThumbnail* out) {
     out->w = CodeI32(head.data() + kSaveOffThumbW);
     out->h = CodeI32(head.data() + kSaveOffThumbH);
     ok = ThumbSizeOk(out->w, out->h);
+    // The file must hold the whole thumbnail before room is made for it.
+    FsEntry e;
+    ok = ok && FsStat(path, &e) && e.size >= kSaveImageSize + uint64_t(out->w) * uint64_t(out->h) * 3;
     if (ok) {
       out->bgr.resize(size_t(out->w) * size_t(out->h) * 3);
       ok = std::fread(out->bgr.data(), 1, out->bgr.size(), f) == out->bgr.size();

@@ -28,6 +28,7 @@
 #include "platform/random.h"
 #include "platform/window.h"
 #include "platform/winmsg.h"
+#include "mahjong/mahjong_vm.h"
 #include "resources/strings.h"
 #include "script/command_groups.h"
 #include "script/error.h"
@@ -559,6 +560,7 @@ int WinMain(const TStartupArgs& args) {
   SpriteInstallVmHooks();
   SaveHooksInstall();
   WireTextHooks();
+  MahjongInstallHooks(GetNanido);
   VmHooks().reset_run_services = ResetRunServices;
   VmHooks().pump_messages = PumpMessagesOncePerPass;
   VmHooks().sleep = PassSleep;

@@ -128,10 +128,15 @@ int DsInit() {
 
 void DsRelease() {
   DsState& d = D();
+  // The feeder works on its streams' nodes between taking this lock and leaving it: the nodes
+  // are freed only outside its pass. The generation moves on at once, so that no stream takes a
+  // node of this output for one of the next.
+  std::lock_guard<std::recursive_mutex> feeder(d.feeder_lock);
   {
     Guard g(d.list_lock);
     if (!d.ready) return;
     d.ready = 0;
+    d.generation++;
   }
   ReleaseAll(d);
 }

@@ -31,7 +31,8 @@ constexpr uint32_t kDsKeepAliveBytes = 176400;
 
 // 0 ready; 1 this call failed; -1 an earlier call failed (no new attempt).
 int DsInit();
-// Releases every buffer and the output; the next DsInit builds them again.
+// Releases every buffer and the output; the next DsInit builds them again. Waits for a feeder
+// pass that is working on buffers (takes the feeder lock, then the buffer-list lock).
 void DsRelease();
 int DsIsReady();
 // Creates a buffer of size bytes in format holding data (size bytes); null on failure.
@@ -50,7 +51,7 @@ uint32_t DsBufferGetPosition(TDsBuffer* node);
 // Copies bytes into the buffer at offset (the region must lie inside it); false when the
 // output is absent or the region does not fit (what a failed Lock of the buffer means).
 bool DsBufferWrite(TDsBuffer* node, uint32_t offset, const void* data, uint32_t bytes);
-// Counts the outputs built so far: nodes of an earlier generation are gone.
+// Moves on with every output built or released: nodes of an earlier generation are gone.
 uint32_t DsGeneration();
 // Per-mille (or any full scale) level to hundredths of dB, -10000 ... 0.
 int DsVolumeToAttenuation(int level, int full);

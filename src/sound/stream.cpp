@@ -520,9 +520,13 @@ void TakeReplacement(TStream* s, int loop) {
 bool WavSwitch(TStream* s, const std::string& name, std::string* container) {
   TDsWaveFormat before = s->output;
   if (WavOpen(s, name, container) != 0) return false;
-  const TDsWaveFormat& now = s->output;
-  return now.channels == before.channels && now.bits_per_sample == before.bits_per_sample &&
-         now.samples_per_sec == before.samples_per_sec;
+  const TDsWaveFormat now = s->output;
+  if (now.channels == before.channels && now.bits_per_sample == before.bits_per_sample &&
+      now.samples_per_sec == before.samples_per_sec)
+    return true;
+  // The ring stays in its own format: its silence and its timing until the stream ends.
+  s->output = before;
+  return false;
 }
 
 // The WAV part of StreamFill: fills chunk, or leaves it empty for silence.

@@ -13,7 +13,8 @@
 //
 // Locks, always taken in this order, never the other way round:
 //   1. the stream-list lock (recursive): every request function and the feeder;
-//   2. the feeder lock (StreamFeederLock, dsound.h): only the feeder's pass;
+//   2. the feeder lock (StreamFeederLock, dsound.h): the feeder's pass, and DsRelease, so that
+//      no buffer is freed under a pass that works on it;
 //   3. the archive lock (base/archive.h): taken by file lookups, which the feeder does while
 //      holding 1 and 2; no code holding the archive lock takes a sound lock;
 //   4. the buffer-list lock of the device layer, taken inside every buffer operation;

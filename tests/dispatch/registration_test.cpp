@@ -13,8 +13,8 @@ namespace {
 const std::set<std::string> kBuiltGroups = {
     "core",  "usersetting", "hook",   "file",  "clock",  "object",       "dispatch",      "thread",
     "page",  "picture",     "picformat", "pixel", "scaler", "sprite", "present", "mahjong-wall",
-    "mahjong-score", "sysfile", "movie", "capture", "stretch", "keyboard", "mouse", "save", "sound", "font", "text", "console",
-    "message", "history"};
+    "mahjong-score", "mahjong-call", "mahjong-ai", "mahjong-seed", "sysfile", "movie", "capture",
+    "stretch", "keyboard", "mouse", "save", "sound", "font", "text", "console", "message", "history"};
 }  // namespace
 
 TEST(CommandRegistration, BuiltAreasCoverTheirGroupsAndNothingIsRefused) {

@@ -1,4 +1,8 @@
 // Thumbnails over graphics pages (the shell's wiring) and the system screens.
+#include <sys/resource.h>
+
+#include <fstream>
+
 #include "graphics/page.h"
 #include "save/save_fixture.h"
 #include "shell/save_wiring.h"
@@ -105,6 +109,38 @@ TEST_F(SaveThumbs, MakeThumbnailReducesOntoTheTargetAndMakesItsAlphaOpaque) {
   TPage* grey = PageCreate8(4, 4);
   Cmd("make_thumbnail", {src, 0, 0, 10, 10, PageHandle(grey), 0, 0, 2, 2});
   EXPECT_NE(std::string(VmLastErrorText()).find("24Bit"), std::string::npos);
+}
+
+TEST_F(SaveThumbs, ASlotsThumbnailLargerThanItsFileIsRefusedBeforeRoomIsMadeForIt) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer maps more memory than the limit below allows";
+#else
+  SaveSetAllowed(true);
+  SavePointsSetEnabled(true);
+  Cmd("save_point");
+  Cmd("save_slot", {8});
+  // The header claims a 9000 x 9000 thumbnail (243 MB) that the file does not hold.
+  std::string file = Bytes(SlotPath(8));
+  SaveWr32(&file, kSaveOffThumbW, 9000);
+  SaveWr32(&file, kSaveOffThumbH, 9000);
+  ASSERT_TRUE(TestWriteFile(SlotPath(8), file));
+  int32_t dst = page_create(5, 5);
+  // The virtual memory the process maps now (kB).
+  long vm_kb = -1;
+  std::ifstream status("/proc/self/status");
+  for (std::string key; status >> key && vm_kb < 0;) {
+    if (key == "VmSize:") status >> vm_kb;
+  }
+  ASSERT_GT(vm_kb, 0);
+  int r = TestRunInChild([&] {
+    // Room for 64 MB more: the claimed thumbnail does not fit.
+    rlim_t limit = rlim_t(vm_kb) * 1024 + (rlim_t{64} << 20);
+    struct rlimit rl = {limit, limit};
+    if (::setrlimit(RLIMIT_AS, &rl) != 0) return 2;
+    return Cmd("save_thumbnail_draw", {8, dst, 0, 0}) == "-1" ? 0 : 1;
+  });
+  EXPECT_EQ(r, 0) << "the thumbnail's room was made before the file was checked";
+#endif
 }
 
 int g_clears = 0;

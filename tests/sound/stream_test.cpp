@@ -3,6 +3,7 @@
 // and the feeder thread on the real clock with requests from the main thread.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -189,6 +190,25 @@ TEST_F(StreamTest, QueuedReplacementWaitsForTheLoopPart) {
   EXPECT_EQ(seen, (std::vector<std::string>{"intro.wav", "part", "next.wav"}));
   EXPECT_EQ(StreamStatus(id), 0);
   EXPECT_EQ(StreamCount(), 0);
+}
+
+// A replacement whose format the ring cannot take ends the stream; the ring keeps its own
+// format, so the silence written until the end is that of 16-bit samples, not 8-bit ones.
+TEST_F(StreamTest, ReplacementInAnotherFormatEndsWithTheRingsSilence) {
+  Wav("a.wav", 400);
+  ASSERT_TRUE(TestWriteFile(FsJoin(dir_, "b.wav"), ds::WavPcm(ds::Tone(440, 8000, 22050, 1, 22050), 22050, 1, 8)));
+  int id = StreamStart("a.wav", 1000, 1);
+  StreamFeederPass();
+  StreamReplace(id, "b.wav", "", 1);
+  for (int i = 0; i < 10 && StreamFind(id) && StreamFind(id)->name != "b.wav"; i++) Pass();
+  TStream* s = StreamFind(id);
+  ASSERT_NE(s, nullptr);
+  ASSERT_EQ(s->name, "b.wav");
+  EXPECT_EQ(s->output.bits_per_sample, 16);
+  EXPECT_EQ(s->output.avg_bytes_per_sec, 44100u);
+  EXPECT_NE(s->stop_time, 0u);
+  for (int i = 0; i < 100 && StreamStatus(id) != 0; i++) Pass();
+  EXPECT_EQ(StreamStatus(id), 0);
 }
 
 TEST_F(StreamTest, AdpcmAndEightBitFiles) {
@@ -422,6 +442,41 @@ TEST_F(StreamTest, DeviceReleasedUnderPlayingStreams) {
   ASSERT_EQ(DsInit(), 0);
   Pass();  // its buffer went with the old device: the stream ends, nothing is touched
   EXPECT_EQ(StreamStatus(id), 0);
+  EXPECT_EQ(StreamCount(), 0);
+}
+
+// A release of the device from the main thread while the feeder thread is in a pass (it holds
+// the feeder lock) must not free the buffers under it; the generation moves on at the release,
+// so a buffer of the old output never passes for one of the next.
+TEST_F(StreamTest, DeviceReleaseWaitsForTheFeedersPass) {
+  Wav("a.wav", 5000);
+  int id = StreamStart("a.wav", 1000, 1);
+  StreamFeederPass();
+  TDsBuffer* buffer = StreamFind(id)->buffer;
+  ASSERT_NE(buffer, nullptr);
+  uint32_t generation = DsGeneration();
+  std::atomic<bool> locked{false}, released{false}, go{false};
+  std::thread feeder([&] {
+    StreamFeederLock();
+    locked = true;
+    while (!go) std::this_thread::yield();
+    // Still in the pass: the stream's buffer is there to be worked on.
+    EXPECT_FALSE(released.load());
+    EXPECT_TRUE(DsBufferWrite(buffer, 0, "\0\0", 2));
+    StreamFeederUnlock();
+  });
+  while (!locked) std::this_thread::yield();
+  std::thread main_side([&] {
+    DsRelease();
+    released = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  go = true;
+  feeder.join();
+  main_side.join();
+  EXPECT_TRUE(released.load());
+  EXPECT_NE(DsGeneration(), generation);
+  StreamStopAll();
   EXPECT_EQ(StreamCount(), 0);
 }
 
