@@ -23,6 +23,7 @@
 #include "shell/devtools.h"
 #include "shell/startup.h"
 #include "shell/user_settings.h"
+#include "text/text_hooks.h"
 
 namespace {
 
@@ -58,6 +59,8 @@ class DevToolsTest : public VmTest {
   }
   void TearDown() override {
     DevToolsReset();
+    DevHooksReset();
+    TextHooksReset();
     ArcReset();
     StartupReset();
     DropClearFile();
@@ -133,7 +136,8 @@ TEST_F(DevToolsTest, TitleShowsTheNearestFrameWithReadMarksAndRemembersIt) {
 TEST_F(DevToolsTest, ErrorLineBufferStartsWithThePositionKeepsItsBoundAndGoesToTheClipboard) {
   DevRememberPosition("SCENE01", 42);
   ErrorLineBegin();
-  ErrorLineAppend("hello");
+  ErrorLineAppend("hel");
+  TextHooks().error_line_append("lo");  // the message output's way in
   EXPECT_EQ(ErrorLineText(), "SCENE01.zvs(42)\nhello");
   ErrorLineCopyToClipboard();
   std::string clip;
