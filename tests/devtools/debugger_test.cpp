@@ -90,6 +90,8 @@ func main
   set @arr:int[]
   push 41
   set _0:int
+  push 5
+  set %turn:int
   line 11
   callv f 0
   line 12
@@ -146,6 +148,7 @@ TEST_F(DebuggerTest, BreakpointStepsAndVariablesEndToEnd) {
     if (c.QueryVar(H("@arr"), &v)) t.push_back("arr " + std::to_string(v.type) + (c.QueryString(v.payload, &text) ? " text" : " no text"));
     c.Send(kDbgVarWord, H("@name"), 0, &res);
     t.push_back(static_cast<uint32_t>(res) == name_ref ? "same ref" : "other ref");
+    if (c.QueryVar(H("%turn"), &v)) t.push_back("turn " + std::to_string(v.scope) + " " + std::to_string(v.payload));
     c.Send(kDbgVarQuery, H("@nothing"), 0, &res);
     t.push_back("missing " + std::to_string(res));
     c.Send(kDbgVarWord, H("@score"), 0, &res);
@@ -165,7 +168,7 @@ TEST_F(DebuggerTest, BreakpointStepsAndVariablesEndToEnd) {
   EXPECT_EQ(r, 5);
   EXPECT_EQ(transcript_, (Strings{"hello 1", "ready", "add 0", "again 1", "close -1", "TEST.ZVO 10", "TEST.ZVO 11",
                                   "local 0 41", "local word 41", "TEST.ZVO 20", "score 0 1 7", "ratio 1 1.500000",
-                                  "name 2 hello", "arr 3 no text", "same ref", "missing -1", "word 7", "bad ref ignored",
+                                  "name 2 hello", "arr 3 no text", "same ref", "turn 2 5", "missing -1", "word 7", "bad ref ignored",
                                   "TEST.ZVO 21", "TEST.ZVO 12", "delete 0", "delete again 1", "ends"}));
   EXPECT_EQ(Log(), (Strings{"1"}));
   EXPECT_EQ(DebuggerWindow(), 0u);
