@@ -48,6 +48,7 @@ if command -v xvfb-run >/dev/null; then
 fi
 
 bash scripts/check_demo_text.sh "$build"
+bash scripts/check_demo_debugger.sh "$build"
 
 # Both backends step the same virtual clock, so the last frame must be the same picture.
 if [ -f "$build/demo-headless.png" ] && [ -f "$build/demo-sdl.png" ]; then

@@ -22,6 +22,8 @@ int64_t g_hook_result = 0;
 TBoxHook g_box_hook = nullptr;
 TBoxHook g_exit_hook = nullptr;
 TBoxHook g_modal_hook = nullptr;
+constexpr int kPumpSources = 8;
+TPumpSource g_pump_sources[kPumpSources];
 
 constexpr size_t kBoxText = 1024;
 bool g_namecache_open = false;
@@ -131,8 +133,31 @@ int HookCount() {
   return n;
 }
 
+int PumpSourceAdd(TPumpSource source) {
+  if (!source) return 1;
+  for (TPumpSource& slot : g_pump_sources) {
+    if (slot == source) return 1;
+  }
+  for (TPumpSource& slot : g_pump_sources) {
+    if (!slot) {
+      slot = source;
+      return 0;
+    }
+  }
+  return 1;
+}
+
+void PumpSourceRemove(TPumpSource source) {
+  for (TPumpSource& slot : g_pump_sources) {
+    if (slot == source) slot = nullptr;
+  }
+}
+
 int PumpMessages() {
   int count = 0;
+  for (TPumpSource source : g_pump_sources) {
+    if (source) count += source();
+  }
   PlatformMsg m;
   while (PlatformPeekMessage(&m)) {
     if (m.id == WM_QUIT) PlatformExit(static_cast<int>(m.wparam));
@@ -239,5 +264,6 @@ void WindowCoreReset() {
   std::memset(g_hooks, 0, sizeof(g_hooks));
   g_hook_result = 0;
   g_box_hook = g_exit_hook = g_modal_hook = nullptr;
+  for (TPumpSource& slot : g_pump_sources) slot = nullptr;
   g_main_window = 0;
 }

@@ -25,6 +25,12 @@ int HookRemove(TMsgHook hook);  // 0 removed; 1 not there
 int HookCount();
 // Empties the queue; WM_QUIT ends the process with its code. Returns messages handled.
 int PumpMessages();
+// Message sources outside the window's queue (the debugger link, programs the runtime started
+// that answer when they end), polled by every pump before the queue; each returns the number
+// of messages it handled. Up to 8; 0 added, 1 already there or table full.
+using TPumpSource = int (*)();
+int PumpSourceAdd(TPumpSource source);
+void PumpSourceRemove(TPumpSource source);
 // Posts WM_QUIT with the code (what the system's quit message does).
 void PostQuitMessage(int code);
 

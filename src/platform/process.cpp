@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <csignal>
+#include <ctime>
 
 extern char** environ;
 
@@ -61,6 +63,76 @@ bool PlatformSpawn(const std::vector<std::string>& argv, bool wait, int* exit_co
   }
   if (exit_code) *exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return true;
+}
+
+int PlatformSpawnAsync(const std::vector<std::string>& argv, const std::string& cwd) {
+  if (argv.empty() || argv[0].empty()) return -1;
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  if (posix_spawn_file_actions_init(&actions) != 0) return -1;
+  bool ok = true;
+  if (!cwd.empty()) ok = posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str()) == 0;
+  pid_t pid = -1;
+  if (ok && posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  if (!ok) return -1;
+  // A program that could not be executed after the fork ends at once with 127.
+  return pid;
+}
+
+int PlatformProcessWait(int pid, uint32_t timeout_ms, int* exit_code) {
+  if (pid <= 0) return -1;
+  // Polls in steps of at most 1 ms: a child that ends early is seen at once.
+  for (uint32_t waited = 0;; ++waited) {
+    int status = 0;
+    pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid) {
+      if (exit_code) *exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      return 1;
+    }
+    if (r < 0 && errno != EINTR) return -1;
+    if (waited >= timeout_ms) return 0;
+    struct timespec ts = {0, 1000000};
+    nanosleep(&ts, nullptr);
+  }
+}
+
+void PlatformProcessKill(int pid) {
+  if (pid <= 0) return;
+  if (::kill(pid, SIGKILL) == 0) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+}
+
+int PlatformSelfPid() { return static_cast<int>(::getpid()); }
+uint32_t PlatformSelfUid() { return static_cast<uint32_t>(::getuid()); }
+
+bool PlatformIsSelfOrAncestor(int pid) {
+  if (pid <= 0) return false;
+  // Walks the parent chain through /proc/<pid>/stat ("pid (comm) state ppid ...").
+  int at = static_cast<int>(::getpid());
+  for (int steps = 0; steps < 64 && at > 1; ++steps) {
+    if (at == pid) return true;
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", at);
+    FILE* f = std::fopen(path, "r");
+    if (!f) return false;
+    char buf[512];
+    size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+    std::fclose(f);
+    buf[n] = 0;
+    const char* close = std::strrchr(buf, ')');
+    if (!close) return false;
+    char state = 0;
+    int ppid = 0;
+    if (std::sscanf(close + 1, " %c %d", &state, &ppid) != 2) return false;
+    at = ppid;
+  }
+  return at == pid;
 }
 
 bool PlatformInstanceLock(const std::string& host_path, bool* already_running) {

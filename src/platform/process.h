@@ -1,6 +1,7 @@
 // Process services: the exit path, the environment and launching outside programs. The exit
 // handler lets tests see an exit instead of losing the test process.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,21 @@ bool PlatformHasEnv(const char* name);
 // Starts a program with an argument vector (no shell). With wait, waits for it and returns its
 // exit code in *exit_code. False when it could not be started.
 bool PlatformSpawn(const std::vector<std::string>& argv, bool wait, int* exit_code);
+// Starts a program with an argument vector (no shell) in the folder cwd ("" = ours) without
+// waiting; its process id, or -1 when it could not be started. Only the standard streams are
+// inherited.
+int PlatformSpawnAsync(const std::vector<std::string>& argv, const std::string& cwd);
+// Waits at most timeout_ms real milliseconds for a program started by PlatformSpawnAsync: 1
+// when it has ended (its exit code in *exit_code, -1 when a signal ended it), 0 while it runs,
+// -1 for a process that is not ours (or was collected already).
+int PlatformProcessWait(int pid, uint32_t timeout_ms, int* exit_code);
+// Ends a program started by PlatformSpawnAsync and collects it.
+void PlatformProcessKill(int pid);
+// This process's id and user id; whether pid is this process or one of its ancestors (the
+// program that started it, directly or through wrappers).
+int PlatformSelfPid();
+uint32_t PlatformSelfUid();
+bool PlatformIsSelfOrAncestor(int pid);
 
 // Opens a web address in the desktop's browser: only "http://" and "https://" addresses
 // (scheme compared without regard to case) without control characters or blanks, started as

@@ -86,6 +86,12 @@ void PlatformWindowSetTitle(const char* title_cp932) {
 
 std::string PlatformWindowTitle() { return g_win.title; }
 
+namespace {
+std::string g_status_text;
+}  // namespace
+void PlatformWindowSetStatusText(const char* text_cp932) { g_status_text = text_cp932 ? text_cp932 : ""; }
+std::string PlatformWindowStatusText() { return g_status_text; }
+
 void PlatformWindowSetClientSize(int w, int h) {
   if (w <= 0 || h <= 0) return;
   if (g_win.exists) PlatformBackendImplGet()->WindowSetClientSize(w, h);

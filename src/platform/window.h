@@ -19,6 +19,10 @@ void PlatformWindowDestroy();
 bool PlatformWindowExists();
 void PlatformWindowSetTitle(const char* title_cp932);
 std::string PlatformWindowTitle();  // CP932
+// The one-line status text at the bottom of the window (development mode's watch line), CP932;
+// the backend's overlay shows it in the room reserved below the picture.
+void PlatformWindowSetStatusText(const char* text_cp932);
+std::string PlatformWindowStatusText();
 void PlatformWindowSetClientSize(int w, int h);
 void PlatformWindowClientSize(int* w, int* h);
 void PlatformWindowShow(bool visible);

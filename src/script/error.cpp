@@ -8,6 +8,7 @@
 #include "base/debuglog.h"
 #include "base/window.h"
 #include "platform/cp932.h"
+#include "script/dev_hooks.h"
 #include "script/object.h"
 #include "script/thread.h"
 #include "script/vm_hooks.h"
@@ -60,6 +61,26 @@ std::string PositionPrefix() {
   prefix += levels == kMaxLevels ? " : \n" : " : ";
   return prefix;
 }
+
+bool HasReadMark(const TFrame& f) { return f.read_mark && f.read_mark != kReadMarkNone; }
+
+// The failing line in the editor, when the player's setting asks for it; a function without
+// read marks called from the story's text opens the story's outermost position too.
+void AutoOpenErrorLine() {
+  const TThread* t = g_vm.thread;
+  const TFrame* cur = g_vm.frame;
+  TDevHooks& dev = DevHooks();
+  if (!t || !cur || !dev.auto_open_error_line()) return;
+  const TObject* obj = ObjectFindByCode(cur->code);
+  if (!obj) return;
+  dev.open_in_editor(obj->name, cur->line);
+  if (obj->read_marks) return;
+  for (int32_t k = 0; k < t->depth; ++k) {
+    if (!HasReadMark(t->frames[k])) continue;
+    if (const TObject* outer = ObjectFindByCode(t->frames[0].code)) dev.open_in_editor(outer->name, t->frames[0].line);
+    return;
+  }
+}
 }  // namespace
 
 void RunModeSet(int value) {
@@ -97,6 +118,7 @@ void VmReportError(const char* format, ...) {
 
   TVmHooks& h = VmHooks();
   h.watch_list_update();
+  AutoOpenErrorLine();
   h.set_skip_mode(0);
   DebugLogWrite(text.c_str());
   CallBoxHook();

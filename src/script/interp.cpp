@@ -8,6 +8,7 @@
 #include "platform/cp932.h"
 #include "platform/process.h"
 #include "script/bytecode.h"
+#include "script/debugger.h"
 #include "script/error.h"
 #include "script/event_hooks.h"
 #include "script/object.h"
@@ -299,6 +300,7 @@ void OpLine(uint16_t, uint8_t* p) {
   int line = CodeI16(p);
   g_vm.frame->line = line;
   VmHooks().line_marker(line);
+  if (DebuggerWindow()) DebuggerCheckLine(line);
 }
 
 int ResumeIndex(uint16_t op) {

@@ -6,6 +6,7 @@
 
 #include "base/hash.h"
 #include "platform/cp932.h"
+#include "script/dev_hooks.h"
 #include "script/dispatch.h"
 #include "script/error.h"
 #include "script/object.h"

@@ -28,6 +28,7 @@
 #include "script/thread.h"
 #include "script/vm_clock.h"
 #include "script/vm_state.h"
+#include "shell/devtools.h"
 #include "shell/menu_model.h"
 #include "shell/screen_modes.h"
 #include "shell/shutdown.h"
@@ -39,14 +40,10 @@
 
 namespace {
 
-constexpr size_t kErrorLineMax = 8192;
 constexpr size_t kDroppedNameMax = 260;
 
 struct TMainWnd {
   bool close_in_progress = false;
-  int compile_done = 0;
-  bool error_line_made = false;
-  std::string error_line;
 };
 TMainWnd g_wnd;
 
@@ -85,9 +82,7 @@ void KeyDown(uint32_t key) {
   }
   if (key == 'C') {
     if (RunModeGet() == 1) return;
-    g_wnd.error_line_made = true;
-    if (g_wnd.error_line.size() + 4 < kErrorLineMax) g_wnd.error_line += "\r\n\r\n";
-    ClipboardSetText(g_wnd.error_line.c_str());
+    ErrorLineCopyToClipboard();
   } else if (key == Fkey(1)) {
     OpenHelp();
   } else if (key == Fkey(2)) {
@@ -102,7 +97,7 @@ void KeyDown(uint32_t key) {
     if (MenuKeyFnDisable() == 0 && MenuKeyNoConfig()) SysEventRaise(kSysEventConfig);
   } else if (key == Fkey(11)) {
     if (RunModeGet() != 1)
-      OpenScriptInEditor();
+      OpenRememberedInEditor();
     else
       SysEventRaise(kSysEventDebugKey);
   } else if (key == Fkey(12)) {
@@ -131,7 +126,7 @@ void AboutBox() {
     char title[600];
     std::snprintf(title, sizeof(title), "%s(%d)", name.c_str(), g_vm.frame->line);
     PlatformWindowSetTitle(title);
-    RememberScriptLine(name.c_str(), g_vm.frame->line);
+    DevRememberPosition(name.c_str(), g_vm.frame->line);
   }
   ShellDialogOpen("ABOUTDIALOG_DEBUG");
 }
@@ -238,7 +233,7 @@ void DropFiles() {
     return;
   }
   MovieClose();
-  CompileDroppedScript(name.c_str());
+  CompileDroppedScript();
 }
 
 }  // namespace
@@ -262,7 +257,7 @@ int MainWndHandler(TWindow, uint32_t msg, uint64_t wparam, int64_t) {
     case WM_INITMENU: MenuRefresh(); return 0;
     case WM_DROPFILES: DropFiles(); return 0;
     case WM_ZOLVAK_COMPILE_DONE:
-      g_wnd.compile_done = 1;
+      CompileDoneSet();
       if (DropAcceptEnabled() == 2 && DropGetFile()[0]) {
         VmStopAllThreads();
         MovieClose();
@@ -270,7 +265,7 @@ int MainWndHandler(TWindow, uint32_t msg, uint64_t wparam, int64_t) {
       return 0;
     case WM_ZOLVAK_COMPILE_FAILED:
       DropClearFile();
-      g_wnd.compile_done = 1;
+      CompileDoneSet();
       return 0;
     case WM_ZOLVAK_DEBUGGER_QUIT: ShellEndFromHandler(true); return 1;
     case WM_ENDSESSION:
@@ -281,16 +276,6 @@ int MainWndHandler(TWindow, uint32_t msg, uint64_t wparam, int64_t) {
   }
 }
 
-int CompileDoneFlag() { return g_wnd.compile_done; }
-void CompileDoneClear() { g_wnd.compile_done = 0; }
 bool MainWndCloseInProgress() { return g_wnd.close_in_progress; }
-
-void MainWndErrorLineAppend(const char* text) {
-  if (!text) return;
-  g_wnd.error_line_made = true;
-  size_t room = kErrorLineMax - 1 - std::min(g_wnd.error_line.size(), kErrorLineMax - 1);
-  std::string_view t = text;
-  g_wnd.error_line.append(t.substr(0, std::min(room, t.size())));
-}
 
 void MainWndReset() { g_wnd = TMainWnd{}; }

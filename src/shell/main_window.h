@@ -11,12 +11,7 @@
 // 1 when handled (the default window procedure is then skipped), else 0.
 int MainWndHandler(TWindow window, uint32_t msg, uint64_t wparam, int64_t lparam);
 
-// Set by the compiler's messages; the development tools wait for it.
-int CompileDoneFlag();
-void CompileDoneClear();
 // Whether the close confirmation is open.
 bool MainWndCloseInProgress();
-// The development error-line buffer that the "C" key copies (appended by script errors).
-void MainWndErrorLineAppend(const char* text);
 // Forgets the handler's state (tests).
 void MainWndReset();

@@ -1,4 +1,5 @@
 // Start-up wiring of the window handler, the menu, the system events and the screen modes.
+#include "shell/devtools.h"
 #include "shell/shell_ui.h"
 
 #include "base/env.h"
@@ -33,7 +34,7 @@ void ShellUiInstall() {
   h.menu_refresh = MenuRefreshVoid;
   h.is_full_screen = IsFullScreen;
   h.system_end = SystemEndHook;
-  h.object_recompile = LoadObject;
+  h.object_recompile = [](const char* name) { LoadObject(name); };
   h.set_start_object = SetStartObject;
   PlatformInstallTermSignals();
 }

@@ -23,6 +23,7 @@
 #include "script/vm_state.h"
 #include "script/vm_clock.h"
 #include "shell/screen_modes.h"
+#include "shell/devtools.h"
 #include "shell/standins.h"
 #include "shell/startup.h"
 #include "shell/user_settings.h"

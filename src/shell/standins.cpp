@@ -17,8 +17,6 @@
 #include "shell/user_settings.h"
 
 
-// Without the script compiler link there is nothing to recompile: the object loads as it is.
-void LoadObject(const char*) {}
 
 void SpeedConfigDialog() {}
 void VolumeConfigDialog() {}
@@ -29,11 +27,3 @@ int ShellDialogOpen(const char* template_name) {
   std::fprintf(stderr, "zolvak: the dialog %s is not available yet\n", template_name ? template_name : "");
   return -1;
 }
-void TitleTrace(const char* text) {
-  if (RunModeGet() != 1 && text) PlatformWindowSetTitle(text);
-}
-void DebuggerConnect(const char*) {}
-void RememberScriptLine(const char*, int) {}
-void OpenScriptInEditor() {}
-// Without the compiler link a dropped source is not compiled: the compiler's failure message.
-void CompileDroppedScript(const char*) { PlatformPostMessage(WM_ZOLVAK_COMPILE_FAILED, 0, 0); }

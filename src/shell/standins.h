@@ -11,8 +11,6 @@
 
 struct TObject;
 
-// Development tools: recompiles an object whose script source is newer (development mode).
-void LoadObject(const char* name);
 // Settings and information dialogs.
 void SpeedConfigDialog();
 void VolumeConfigDialog();
@@ -22,10 +20,3 @@ void ExtraSetupDialog();
 // Opens a dialog of the resources by template name (about, screen options, user support);
 // -1 when it cannot be shown.
 int ShellDialogOpen(const char* template_name);
-// Development tools and the debugger link.
-void TitleTrace(const char* text);
-// The script line the about box reported, for the editor key.
-void RememberScriptLine(const char* object, int line);
-void OpenScriptInEditor();
-void CompileDroppedScript(const char* name);
-void DebuggerConnect(const char* command_line);

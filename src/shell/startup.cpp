@@ -46,6 +46,8 @@
 #include "script/vm_clock.h"
 #include "script/vm_hooks.h"
 #include "shell/input_keyboard.h"
+#include "script/debugger.h"
+#include "shell/devtools.h"
 #include "shell/media_wiring.h"
 #include "shell/save_wiring.h"
 #include "shell/shutdown.h"
@@ -529,6 +531,7 @@ int WinMain(const TStartupArgs& args) {
   }
   MainWndSet(1);
   ShellUiWindowReady();
+  if (Development()) WatchStatusBarCreate();
   MovieMethodAtStart();
   SetFullScreenFit(-1);
   if (EnvLoadSaveDisable() == 0) {
@@ -572,6 +575,7 @@ int WinMain(const TStartupArgs& args) {
   VmHooks().sleep = PassSleep;
   VmHooks().movie_close = MovieClose;
   MediaHooksInstall();
+  DevToolsInstall();
   InputInstallHooks();
   SoundWireHooks();
   g_inner_frame_compose = VmHooks().frame_compose;

@@ -3,6 +3,7 @@
 #include "base/registry.h"
 #include "platform/winmsg.h"
 #include "script/vm_clock.h"
+#include "shell/devtools.h"
 #include "shell/main_window.h"
 #include "shell/sys_events.h"
 #include "shell/system_commands.h"
@@ -160,15 +161,9 @@ TEST_F(MainWindowTest, DroppedSourcesAreKeptOtherFilesForgotten) {
     ASSERT_TRUE(PlatformPeekMessage(&m));
     ASSERT_EQ(m.id, WM_DROPFILES);
     Send(m.id, m.wparam, m.lparam);
-    // Without the compiler link the compile fails at once: its message empties the name.
+    // Release mode compiles nothing: a source's name stays for the script to read.
     EXPECT_EQ(std::string(DropGetFile()), c.kept ? c.path : "") << c.path;
-    if (c.kept) {
-      ASSERT_TRUE(PlatformPeekMessage(&m));
-      EXPECT_EQ(m.id, WM_ZOLVAK_COMPILE_FAILED);
-      Send(m.id);
-      EXPECT_STREQ(DropGetFile(), "");
-      EXPECT_EQ(CompileDoneFlag(), 1);
-    }
+    EXPECT_FALSE(PlatformPeekMessage(&m)) << c.path;
   }
   PlatformWindowAcceptDrops(false);
 }

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The debugger link on the demo: the debugger client (zdebug) starts the demo headless with
+# "/DEBUG:<name>", sets a breakpoint in debugger.zasm, stops at the first line and at the
+# breakpoint, steps into and over the call, reads a variable of each kind and lets the demo
+# play to its end (argument: the build folder).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+home=$(mktemp -d)
+work=$(mktemp -d)
+cp -r "$build/demo/game/." "$work/"
+mkdir -p "$home/runtime"
+chmod 700 "$home/runtime"
+name="ci-$$"
+rc=0
+HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_DOCUMENTS_DIR="$home/documents" \
+  XDG_DESKTOP_DIR="$home/desktop" XDG_RUNTIME_DIR="$home/runtime" \
+  timeout 120 env -u DISPLAY -u WAYLAND_DISPLAY "$PWD/$build/tools/zdebug/zdebug" "$name" \
+  break:DEBUGGER.ZVO:11 go stop resume stop var:@dbg_answer var:@dbg_name in stop over stop step stop \
+  var:@dbg_count var:@dbg_ratio var:@nothing unbreak:DEBUGGER.ZVO:11 resume detach \
+  -- "$PWD/$build/zolvak" --frames 60 "$work" "/DEBUG:$name" \
+  >"$work/debugger.log" 2>"$work/stderr.log" || rc=$?
+expected="attached
+break DEBUGGER.ZVO 11 -> 0
+stop DEBUGGER.ZVO 10
+stop DEBUGGER.ZVO 11
+var @dbg_answer 0 42
+var @dbg_name 2 \"zolvak\"
+stop DEBUGGER.ZVO 20
+stop DEBUGGER.ZVO 21
+stop DEBUGGER.ZVO 12
+var @dbg_count 0 1
+var @dbg_ratio 1 2.5
+var @nothing missing
+unbreak DEBUGGER.ZVO 11 -> 0
+exit 0"
+got=$(cat "$work/debugger.log")
+if [ "$rc" != "0" ] || [ "$got" != "$expected" ]; then
+  echo "demo (debugger): the session went wrong (exit $rc)"
+  diff <(echo "$expected") <(echo "$got") || true
+  cat "$work/stderr.log"
+  exit 1
+fi
+echo "demo (debugger): breakpoint, steps and variables over the debugger link"
+rm -rf "$home" "$work"
