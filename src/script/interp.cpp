@@ -499,133 +499,272 @@ const OpTable& Ops() {
   return table;
 }
 
-// Fast paths for the opcodes of tight loops (int locals, pushes, jumps, int compares and
-// adds). Each does exactly what its table handler does for these operands and returns false
-// to leave every other case to the handler.
-inline bool FastOp(uint16_t op, TFrame* f, uint8_t* pc) {
-  constexpr uint16_t kLocalInt = kScopeLocal << 5;  // flags: local int, no increment or unary
-  TValue* st = g_vm.thread->stack;
-  size_t avail = static_cast<size_t>(g_end - pc);
-  switch (op) {
-    case kOpPushInt:
-      if (avail < 4) return false;
-      f->code = pc + 4;
-      VmFastPushInt(CodeI32(pc));
-      return true;
-    case kOpLoadVar: {
-      if (avail < 8 || CodeU16(pc) != kLocalInt) return false;
-      int64_t idx = int64_t{f->local_base} + CodeI16(pc + 6);
-      if (idx < 1 || idx >= f->sp || st[idx].type != kTypeInt) return false;
-      f->code = pc + 8;
-      TValue v = st[idx];
-      v.scope = kScopeLocal;
-      VmFastPushValue(&v);
-      return true;
-    }
-    case kOpAssignPop + 8 * kAsgAdd:
-    case kOpAssignPop + 8 * kAsgSub: {
-      if (avail < 8 || CodeU16(pc) != kLocalInt) return false;
-      int64_t idx = int64_t{f->local_base} + CodeI16(pc + 6);
-      TValue* top = &st[f->sp - 1];
-      if (idx < 1 || idx >= f->sp - 1 || st[idx].type != kTypeInt || top->type != kTypeInt)
-        return false;
-      uint32_t a = static_cast<uint32_t>(st[idx].i), b = static_cast<uint32_t>(top->i);
-      st[idx].i = static_cast<int32_t>(op == kOpAssignPop + 8 * kAsgAdd ? a + b : a - b);
-      f->code = pc + 8;
-      f->sp--;
-      return true;
-    }
-    case kOpLt:
-    case kOpLe:
-    case kOpGt:
-    case kOpEq:
-    case kOpNe:
-    case kOpAdd:
-    case kOpSub: {
-      if (f->sp < 3) return false;
-      TValue* r = &st[f->sp - 1];
-      TValue* l = r - 1;
-      if (l->type != kTypeInt || r->type != kTypeInt) return false;
-      int32_t a = l->i, b = r->i, res;
-      switch (op) {
-        case kOpLt: res = a < b; break;
-        case kOpLe: res = a <= b; break;
-        case kOpGt: res = a > b; break;
-        case kOpEq: res = a == b; break;
-        case kOpNe: res = a != b; break;
-        case kOpAdd:
-          res = static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-          break;
-        default:
-          res = static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-          break;
-      }
-      l->scope = kScopeLocal;
-      l->raw = static_cast<uint32_t>(res);
-      f->sp--;
-      f->code = pc;
-      return true;
-    }
-    case kOpJump:
-    case kOpJumpTrue:
-    case kOpJumpFalse: {
-      if (avail < 4) return false;
-      bool take = true;
-      if (op != kOpJump) {
-        if (f->sp < 2 || st[f->sp - 1].type != kTypeInt) return false;
-        take = (st[f->sp - 1].i != 0) == (op == kOpJumpTrue);
-        f->sp--;
-      }
-      uint8_t* end = pc + 4;
-      f->code = end;
-      if (take) {
-        int64_t pos = (end - g_begin) + int64_t{CodeI32(pc)};
-        if (pos < 0 || pos >= g_end - g_begin) {
-          BadCode("jump outside the code", op);
-          return true;
-        }
-        f->code = const_cast<uint8_t*>(g_begin) + pos;
-      }
-      return true;
-    }
-    default: return false;
-  }
-}
+// The interpreter loop. The opcodes of tight loops (int and string locals, pushes, jumps,
+// int compares and adds, string joins, local assignments) run inline with the frame's stack
+// index and code position held in locals; each does exactly what its table handler does for
+// those operands and leaves every other case to the handler. Before a handler runs, the
+// position and stack index go back into the frame; after it, everything is read again, since
+// a handler may switch frames, grow the stack or change the state word. Dispatch goes through
+// a table of label addresses, one indirect jump per opcode.
+constexpr uint16_t kLocalInt = kScopeLocal << 5;  // flags: local int, no increment or unary
+constexpr uint16_t kLocalString = kScopeLocal << 5 | kTypeString << 8;
+constexpr uint16_t kOpSetPopInt = kOpAssignPop + 8 * kAsgSet + kTypeInt;
+constexpr uint16_t kOpSetPopString = kOpAssignPop + 8 * kAsgSet + kTypeString;
+constexpr uint16_t kOpAddPopInt = kOpAssignPop + 8 * kAsgAdd + kTypeInt;
+constexpr uint16_t kOpSubPopInt = kOpAssignPop + 8 * kAsgSub + kTypeInt;
+constexpr uint16_t kOpJoin = kOpAdd + kTypeString;
 
 void ExecuteLoop() {
   const OpEntry* ops = Ops().e;
-  while (g_vm.state == kVmRun) {
-    TFrame* f = g_vm.frame;
-    uint8_t* pc = f->code;
-    if (pc < g_begin || pc >= g_end || g_end - pc < 2) {
-      if (!RefreshRange(pc) || g_end - pc < 2) {
-        BadCode(pc ? "code position outside the code" : "no code position", 0);
-        return;
-      }
-    }
-    if (g_step_budget != 0 && --g_step_budget == 0) [[unlikely]]
-      PlatformExit(-1);
-    uint16_t op = CodeU16(pc);
-    pc += 2;
-    if (FastOp(op, f, pc)) continue;
-    const OpEntry* e = op < kOpTableSize ? &ops[op] : nullptr;
-    if (!e || !e->fn) {
-      f->code = pc;
-      VmReportError(Cp932Lit("コード[%04X]は定義されていません"), op);
-      continue;
-    }
-    if (e->size > 0) {
-      if (g_end - pc < e->size) {
-        f->code = pc;
-        BadCode("operand beyond the end of the code", op);
-        return;
-      }
-      f->code = pc + e->size;
-    } else {
-      f->code = pc;
-    }
-    e->fn(op, pc);
+  static const void* labels[kOpTableSize];
+  static bool labels_made = false;
+  if (!labels_made) {
+    for (const void*& l : labels) l = &&slow;
+    labels[kOpPushInt] = &&push_int;
+    labels[kOpLoadVar] = &&load_var;
+    labels[kOpAddPopInt] = &&add_sub_local;
+    labels[kOpSubPopInt] = &&add_sub_local;
+    labels[kOpSetPopInt] = &&set_local_int;
+    labels[kOpSetPopString] = &&set_local_string;
+    for (uint16_t c : {kOpLt, kOpLe, kOpGt, kOpEq, kOpNe, kOpAdd, kOpSub}) labels[c] = &&int_binary;
+    labels[kOpJoin] = &&join;
+    labels[kOpJump] = &&jump;
+    labels[kOpJumpTrue] = &&jump;
+    labels[kOpJumpFalse] = &&jump;
+    labels_made = true;
   }
+  TFrame* f;
+  TValue* st;
+  int32_t sp;
+  int32_t grow_at;  // a push reaching this stack index grows the stack
+  uint8_t* pc;
+  uint16_t op;
+  const uint8_t* begin;
+  const uint8_t* last;  // the last position an opcode fits at
+  // Steps left before the step budget ends the program; a budget of 0 (none) counts from the
+  // largest value, which no run reaches.
+  uint64_t steps;
+  bool budgeted;
+
+// Stores the locals into the frame and the budget before anything outside the loop looks.
+#define ZV_SYNC() (f->sp = sp, f->code = pc, g_step_budget = budgeted ? steps : 0)
+#define ZV_NEXT()                                                    \
+  do {                                                               \
+    if (pc > last) [[unlikely]]                                      \
+      goto check_range;                                              \
+    if (--steps == 0) [[unlikely]]                                   \
+      goto out_of_steps;                                             \
+    op = CodeU16(pc);                                                \
+    pc += 2;                                                         \
+    goto *(op < kOpTableSize ? labels[op] : &&slow);                 \
+  } while (0)
+#define ZV_PUSHED()                                         \
+  do {                                                      \
+    if (sp >= grow_at) [[unlikely]] {                       \
+      ZV_SYNC();                                            \
+      VmStackGrowCheck();                                   \
+      st = g_vm.thread->stack;                              \
+      grow_at = g_vm.thread->stack_capacity - kStackGrowMargin; \
+    }                                                       \
+  } while (0)
+
+reload:
+  if (g_vm.state != kVmRun) return;
+  f = g_vm.frame;
+  st = g_vm.thread->stack;
+  sp = f->sp;
+  grow_at = g_vm.thread->stack_capacity - kStackGrowMargin;
+  pc = f->code;
+  budgeted = g_step_budget != 0;
+  steps = budgeted ? g_step_budget : ~uint64_t{0};
+  // Every position reached by a handler, a call or a return is checked against its object's
+  // code; within one object the inline opcodes check their own operands and jump targets.
+check_range:
+  if (pc < g_begin || pc >= g_end || g_end - pc < 2) [[unlikely]] {
+    ZV_SYNC();
+    if (!RefreshRange(pc) || g_end - pc < 2) {
+      BadCode(pc ? "code position outside the code" : "no code position", 0);
+      return;
+    }
+  }
+  begin = g_begin;
+  last = g_end - 2;
+  if (--steps == 0) [[unlikely]]
+    goto out_of_steps;
+fetch:
+  op = CodeU16(pc);
+  pc += 2;
+  goto *(op < kOpTableSize ? labels[op] : &&slow);
+
+out_of_steps:
+  // The budget is used up: the program ends here (should the exit return, the run goes on
+  // without a budget).
+  budgeted = false;
+  ZV_SYNC();
+  PlatformExit(-1);
+  steps = ~uint64_t{0};
+  goto fetch;
+
+push_int : {
+  if (last + 2 - pc < 4) goto slow;
+  TValue* slot = &st[sp++];
+  slot->type = kTypeInt;
+  slot->scope = kScopeLocal;
+  slot->raw = static_cast<uint32_t>(CodeI32(pc));
+  pc += 4;
+  ZV_PUSHED();
+  ZV_NEXT();
+}
+
+load_var : {
+  if (last + 2 - pc < 8) goto slow;
+  const uint16_t flags = CodeU16(pc);
+  if (flags != kLocalInt && flags != kLocalString) goto slow;
+  const int64_t idx = int64_t{f->local_base} + CodeI16(pc + 6);
+  if (idx < 1 || idx >= sp) goto slow;
+  TValue v = st[idx];
+  if (v.type != (flags == kLocalInt ? kTypeInt : kTypeString)) goto slow;
+  if (v.type == kTypeString && v.str) v.str->refs++;
+  v.scope = kScopeLocal;
+  pc += 8;
+  st[sp++] = v;
+  ZV_PUSHED();
+  ZV_NEXT();
+}
+
+add_sub_local : {
+  if (last + 2 - pc < 8 || CodeU16(pc) != kLocalInt) goto slow;
+  const int64_t idx = int64_t{f->local_base} + CodeI16(pc + 6);
+  TValue* top = &st[sp - 1];
+  if (idx < 1 || idx >= sp - 1 || st[idx].type != kTypeInt || top->type != kTypeInt) goto slow;
+  const uint32_t a = static_cast<uint32_t>(st[idx].i), b = static_cast<uint32_t>(top->i);
+  st[idx].i = static_cast<int32_t>(op == kOpAddPopInt ? a + b : a - b);
+  pc += 8;
+  sp--;
+  ZV_NEXT();
+}
+
+set_local_int : {
+  // The record takes the value with the operand's hash; the value's own slot keeps what the
+  // handler leaves there.
+  if (last + 2 - pc < 8 || VarFlagScope(CodeU16(pc)) != kScopeLocal) goto slow;
+  const int64_t idx = int64_t{f->local_base} + CodeI16(pc + 6);
+  TValue* top = &st[sp - 1];
+  if (sp < 2 || idx < 1 || idx >= sp - 1 || top->type != kTypeInt) goto slow;
+  const int32_t i = top->i;
+  top->raw = static_cast<uint32_t>(i);
+  top->hash = CodeU32(pc + 2);
+  top->scope = kScopeLocal;
+  TValue* rec = &st[idx];
+  if (ValueIsBlock(rec->type)) ValueRelease(rec);
+  *rec = *top;
+  pc += 8;
+  sp--;
+  ZV_NEXT();
+}
+
+set_local_string : {
+  if (last + 2 - pc < 8 || VarFlagScope(CodeU16(pc)) != kScopeLocal) goto slow;
+  const int64_t idx = int64_t{f->local_base} + CodeI16(pc + 6);
+  TValue* top = &st[sp - 1];
+  if (sp < 2 || idx < 1 || idx >= sp - 1 || top->type != kTypeString) goto slow;
+  // The reference moves from the value into the record.
+  TValue* rec = &st[idx];
+  if (ValueIsBlock(rec->type)) ValueRelease(rec);
+  *rec = *top;
+  rec->hash = CodeU32(pc + 2);
+  rec->scope = kScopeLocal;
+  pc += 8;
+  sp--;
+  ZV_NEXT();
+}
+
+int_binary : {
+  if (sp < 3) goto slow;
+  TValue* r = &st[sp - 1];
+  TValue* l = r - 1;
+  if (l->type != kTypeInt || r->type != kTypeInt) goto slow;
+  const int32_t a = l->i, b = r->i;
+  int32_t res;
+  switch (op) {
+    case kOpLt: res = a < b; break;
+    case kOpLe: res = a <= b; break;
+    case kOpGt: res = a > b; break;
+    case kOpEq: res = a == b; break;
+    case kOpNe: res = a != b; break;
+    case kOpAdd: res = static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); break;
+    default: res = static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); break;
+  }
+  l->scope = kScopeLocal;
+  l->raw = static_cast<uint32_t>(res);
+  sp--;
+  ZV_NEXT();
+}
+
+join : {
+  if (sp < 3) goto slow;
+  TValue* r = &st[sp - 1];
+  TValue* l = r - 1;
+  if (l->type != kTypeString || r->type != kTypeString || !l->str || !r->str) goto slow;
+  TStringBlock* joined = StringBlockJoin(l->str, r->str);
+  StringBlockRelease(r->str);
+  StringBlockRelease(l->str);
+  l->type = kTypeString;
+  l->scope = kScopeLocal;
+  l->str = joined ? joined : StringBlockEmptyFallback();
+  sp--;
+  ZV_PUSHED();
+  ZV_NEXT();
+}
+
+jump : {
+  if (last + 2 - pc < 4) goto slow;
+  bool take = true;
+  if (op != kOpJump) {
+    if (sp < 2 || st[sp - 1].type != kTypeInt) goto slow;
+    take = (st[sp - 1].i != 0) == (op == kOpJumpTrue);
+    sp--;
+  }
+  uint8_t* after = pc + 4;
+  if (take) {
+    const int64_t pos = (after - begin) + int64_t{CodeI32(pc)};
+    if (pos < 0 || pos >= last + 2 - begin) [[unlikely]] {
+      pc = after;
+      ZV_SYNC();
+      BadCode("jump outside the code", op);
+      goto reload;
+    }
+    pc = const_cast<uint8_t*>(begin) + pos;
+  } else {
+    pc = after;
+  }
+  ZV_NEXT();
+}
+
+slow : {
+  ZV_SYNC();
+  const OpEntry* e = op < kOpTableSize ? &ops[op] : nullptr;
+  if (!e || !e->fn) {
+    f->code = pc;
+    VmReportError(Cp932Lit("コード[%04X]は定義されていません"), op);
+    goto reload;
+  }
+  if (e->size > 0) {
+    if (g_end - pc < e->size) {
+      f->code = pc;
+      BadCode("operand beyond the end of the code", op);
+      return;
+    }
+    f->code = pc + e->size;
+  } else {
+    f->code = pc;
+  }
+  e->fn(op, pc);
+  goto reload;
+}
+#undef ZV_PUSHED
+#undef ZV_NEXT
+#undef ZV_SYNC
 }
 
 bool ResumeAfter(const uint8_t* point, const uint8_t* code) {
