@@ -23,6 +23,7 @@ namespace {
 const uint8_t* g_begin = nullptr;
 const uint8_t* g_end = nullptr;
 uint64_t g_step_budget = 0;
+bool g_inline_paths = true;
 
 bool RefreshRange(const uint8_t* pc) {
   if (ObjectCodeRange(pc, &g_begin, &g_end)) return true;
@@ -506,6 +507,13 @@ const OpTable& Ops() {
 // position and stack index go back into the frame; after it, everything is read again, since
 // a handler may switch frames, grow the stack or change the state word. Dispatch goes through
 // a table of label addresses, one indirect jump per opcode.
+// The value an int assignment handler leaves in the slot of the value it consumed.
+inline void SetSpentInt(TValue* v, uint32_t i) {
+  v->type = kTypeInt;
+  v->scope = kScopeLocal;
+  v->raw = i;
+}
+
 constexpr uint16_t kLocalInt = kScopeLocal << 5;  // flags: local int, no increment or unary
 constexpr uint16_t kLocalString = kScopeLocal << 5 | kTypeString << 8;
 constexpr uint16_t kOpSetPopInt = kOpAssignPop + 8 * kAsgSet + kTypeInt;
@@ -516,10 +524,13 @@ constexpr uint16_t kOpJoin = kOpAdd + kTypeString;
 
 void ExecuteLoop() {
   const OpEntry* ops = Ops().e;
-  static const void* labels[kOpTableSize];
+  static const void* labels_inline[kOpTableSize];
+  static const void* labels_handlers[kOpTableSize];
   static bool labels_made = false;
   if (!labels_made) {
-    for (const void*& l : labels) l = &&slow;
+    for (const void*& l : labels_handlers) l = &&slow;
+    const void** labels = labels_inline;
+    for (const void*& l : labels_inline) l = &&slow;
     labels[kOpPushInt] = &&push_int;
     labels[kOpLoadVar] = &&load_var;
     labels[kOpAddPopInt] = &&add_sub_local;
@@ -536,9 +547,11 @@ void ExecuteLoop() {
   TFrame* f;
   TValue* st;
   int32_t sp;
+  int32_t base;     // the frame's first local
   int32_t grow_at;  // a push reaching this stack index grows the stack
   uint8_t* pc;
   uint16_t op;
+  const void* const* labels = g_inline_paths ? labels_inline : labels_handlers;
   const uint8_t* begin;
   const uint8_t* last;  // the last position an opcode fits at
   // Steps left before the step budget ends the program; a budget of 0 (none) counts from the
@@ -573,6 +586,7 @@ reload:
   f = g_vm.frame;
   st = g_vm.thread->stack;
   sp = f->sp;
+  base = f->local_base;
   grow_at = g_vm.thread->stack_capacity - kStackGrowMargin;
   pc = f->code;
   budgeted = g_step_budget != 0;
@@ -607,6 +621,30 @@ out_of_steps:
 
 push_int : {
   if (last + 2 - pc < 4) goto slow;
+  if (const uint16_t next = CodeU16(pc + 4);
+      (next == kOpAddPopInt || next == kOpSubPopInt) && last + 2 - pc >= 14 && steps > 1 &&
+      sp + 1 < grow_at && CodeU16(pc + 6) == kLocalInt) {
+    // "push int, add or subtract into a local int" as one step.
+    const int64_t idx = int64_t{base} + CodeI16(pc + 12);
+    if (idx >= 1 && idx < sp && st[idx].type == kTypeInt) {
+      const uint32_t k = static_cast<uint32_t>(CodeI32(pc));
+      const uint32_t a = static_cast<uint32_t>(st[idx].i);
+      const uint32_t res = next == kOpAddPopInt ? a + k : a - k;
+      st[idx].i = static_cast<int32_t>(res);
+      SetSpentInt(&st[sp], res);
+      steps -= 1;
+      pc += 14;
+      // A loop's closing jump goes with it.
+      if (CodeU16(pc) == kOpJump && last + 2 - pc >= 6 && steps > 1) {
+        const int64_t pos = (pc + 6 - begin) + int64_t{CodeI32(pc + 2)};
+        if (pos >= 0 && pos < last + 2 - begin) {
+          steps -= 1;
+          pc = const_cast<uint8_t*>(begin) + pos;
+        }
+      }
+      ZV_NEXT();
+    }
+  }
   TValue* slot = &st[sp++];
   slot->type = kTypeInt;
   slot->scope = kScopeLocal;
@@ -620,25 +658,73 @@ load_var : {
   if (last + 2 - pc < 8) goto slow;
   const uint16_t flags = CodeU16(pc);
   if (flags != kLocalInt && flags != kLocalString) goto slow;
-  const int64_t idx = int64_t{f->local_base} + CodeI16(pc + 6);
+  const int64_t idx = int64_t{base} + CodeI16(pc + 6);
   if (idx < 1 || idx >= sp) goto slow;
-  TValue v = st[idx];
-  if (v.type != (flags == kLocalInt ? kTypeInt : kTypeString)) goto slow;
-  if (v.type == kTypeString && v.str) v.str->refs++;
-  v.scope = kScopeLocal;
+  const TValue* var = &st[idx];
+  if (var->type != (flags == kLocalInt ? kTypeInt : kTypeString)) goto slow;
+  if (var->type == kTypeInt && CodeU16(pc + 8) == kOpPushInt) {
+    // "load local int, push int, compare, conditional jump" as one step: the same values
+    // are written to the two stack slots the four opcodes use, without reading them back.
+    const uint16_t cmp = CodeU16(pc + 14), jop = CodeU16(pc + 16);
+    if ((jop == kOpJumpFalse || jop == kOpJumpTrue) &&
+        (cmp == kOpLt || cmp == kOpLe || cmp == kOpGt || cmp == kOpEq || cmp == kOpNe) &&
+        last + 2 - pc >= 22 && steps > 3 && sp + 2 < grow_at) {
+      uint8_t* after = pc + 22;
+      const int64_t pos = (after - begin) + int64_t{CodeI32(pc + 18)};
+      if (pos >= 0 && pos < last + 2 - begin) {
+        const int32_t a = var->i, b = CodeI32(pc + 10);
+        bool res;
+        switch (cmp) {
+          case kOpLt: res = a < b; break;
+          case kOpLe: res = a <= b; break;
+          case kOpGt: res = a > b; break;
+          case kOpEq: res = a == b; break;
+          default: res = a != b; break;
+        }
+        TValue* l = &st[sp];
+        l->hash = CodeU32(pc + 2);
+        l->type = kTypeInt;
+        l->scope = kScopeLocal;
+        l->pad = 0;
+        l->raw = res ? 1u : 0u;
+        TValue* k = &st[sp + 1];
+        k->type = kTypeInt;
+        k->scope = kScopeLocal;
+        k->raw = static_cast<uint32_t>(b);
+        steps -= 3;
+        pc = res == (jop == kOpJumpTrue) ? const_cast<uint8_t*>(begin) + pos : after;
+        ZV_NEXT();
+      }
+    }
+  }
+  // An int is pushed as the load handler pushes the value taken (the operand's hash); a
+  // string as a copy of the record holding one more reference.
+  TValue* slot = &st[sp++];
+  if (var->type == kTypeInt) {
+    slot->hash = CodeU32(pc + 2);
+    slot->type = kTypeInt;
+    slot->scope = kScopeLocal;
+    slot->pad = 0;
+    slot->raw = static_cast<uint32_t>(var->i);
+  } else {
+    *slot = *var;
+    if (slot->str) slot->str->refs++;
+    slot->scope = kScopeLocal;
+  }
   pc += 8;
-  st[sp++] = v;
   ZV_PUSHED();
   ZV_NEXT();
 }
 
 add_sub_local : {
   if (last + 2 - pc < 8 || CodeU16(pc) != kLocalInt) goto slow;
-  const int64_t idx = int64_t{f->local_base} + CodeI16(pc + 6);
+  const int64_t idx = int64_t{base} + CodeI16(pc + 6);
   TValue* top = &st[sp - 1];
   if (idx < 1 || idx >= sp - 1 || st[idx].type != kTypeInt || top->type != kTypeInt) goto slow;
   const uint32_t a = static_cast<uint32_t>(st[idx].i), b = static_cast<uint32_t>(top->i);
-  st[idx].i = static_cast<int32_t>(op == kOpAddPopInt ? a + b : a - b);
+  const uint32_t res = op == kOpAddPopInt ? a + b : a - b;
+  st[idx].i = static_cast<int32_t>(res);
+  SetSpentInt(top, res);
   pc += 8;
   sp--;
   ZV_NEXT();
@@ -648,7 +734,7 @@ set_local_int : {
   // The record takes the value with the operand's hash; the value's own slot keeps what the
   // handler leaves there.
   if (last + 2 - pc < 8 || VarFlagScope(CodeU16(pc)) != kScopeLocal) goto slow;
-  const int64_t idx = int64_t{f->local_base} + CodeI16(pc + 6);
+  const int64_t idx = int64_t{base} + CodeI16(pc + 6);
   TValue* top = &st[sp - 1];
   if (sp < 2 || idx < 1 || idx >= sp - 1 || top->type != kTypeInt) goto slow;
   const int32_t i = top->i;
@@ -665,7 +751,7 @@ set_local_int : {
 
 set_local_string : {
   if (last + 2 - pc < 8 || VarFlagScope(CodeU16(pc)) != kScopeLocal) goto slow;
-  const int64_t idx = int64_t{f->local_base} + CodeI16(pc + 6);
+  const int64_t idx = int64_t{base} + CodeI16(pc + 6);
   TValue* top = &st[sp - 1];
   if (sp < 2 || idx < 1 || idx >= sp - 1 || top->type != kTypeString) goto slow;
   // The reference moves from the value into the record.
@@ -803,6 +889,7 @@ void DistributeButtons() {
 }  // namespace
 
 void VmStepBudgetSet(uint64_t steps) { g_step_budget = steps; }
+void VmInlinePathsSet(bool on) { g_inline_paths = on; }
 
 int32_t VmSetState(int32_t value) { return g_vm.state = value; }
 int32_t VmGetState() { return g_vm.state; }
