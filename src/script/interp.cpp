@@ -571,6 +571,18 @@ void ExecuteLoop() {
     pc += 2;                                                         \
     goto *(op < kOpTableSize ? labels[op] : &&slow);                 \
   } while (0)
+// As ZV_NEXT, with a direct branch for the opcode that most often comes next.
+#define ZV_NEXT_LIKELY(OPCODE, LABEL)                                \
+  do {                                                               \
+    if (pc > last) [[unlikely]]                                      \
+      goto check_range;                                              \
+    if (--steps == 0) [[unlikely]]                                   \
+      goto out_of_steps;                                             \
+    op = CodeU16(pc);                                                \
+    pc += 2;                                                         \
+    if (op == (OPCODE) && g_inline_paths) goto LABEL;                \
+    goto *(op < kOpTableSize ? labels[op] : &&slow);                 \
+  } while (0)
 #define ZV_PUSHED()                                         \
   do {                                                      \
     if (sp >= grow_at) [[unlikely]] {                       \
@@ -642,7 +654,7 @@ push_int : {
           pc = const_cast<uint8_t*>(begin) + pos;
         }
       }
-      ZV_NEXT();
+      ZV_NEXT_LIKELY(kOpLoadVar, load_var);
     }
   }
   TValue* slot = &st[sp++];
@@ -850,6 +862,7 @@ slow : {
 }
 #undef ZV_PUSHED
 #undef ZV_NEXT
+#undef ZV_NEXT_LIKELY
 #undef ZV_SYNC
 }
 
