@@ -507,6 +507,16 @@ const OpTable& Ops() {
 // position and stack index go back into the frame; after it, everything is read again, since
 // a handler may switch frames, grow the stack or change the state word. Dispatch goes through
 // a table of label addresses, one indirect jump per opcode.
+// Writes a local-scope value field by field. Whole-value copies of a slot that was just
+// written field by field make the processor wait for those stores to complete; these do not.
+inline void SetFields(TValue* v, uint32_t hash, uint8_t type, uint16_t pad, uint64_t raw) {
+  v->hash = hash;
+  v->type = type;
+  v->scope = kScopeLocal;
+  v->pad = pad;
+  v->raw = raw;
+}
+
 // The value an int assignment handler leaves in the slot of the value it consumed.
 inline void SetSpentInt(TValue* v, uint32_t i) {
   v->type = kTypeInt;
@@ -719,9 +729,8 @@ load_var : {
     slot->pad = 0;
     slot->raw = static_cast<uint32_t>(var->i);
   } else {
-    *slot = *var;
+    SetFields(slot, var->hash, kTypeString, var->pad, var->raw);
     if (slot->str) slot->str->refs++;
-    slot->scope = kScopeLocal;
   }
   pc += 8;
   ZV_PUSHED();
@@ -750,12 +759,14 @@ set_local_int : {
   TValue* top = &st[sp - 1];
   if (sp < 2 || idx < 1 || idx >= sp - 1 || top->type != kTypeInt) goto slow;
   const int32_t i = top->i;
+  const uint32_t hash = CodeU32(pc + 2);
+  const uint16_t pad = top->pad;
   top->raw = static_cast<uint32_t>(i);
-  top->hash = CodeU32(pc + 2);
+  top->hash = hash;
   top->scope = kScopeLocal;
   TValue* rec = &st[idx];
   if (ValueIsBlock(rec->type)) ValueRelease(rec);
-  *rec = *top;
+  SetFields(rec, hash, kTypeInt, pad, static_cast<uint32_t>(i));
   pc += 8;
   sp--;
   ZV_NEXT();
@@ -768,10 +779,10 @@ set_local_string : {
   if (sp < 2 || idx < 1 || idx >= sp - 1 || top->type != kTypeString) goto slow;
   // The reference moves from the value into the record.
   TValue* rec = &st[idx];
+  const uint16_t pad = top->pad;
+  const uint64_t payload = top->raw;
   if (ValueIsBlock(rec->type)) ValueRelease(rec);
-  *rec = *top;
-  rec->hash = CodeU32(pc + 2);
-  rec->scope = kScopeLocal;
+  SetFields(rec, CodeU32(pc + 2), kTypeString, pad, payload);
   pc += 8;
   sp--;
   ZV_NEXT();
