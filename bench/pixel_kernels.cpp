@@ -25,16 +25,20 @@ void Fill(TPage* p, uint8_t seed) {
     for (int x = 0; x < p->stride; x++) PageRow(p, y)[x] = uint8_t(x * 7 + y * 3 + seed);
 }
 
-void BM_BlendCopy_Engine(benchmark::State& state) {
+// A kernel between two 24-bit pages with transparency t.
+void TwoPages(benchmark::State& state, void (*op)(const TPage*, TRect, TPage*, TRect, int),
+              int t) {
   TPage* s = PageCreate24(kW, kH);
   TPage* d = PageCreate24(kW, kH);
   Fill(s, 1);
   Fill(d, 2);
-  for (auto _ : state) GrpBlendCopy(s, kRect, d, kRect, 100);
+  for (auto _ : state) op(s, kRect, d, kRect, t);
   Rate(state);
   PageFree(s, 1);
   PageFree(d, 1);
 }
+
+void BM_BlendCopy_Engine(benchmark::State& state) { TwoPages(state, GrpBlendCopy, 100); }
 
 void BM_AlphaCopy_Engine(benchmark::State& state) {
   TPage* s = PageCreate24(kW, kH);
@@ -50,18 +54,8 @@ void BM_AlphaCopy_Engine(benchmark::State& state) {
 }
 
 // The additive (draw mode 1) and multiply (draw mode 3) copies of the compositor.
-void TwoPages(benchmark::State& state, void (*op)(const TPage*, TRect, TPage*, TRect, int)) {
-  TPage* s = PageCreate24(kW, kH);
-  TPage* d = PageCreate24(kW, kH);
-  Fill(s, 1);
-  Fill(d, 2);
-  for (auto _ : state) op(s, kRect, d, kRect, 0);
-  Rate(state);
-  PageFree(s, 1);
-  PageFree(d, 1);
-}
-void BM_AddCopy_Engine(benchmark::State& state) { TwoPages(state, GrpAddCopy); }
-void BM_MulCopy_Engine(benchmark::State& state) { TwoPages(state, GrpMulBlendCopy); }
+void BM_AddCopy_Engine(benchmark::State& state) { TwoPages(state, GrpAddCopy, 0); }
+void BM_MulCopy_Engine(benchmark::State& state) { TwoPages(state, GrpMulBlendCopy, 0); }
 
 void BM_Fill_Engine(benchmark::State& state) {
   TPage* d = PageCreate24(kW, kH);

@@ -751,20 +751,24 @@ add_sub_local : {
   ZV_NEXT();
 }
 
+// The local record an assignment writes, below the value on top, which must have type TYPE.
+#define ZV_ASSIGN_TARGET(TYPE)                                                    \
+  if (last + 2 - pc < 8 || VarFlagScope(CodeU16(pc)) != kScopeLocal) goto slow;  \
+  const int64_t idx = int64_t{base} + CodeI16(pc + 6);                            \
+  TValue* top = &st[sp - 1];                                                      \
+  if (sp < 2 || idx < 1 || idx >= sp - 1 || top->type != (TYPE)) goto slow;       \
+  TValue* rec = &st[idx]
+
 set_local_int : {
   // The record takes the value with the operand's hash; the value's own slot keeps what the
   // handler leaves there.
-  if (last + 2 - pc < 8 || VarFlagScope(CodeU16(pc)) != kScopeLocal) goto slow;
-  const int64_t idx = int64_t{base} + CodeI16(pc + 6);
-  TValue* top = &st[sp - 1];
-  if (sp < 2 || idx < 1 || idx >= sp - 1 || top->type != kTypeInt) goto slow;
+  ZV_ASSIGN_TARGET(kTypeInt);
   const int32_t i = top->i;
   const uint32_t hash = CodeU32(pc + 2);
   const uint16_t pad = top->pad;
   top->raw = static_cast<uint32_t>(i);
   top->hash = hash;
   top->scope = kScopeLocal;
-  TValue* rec = &st[idx];
   if (ValueIsBlock(rec->type)) ValueRelease(rec);
   SetFields(rec, hash, kTypeInt, pad, static_cast<uint32_t>(i));
   pc += 8;
@@ -773,12 +777,8 @@ set_local_int : {
 }
 
 set_local_string : {
-  if (last + 2 - pc < 8 || VarFlagScope(CodeU16(pc)) != kScopeLocal) goto slow;
-  const int64_t idx = int64_t{base} + CodeI16(pc + 6);
-  TValue* top = &st[sp - 1];
-  if (sp < 2 || idx < 1 || idx >= sp - 1 || top->type != kTypeString) goto slow;
+  ZV_ASSIGN_TARGET(kTypeString);
   // The reference moves from the value into the record.
-  TValue* rec = &st[idx];
   const uint16_t pad = top->pad;
   const uint64_t payload = top->raw;
   if (ValueIsBlock(rec->type)) ValueRelease(rec);
@@ -874,6 +874,7 @@ slow : {
 #undef ZV_PUSHED
 #undef ZV_NEXT
 #undef ZV_NEXT_LIKELY
+#undef ZV_ASSIGN_TARGET
 #undef ZV_SYNC
 }
 
