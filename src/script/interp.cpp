@@ -552,6 +552,10 @@ void ExecuteLoop() {
     labels[kOpJump] = &&jump;
     labels[kOpJumpTrue] = &&jump;
     labels[kOpJumpFalse] = &&jump;
+    labels[kOpCall] = &&call;
+    labels[kOpCallDrop] = &&call;
+    labels[kOpCheckArgs] = &&check_args;
+    labels[kOpReturn] = &&ret;
     labels_made = true;
   }
   TFrame* f;
@@ -704,7 +708,7 @@ load_var : {
           default: res = a != b; break;
         }
         TValue* l = &st[sp];
-        l->hash = CodeU32(pc + 2);
+        l->hash = var->hash;
         l->type = kTypeInt;
         l->scope = kScopeLocal;
         l->pad = 0;
@@ -719,11 +723,11 @@ load_var : {
       }
     }
   }
-  // An int is pushed as the load handler pushes the value taken (the operand's hash); a
-  // string as a copy of the record holding one more reference.
+  // An int is pushed as the load handler pushes the value taken (the record's hash, no pad);
+  // a string as a copy of the record holding one more reference.
   TValue* slot = &st[sp++];
   if (var->type == kTypeInt) {
-    slot->hash = CodeU32(pc + 2);
+    slot->hash = var->hash;
     slot->type = kTypeInt;
     slot->scope = kScopeLocal;
     slot->pad = 0;
@@ -848,6 +852,69 @@ jump : {
     pc = after;
   }
   ZV_NEXT();
+}
+
+call : {
+  // A call whose cache word already names its function, with the stack and the frames
+  // having room; the rest (first calls, bad counts, growth, too deep) goes to the handler.
+  if (last + 2 - pc < kOperandCall) goto slow;
+  const int32_t argc = CodeI16(pc + 8);
+  if (argc < 0 || argc > sp - 1 || sp + 1 >= grow_at) goto slow;
+  TThread* t = g_vm.thread;
+  if (t->depth + 1 >= kFrameCount) goto slow;
+  uint8_t* target = ObjectCachedFunction(CodeU32(pc + 4), CodeU32(pc));
+  if (!target) goto slow;
+  TValue* count = &st[sp++];
+  count->type = kTypeInt;
+  count->scope = kScopeLocal;
+  count->raw = static_cast<uint32_t>(argc);
+  f->discard = op == kOpCallDrop ? 1 : 0;
+  pc += kOperandCall;
+  ZV_SYNC();
+  FramePush(t);
+  f->sp -= argc + 1;
+  f = g_vm.frame;
+  f->code = target;
+  pc = target;
+  base = f->local_base;
+  sp = f->sp;
+  goto check_range;  // the function may lie in another object
+}
+
+check_args : {
+  // Arguments that are all there with the listed types; a short or mistyped list is
+  // reported by the handler.
+  if (last + 2 - pc < 2) goto slow;
+  const int32_t n = CodeI16(pc);
+  if (n < 0 || last - pc < n) goto slow;
+  const uint8_t* types = pc + 2;
+  const TValue* count = &st[base - 1 < 0 ? 0 : base - 1];
+  if (n > (count->type == kTypeInt ? count->i : 0)) goto slow;
+  for (int32_t k = 1; k <= n; k++) {
+    const int64_t at = int64_t{base} - 1 - k;
+    if (at < 1) break;
+    if (st[at].type != types[k - 1]) goto slow;
+  }
+  pc += 2 + n;
+  ZV_NEXT();
+}
+
+ret : {
+  // A return to a caller with a code position, from a frame without an end handler that
+  // did not pop its caller's values; the rest goes to the handler.
+  TThread* t = g_vm.thread;
+  if (f->end_handler || t->depth == 0) goto slow;
+  TFrame* caller = &t->frames[t->depth - 1];
+  if (sp < caller->sp || !caller->code) goto slow;
+  ZV_SYNC();
+  t->depth--;
+  g_vm.frame = caller;
+  VmStackCut(caller->sp, sp, caller->discard);
+  f = caller;
+  pc = f->code;
+  base = f->local_base;
+  sp = f->sp;
+  goto check_range;  // the caller may lie in another object
 }
 
 slow : {

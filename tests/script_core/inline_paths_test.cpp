@@ -177,6 +177,70 @@ done:
 )");
 }
 
+TEST_F(InlinePathsTest, CallsArgumentChecksAndReturns) {
+  // Kept and dropped results, nested calls, a short and a mistyped argument list, a function
+  // that returns nothing and one that pops its caller's values.
+  ExpectSame(R"(
+func main
+  locals int int
+loop:
+  load _0:int
+  push 3
+  lt.i
+  jf done
+  load _0:int
+  push 10
+  call add2 2
+  set _1:int
+  SNAP
+  load _1:int
+  push 1
+  callv add2 2
+  push 1
+  call nest 1
+  RECORD
+  push 1
+  call add2 1
+  RECORD
+  push "s"
+  push 2
+  call add2 2
+  RECORD
+  call nothing 0
+  RECORD
+  push 1
+  addset _0:int
+  jmp loop
+done:
+  push 5
+  push 6
+  call greedy 0
+  SNAP
+  ret
+func add2
+  args int int
+  load _-2:int
+  load _-3:int
+  add.i
+  SNAP
+  ret
+func nest
+  args int
+  load _-2:int
+  push 7
+  call add2 2
+  ret
+func nothing
+  ret
+func greedy
+  pop
+  pop
+  pop
+  pop
+  ret
+)");
+}
+
 TEST_F(InlinePathsTest, BadOperandsTakeTheHandlersReports) {
   // A local slot past the top, a load of the wrong type, an assignment past the top: each is
   // left to its handler.
