@@ -139,7 +139,9 @@ void BM_LuaStringConcat(benchmark::State& state) {
          kStringLoop);
 }
 
-void BM_VmCallLoop(benchmark::State& state) { RunVm(state, kCallSource, "CALLLOOP.ZVO", kCallLoop); }
+void BM_VmCallLoop(benchmark::State& state) {
+  RunVm(state, kCallSource, "CALLLOOP.ZVO", kCallLoop);
+}
 void BM_LuaCallLoop(benchmark::State& state) {
   RunLua(state,
          "local function add2(a, b) return a + b end local s = 0 local i = 0 "

@@ -59,7 +59,9 @@ inline void TailMulBlend8(uint8_t* d, const uint8_t* s, int32_t i, int32_t n, in
 
 // ================================================================ SSE2
 
-inline __m128i Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline __m128i Load(const uint8_t* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
 inline void Store(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 
 // The 16-bit weights of 8 transparencies (bytes in the low half of tr8): T = tr + t clamped
@@ -107,11 +109,10 @@ inline void Sse2Spread3(__m128i W, __m128i out[3]) {
 
 // Whole blocks of 16 pixels whose weights are all 255 keep d; all 0 take s. Returns true
 // when the block was handled so.
-template <class V>
-inline bool BlockShortcut(uint8_t* d, const uint8_t* s, V wbytes_all255, V wbytes_all0,
+inline bool BlockShortcut(uint8_t* d, const uint8_t* s, bool all_clear, bool all_opaque,
                           size_t bytes) {
-  if (wbytes_all255) return true;
-  if (wbytes_all0) {
+  if (all_clear) return true;
+  if (all_opaque) {
     memcpy(d, s, bytes);
     return true;
   }
@@ -313,8 +314,8 @@ ZOLVAK_AVX2 void Avx2MulBlend8(uint8_t* d, const uint8_t* s, int32_t n, int b) {
   for (; i + 16 <= n; i += 16) {
     const __m256i vd = Wide(d + i);
     const __m256i m = Avx2Mul(vd, Wide(s + i));
-    Store(d + i, Narrow(_mm256_srli_epi16(
-                     _mm256_add_epi16(_mm256_mullo_epi16(vd, b16), _mm256_mullo_epi16(m, nb16)), 8)));
+    const __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(vd, b16), _mm256_mullo_epi16(m, nb16));
+    Store(d + i, Narrow(_mm256_srli_epi16(sum, 8)));
   }
   TailMulBlend8(d, s, i, n, b);
 }

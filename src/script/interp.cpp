@@ -507,6 +507,19 @@ const OpTable& Ops() {
 // position and stack index go back into the frame; after it, everything is read again, since
 // a handler may switch frames, grow the stack or change the state word. Dispatch goes through
 // a table of label addresses, one indirect jump per opcode.
+// The int operators run inline: compares give 1 or 0, sums wrap.
+inline uint32_t IntInline(uint16_t op, int32_t a, int32_t b) {
+  switch (op) {
+    case kOpLt: return a < b;
+    case kOpLe: return a <= b;
+    case kOpGt: return a > b;
+    case kOpEq: return a == b;
+    case kOpNe: return a != b;
+    case kOpAdd: return static_cast<uint32_t>(a) + static_cast<uint32_t>(b);
+    default: return static_cast<uint32_t>(a) - static_cast<uint32_t>(b);
+  }
+}
+
 // Writes a local-scope value field by field. Whole-value copies of a slot that was just
 // written field by field make the processor wait for those stores to complete; these do not.
 inline void SetFields(TValue* v, uint32_t hash, uint8_t type, uint16_t pad, uint64_t raw) {
@@ -698,15 +711,8 @@ load_var : {
       uint8_t* after = pc + 22;
       const int64_t pos = (after - begin) + int64_t{CodeI32(pc + 18)};
       if (pos >= 0 && pos < last + 2 - begin) {
-        const int32_t a = var->i, b = CodeI32(pc + 10);
-        bool res;
-        switch (cmp) {
-          case kOpLt: res = a < b; break;
-          case kOpLe: res = a <= b; break;
-          case kOpGt: res = a > b; break;
-          case kOpEq: res = a == b; break;
-          default: res = a != b; break;
-        }
+        const int32_t b = CodeI32(pc + 10);
+        const bool res = IntInline(cmp, var->i, b) != 0;
         TValue* l = &st[sp];
         l->hash = var->hash;
         l->type = kTypeInt;
@@ -797,19 +803,8 @@ int_binary : {
   TValue* r = &st[sp - 1];
   TValue* l = r - 1;
   if (l->type != kTypeInt || r->type != kTypeInt) goto slow;
-  const int32_t a = l->i, b = r->i;
-  int32_t res;
-  switch (op) {
-    case kOpLt: res = a < b; break;
-    case kOpLe: res = a <= b; break;
-    case kOpGt: res = a > b; break;
-    case kOpEq: res = a == b; break;
-    case kOpNe: res = a != b; break;
-    case kOpAdd: res = static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); break;
-    default: res = static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); break;
-  }
   l->scope = kScopeLocal;
-  l->raw = static_cast<uint32_t>(res);
+  l->raw = IntInline(op, l->i, r->i);
   sp--;
   ZV_NEXT();
 }
