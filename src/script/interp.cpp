@@ -578,7 +578,8 @@ void ExecuteLoop() {
   int32_t grow_at;  // a push reaching this stack index grows the stack
   uint8_t* pc;
   uint16_t op;
-  const void* const* labels = g_inline_paths ? labels_inline : labels_handlers;
+  const bool inline_paths = g_inline_paths;
+  const void* const* labels = inline_paths ? labels_inline : labels_handlers;
   const uint8_t* begin;
   const uint8_t* last;  // the last position an opcode fits at
   // Steps left before the step budget ends the program; a budget of 0 (none) counts from the
@@ -607,7 +608,7 @@ void ExecuteLoop() {
       goto out_of_steps;                                             \
     op = CodeU16(pc);                                                \
     pc += 2;                                                         \
-    if (op == (OPCODE) && g_inline_paths) goto LABEL;                \
+    if (op == (OPCODE) && inline_paths) goto LABEL;                  \
     goto *(op < kOpTableSize ? labels[op] : &&slow);                 \
   } while (0)
 #define ZV_PUSHED()                                         \
@@ -725,7 +726,7 @@ load_var : {
         k->raw = static_cast<uint32_t>(b);
         steps -= 3;
         pc = res == (jop == kOpJumpTrue) ? const_cast<uint8_t*>(begin) + pos : after;
-        ZV_NEXT();
+        ZV_NEXT_LIKELY(kOpPushInt, push_int);
       }
     }
   }
