@@ -507,6 +507,13 @@ const OpTable& Ops() {
 // position and stack index go back into the frame; after it, everything is read again, since
 // a handler may switch frames, grow the stack or change the state word. Dispatch goes through
 // a table of label addresses, one indirect jump per opcode.
+// The int compares of the fused compare-and-jump, from kOpLe on in steps of 8: which of
+// less (bit 0), equal (bit 1) and greater (bit 2) make each true; 0 for kOpGe, which gives
+// -1 and is left to its handler.
+static_assert(kOpLt == kOpLe + 8 && kOpGt == kOpLe + 24 && kOpEq == kOpLe + 32 &&
+              kOpNe == kOpLe + 40);
+constexpr uint8_t kCompareOutcomes[6] = {0b011, 0b001, 0, 0b100, 0b010, 0b101};
+
 // The int operators run inline: compares give 1 or 0, sums wrap.
 inline uint32_t IntInline(uint16_t op, int32_t a, int32_t b) {
   switch (op) {
@@ -705,15 +712,17 @@ load_var : {
   if (var->type == kTypeInt && CodeU16(pc + 8) == kOpPushInt) {
     // "load local int, push int, compare, conditional jump" as one step: the same values
     // are written to the two stack slots the four opcodes use, without reading them back.
-    const uint16_t cmp = CodeU16(pc + 14), jop = CodeU16(pc + 16);
-    if ((jop == kOpJumpFalse || jop == kOpJumpTrue) &&
-        (cmp == kOpLt || cmp == kOpLe || cmp == kOpGt || cmp == kOpEq || cmp == kOpNe) &&
+    const uint16_t jop = CodeU16(pc + 16);
+    const uint32_t cmp_at = static_cast<uint32_t>(CodeU16(pc + 14)) - kOpLe;
+    const uint32_t outcomes = cmp_at <= kOpNe - kOpLe && (cmp_at & 7) == 0
+                                  ? kCompareOutcomes[cmp_at >> 3] : 0;
+    if ((jop == kOpJumpFalse || jop == kOpJumpTrue) && outcomes != 0 &&
         last + 2 - pc >= 22 && steps > 3 && sp + 2 < grow_at) {
       uint8_t* after = pc + 22;
       const int64_t pos = (after - begin) + int64_t{CodeI32(pc + 18)};
       if (pos >= 0 && pos < last + 2 - begin) {
-        const int32_t b = CodeI32(pc + 10);
-        const bool res = IntInline(cmp, var->i, b) != 0;
+        const int32_t a = var->i, b = CodeI32(pc + 10);
+        const bool res = (outcomes >> ((a >= b) + (a > b))) & 1;
         TValue* l = &st[sp];
         l->hash = var->hash;
         l->type = kTypeInt;
