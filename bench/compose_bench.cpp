@@ -1,6 +1,8 @@
 // Frame composition of a 1280 x 720 screen: an opaque background, two characters with alpha
 // pages and a message window with an alpha page, every cell redrawn each frame (frames per
-// second and megapixels drawn per second), and one full-screen sprite per kernel choice
+// second and megapixels drawn per second); a 1920 x 1080 screen with a background, three
+// characters and a message window, all with alpha pages but the background; and one
+// full-screen sprite per kernel choice
 // (copy, blend, alpha, additive, multiply). Beside them pixman composes the same scene and
 // the same single operations with pixman_image_composite on a8r8g8b8 sources over an
 // x8r8g8b8 screen.
@@ -10,6 +12,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,11 +35,17 @@ struct TBox {
 constexpr TBox kScene[] = {
     {0, 0, kW, kH}, {100, 40, 500, 680}, {680, 40, 500, 680}, {40, 480, 1200, 220}};
 
-int64_t ScenePixels() {
+constexpr int kW2 = 1920, kH2 = 1080;
+constexpr TBox kScene1080[] = {{0, 0, kW2, kH2},         {80, 60, 600, 1020}, {660, 40, 600, 1040},
+                               {1240, 60, 600, 1020}, {60, 740, 1800, 320}};
+
+template <size_t N>
+int64_t PixelsOf(const TBox (&scene)[N]) {
   int64_t n = 0;
-  for (const TBox& b : kScene) n += int64_t(b.w) * b.h;
+  for (const TBox& b : scene) n += int64_t(b.w) * b.h;
   return n;
 }
+int64_t ScenePixels() { return PixelsOf(kScene); }
 
 void Pattern(TPage* p, uint8_t seed) {
   for (int y = 0; y < p->height; y++)
@@ -51,17 +61,15 @@ void AlphaRamp(TPage* a) {
     }
 }
 
-void Setup() {
-  static bool once = false;
-  if (!once) {
-    std::string text = "CLIENT_WIDTH 1280\nCLIENT_HEIGHT 720\n[EOF]\n";
-    FILE* f = fmemopen(text.data(), text.size(), "r");
-    EnvLoadStream(f);
-    fclose(f);
-    once = true;
-  }
+void Setup(int w = kW, int h = kH) {
+  EnvReset();
+  std::string text =
+      "CLIENT_WIDTH " + std::to_string(w) + "\nCLIENT_HEIGHT " + std::to_string(h) + "\n[EOF]\n";
+  FILE* f = fmemopen(text.data(), text.size(), "r");
+  EnvLoadStream(f);
+  fclose(f);
   GraphicsStateReset();
-  TPage* front = PageCreate24(kW, kH, 1);
+  TPage* front = PageCreate24(w, h, 1);
   PresentSetFrontPage(front);
   DirtyGridCreateScreen(1);
 }
@@ -83,7 +91,7 @@ void ComposeLoop(benchmark::State& state, int64_t pixels_per_frame) {
   TPage* front = PresentFrontPage();
   FrameCompose();
   for (auto _ : state) {
-    PageMarkDirty(front, TRect{0, 0, kW, kH});
+    PageMarkDirty(front, TRect{0, 0, front->width, front->height});
     FrameCompose();
   }
   state.counters["fps"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
@@ -98,6 +106,14 @@ void BM_Compose_Scene_Engine(benchmark::State& state) {
   SpriteOf(kScene[2], 3, true);
   SpriteOf(kScene[3], 4, true);
   ComposeLoop(state, ScenePixels());
+  GraphicsStateReset();
+}
+
+void BM_Compose_Scene1080_Engine(benchmark::State& state) {
+  Setup(kW2, kH2);
+  for (size_t i = 0; i < std::size(kScene1080); i++)
+    SpriteOf(kScene1080[i], uint8_t(i + 1), i != 0);
+  ComposeLoop(state, PixelsOf(kScene1080));
   GraphicsStateReset();
 }
 
@@ -147,25 +163,28 @@ struct PixImage {
   ~PixImage() { pixman_image_unref(img); }
 };
 
-void BM_Compose_Scene_Pixman(benchmark::State& state) {
-  PixImage screen(kW, kH, PIXMAN_x8r8g8b8, 0, false);
-  PixImage bg(kW, kH, PIXMAN_a8r8g8b8, 1, false);
-  PixImage c1(kScene[1].w, kScene[1].h, PIXMAN_a8r8g8b8, 2, true);
-  PixImage c2(kScene[2].w, kScene[2].h, PIXMAN_a8r8g8b8, 3, true);
-  PixImage win(kScene[3].w, kScene[3].h, PIXMAN_a8r8g8b8, 4, true);
-  pixman_image_t* layers[] = {bg.img, c1.img, c2.img, win.img};
+template <size_t N>
+void PixmanScene(benchmark::State& state, const TBox (&scene)[N]) {
+  PixImage screen(scene[0].w, scene[0].h, PIXMAN_x8r8g8b8, 0, false);
+  std::vector<std::unique_ptr<PixImage>> layers;
+  for (size_t i = 0; i < N; i++)
+    layers.push_back(std::make_unique<PixImage>(scene[i].w, scene[i].h, PIXMAN_a8r8g8b8,
+                                                uint8_t(i + 1), i != 0));
   for (auto _ : state) {
-    for (int i = 0; i < 4; i++) {
-      const TBox& b = kScene[i];
-      pixman_image_composite32(i == 0 ? PIXMAN_OP_SRC : PIXMAN_OP_OVER, layers[i], nullptr,
+    for (size_t i = 0; i < N; i++) {
+      const TBox& b = scene[i];
+      pixman_image_composite32(i == 0 ? PIXMAN_OP_SRC : PIXMAN_OP_OVER, layers[i]->img, nullptr,
                                screen.img, 0, 0, 0, 0, b.x, b.y, b.w, b.h);
     }
     benchmark::DoNotOptimize(screen.bits.data());
   }
   state.counters["fps"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
-  state.counters["Mpx"] = benchmark::Counter(double(ScenePixels()) / 1e6,
+  state.counters["Mpx"] = benchmark::Counter(double(PixelsOf(scene)) / 1e6,
                                              benchmark::Counter::kIsIterationInvariantRate);
 }
+
+void BM_Compose_Scene_Pixman(benchmark::State& state) { PixmanScene(state, kScene); }
+void BM_Compose_Scene1080_Pixman(benchmark::State& state) { PixmanScene(state, kScene1080); }
 
 void BM_Compose_Kernel_Pixman(benchmark::State& state) {
   const Kernel k = Kernel(state.range(0));
@@ -193,6 +212,8 @@ void BM_Compose_Kernel_Pixman(benchmark::State& state) {
 
 BENCHMARK(BM_Compose_Scene_Engine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Compose_Scene_Pixman)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Compose_Scene1080_Engine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Compose_Scene1080_Pixman)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Compose_Kernel_Engine)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Compose_Kernel_Pixman)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 

@@ -1,6 +1,7 @@
 // Blend, alpha and fill kernels over a 1280 x 720 rectangle in megapixels per second, beside
 // pixman doing the nearest work on its own 32-bit formats: a constant-alpha OVER for the
-// blend, a per-pixel-alpha OVER for the alpha copy and pixman_fill for the fill.
+// blend, a per-pixel-alpha OVER for the alpha copy, ADD for the additive copy, MULTIPLY for
+// the multiply copy and pixman_fill for the fill.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -24,16 +25,20 @@ void Fill(TPage* p, uint8_t seed) {
     for (int x = 0; x < p->stride; x++) PageRow(p, y)[x] = uint8_t(x * 7 + y * 3 + seed);
 }
 
-void BM_BlendCopy_Engine(benchmark::State& state) {
+// A kernel between two 24-bit pages with transparency t.
+void TwoPages(benchmark::State& state, void (*op)(const TPage*, TRect, TPage*, TRect, int),
+              int t) {
   TPage* s = PageCreate24(kW, kH);
   TPage* d = PageCreate24(kW, kH);
   Fill(s, 1);
   Fill(d, 2);
-  for (auto _ : state) GrpBlendCopy(s, kRect, d, kRect, 100);
+  for (auto _ : state) op(s, kRect, d, kRect, t);
   Rate(state);
   PageFree(s, 1);
   PageFree(d, 1);
 }
+
+void BM_BlendCopy_Engine(benchmark::State& state) { TwoPages(state, GrpBlendCopy, 100); }
 
 void BM_AlphaCopy_Engine(benchmark::State& state) {
   TPage* s = PageCreate24(kW, kH);
@@ -47,6 +52,10 @@ void BM_AlphaCopy_Engine(benchmark::State& state) {
   Rate(state);
   PageFreeAll();
 }
+
+// The additive (draw mode 1) and multiply (draw mode 3) copies of the compositor.
+void BM_AddCopy_Engine(benchmark::State& state) { TwoPages(state, GrpAddCopy, 0); }
+void BM_MulCopy_Engine(benchmark::State& state) { TwoPages(state, GrpMulBlendCopy, 0); }
 
 void BM_Fill_Engine(benchmark::State& state) {
   TPage* d = PageCreate24(kW, kH);
@@ -88,6 +97,15 @@ void BM_AlphaCopy_Pixman(benchmark::State& state) {
   Rate(state);
 }
 
+void PixmanOp(benchmark::State& state, pixman_op_t op) {
+  PixmanPair p(PIXMAN_x8r8g8b8);
+  for (auto _ : state)
+    pixman_image_composite32(op, p.src, nullptr, p.dst, 0, 0, 0, 0, 0, 0, kW, kH);
+  Rate(state);
+}
+void BM_AddCopy_Pixman(benchmark::State& state) { PixmanOp(state, PIXMAN_OP_ADD); }
+void BM_MulCopy_Pixman(benchmark::State& state) { PixmanOp(state, PIXMAN_OP_MULTIPLY); }
+
 void BM_Fill_Pixman(benchmark::State& state) {
   std::vector<uint32_t> bits(size_t(kW) * kH);
   for (auto _ : state) pixman_fill(bits.data(), kW, 32, 0, 0, kW, kH, 0xFF336699u);
@@ -100,6 +118,10 @@ BENCHMARK(BM_BlendCopy_Engine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlendCopy_Pixman)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AlphaCopy_Engine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AlphaCopy_Pixman)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddCopy_Engine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddCopy_Pixman)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MulCopy_Engine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MulCopy_Pixman)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Fill_Engine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Fill_Pixman)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

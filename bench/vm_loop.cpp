@@ -1,6 +1,7 @@
-// Script machine loop speed: an integer loop of 10 million iterations (local add and compare)
-// and a string concatenation loop, each beside the same loop run by lua5.4 in a child process
-// in the same run. Figures: items_per_second = loop iterations per second.
+// Script machine loop speed: an integer loop of 10 million iterations (local add and compare),
+// a string concatenation loop and a loop calling a script function with two arguments, each
+// beside the same loop run by lua5.4 in a child process in the same run. Figures:
+// items_per_second = loop iterations per second.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -21,6 +22,7 @@ namespace {
 
 constexpr int kIntLoop = 10000000;
 constexpr int kStringLoop = 1000000;
+constexpr int kCallLoop = 1000000;
 
 const char* kIntSource = R"(
 func main
@@ -57,6 +59,31 @@ loop:
   addset _0:int
   jmp loop
 done:
+  ret
+)";
+
+const char* kCallSource = R"(
+func main
+  locals int int
+loop:
+  load _0:int
+  push 1000000
+  lt.i
+  jf done
+  load _0:int
+  push 1
+  call add2 2
+  set _1:int
+  push 1
+  addset _0:int
+  jmp loop
+done:
+  ret
+func add2
+  args int int
+  load _-2:int
+  load _-3:int
+  add.i
   ret
 )";
 
@@ -112,10 +139,22 @@ void BM_LuaStringConcat(benchmark::State& state) {
          kStringLoop);
 }
 
+void BM_VmCallLoop(benchmark::State& state) {
+  RunVm(state, kCallSource, "CALLLOOP.ZVO", kCallLoop);
+}
+void BM_LuaCallLoop(benchmark::State& state) {
+  RunLua(state,
+         "local function add2(a, b) return a + b end local s = 0 local i = 0 "
+         "while i < 1000000 do s = add2(i, 1) i = i + 1 end",
+         kCallLoop);
+}
+
 BENCHMARK(BM_VmIntLoop)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_LuaIntLoop)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_VmStringConcat)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_LuaStringConcat)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_VmCallLoop)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_LuaCallLoop)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 }  // namespace
 

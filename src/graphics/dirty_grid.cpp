@@ -247,23 +247,67 @@ void SpriteBlit(const TPage* src, TRect sr, TPage* dst, TRect dr, int t) {
   }
 }
 
+namespace {
+
+// An alpha page smaller than its page makes the alpha copy skip whole rectangles, which
+// depends on how the area is cut.
+bool AlphaCoversPage(const TPage* p) {
+  const TPage* a = p->alpha;
+  return !a || !a->eight_bit || (a->width >= p->width && a->height >= p->height);
+}
+
+// True when the sprites drawing onto `page` read nothing of the page itself and their alpha
+// pages cover their pages, so that drawing a run of neighbouring cells at once gives every
+// pixel exactly the draws of cell by cell.
+bool DrawsFromOtherPages(const TPage* page) {
+  if (!AlphaCoversPage(page)) return false;
+  for (TSprite* s = g_sprites.tail; s; s = s->prev) {
+    if (s->dest != page->handle) continue;
+    for (uint32_t id : {s->source, s->transform, s->fade.blend_page}) {
+      const TPage* p = Pg(id);
+      if (!p) continue;
+      if (p == page || !AlphaCoversPage(p) ||
+          (page->alpha && (p == page->alpha || p->alpha == page->alpha)))
+        return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 void DirtyGridRedraw(TDirtyGrid* g) {
   if (!g || !g->dirty) return;
   g->dirty = 0;
   TPage* page = Pg(g->page);
+  const bool runs = page && DrawsFromOtherPages(page);
   for (int32_t r = 0; r < g->rows; r++) {
     for (int32_t c = 0; c < g->columns; c++) {
-      uint8_t& cell = g->cells[size_t(r) * g->columns + c];
-      if (!cell) continue;
-      cell = 0;
-      if (!page) continue;
-      TRect rect{c * g->cell_w, r * g->cell_h, 0, 0};
-      rect.w = page->width - rect.x < g->cell_w ? page->width - rect.x : g->cell_w;
-      rect.h = page->height - rect.y < g->cell_h ? page->height - rect.y : g->cell_h;
-      if (rect.w <= 0 || rect.h <= 0) continue;
-      for (TSprite* s = g_sprites.tail; s; s = s->prev)
-        if (s->dest == g->page) DrawSpriteInCell(s, page, rect);
-      PresentInvalidate(&rect);
+      uint8_t* row = &g->cells[size_t(r) * g->columns];
+      if (!row[c]) continue;
+      if (!page) {
+        row[c] = 0;
+        continue;
+      }
+      // The dirty cells from c on in this row (one cell when sprites read the page itself).
+      int32_t end = c + 1;
+      if (runs)
+        while (end < g->columns && row[end]) end++;
+      TRect span{c * g->cell_w, r * g->cell_h, 0, 0};
+      const int32_t right = end * g->cell_w < page->width ? end * g->cell_w : page->width;
+      span.w = right - span.x;
+      span.h = page->height - span.y < g->cell_h ? page->height - span.y : g->cell_h;
+      if (span.w > 0 && span.h > 0)
+        for (TSprite* s = g_sprites.tail; s; s = s->prev)
+          if (s->dest == g->page) DrawSpriteInCell(s, page, span);
+      for (int32_t k = c; k < end; k++) {
+        row[k] = 0;
+        TRect rect{k * g->cell_w, r * g->cell_h, 0, 0};
+        rect.w = page->width - rect.x < g->cell_w ? page->width - rect.x : g->cell_w;
+        rect.h = span.h;
+        if (rect.w > 0 && rect.h > 0) PresentInvalidate(&rect);
+      }
+      c = end - 1;
     }
   }
 }

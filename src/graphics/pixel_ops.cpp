@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "graphics/grp_error.h"
+#include "graphics/pixel_rows.h"
 #include "graphics/standins.h"
 #include "platform/cp932.h"
 
@@ -84,23 +85,7 @@ void Report(const char* utf8) { GrpReportError("%s", Cp932Lit(utf8)); }
 // ---------------------------------------------------------------- row kernels
 
 void GrpRowAlpha24(uint8_t* d, const uint8_t* s, int32_t count, const uint8_t* trans, int t) {
-  // In chunks: the weight of each byte first, then one plain byte loop that the compiler
-  // can run on vector lanes (every sum fits 16 bits: at most 255 x 257).
-  constexpr int32_t kChunk = 256;
-  uint8_t wb[kChunk * 3];
-  for (int32_t x0 = 0; x0 < count; x0 += kChunk) {
-    const int32_t n = count - x0 < kChunk ? count - x0 : kChunk;
-    for (int32_t x = 0; x < n; x++) {
-      const uint8_t w = uint8_t(AlphaWeight(trans[x0 + x] + t));
-      wb[x * 3 + 0] = wb[x * 3 + 1] = wb[x * 3 + 2] = w;
-    }
-    uint8_t* dd = d + size_t(x0) * 3;
-    const uint8_t* ss = s + size_t(x0) * 3;
-    for (int32_t i = 0; i < n * 3; i++) {
-      const uint16_t w = wb[i];
-      dd[i] = uint8_t(uint16_t(dd[i] * uint16_t(w + 1) + ss[i] * uint16_t(256 - w)) >> 8);
-    }
-  }
+  PixelRows().alpha24(d, s, count, trans, t);
 }
 
 void GrpRowAlphaPal(uint8_t* d, const uint8_t* index, const uint8_t* pal, int32_t count,
@@ -115,7 +100,7 @@ void GrpRowAlphaPal(uint8_t* d, const uint8_t* index, const uint8_t* pal, int32_
 }
 
 void GrpRowAlpha8(uint8_t* d, const uint8_t* s, int32_t count, const uint8_t* trans, int t) {
-  for (int32_t x = 0; x < count; x++) d[x] = AlphaMix(d[x], s[x], trans[x] + t);
+  PixelRows().alpha8(d, s, count, trans, t);
 }
 
 void GrpRowAlphaFill(uint8_t* d, const uint8_t* cov, int32_t count, uint32_t k) {
@@ -137,9 +122,7 @@ void GrpRowAlphaFill(uint8_t* d, const uint8_t* cov, int32_t count, uint32_t k) 
 }
 
 void GrpRowLerp8(uint8_t* out, const uint8_t* a, const uint8_t* b, int32_t count, int w) {
-  w = ClampInt(w, 0, 255);
-  const int wa = w + 1, wb = 256 - w;
-  for (int32_t i = 0; i < count; i++) out[i] = uint8_t((a[i] * wa + b[i] * wb) >> 8);
+  PixelRows().lerp8(out, a, b, count, ClampInt(w, 0, 255));
 }
 
 void GrpRowLerp24(uint8_t* out, const uint8_t* a, const uint8_t* b, int32_t count, int w) {
@@ -251,8 +234,9 @@ void GrpBlendCopy(const TPage* src, TRect sr, TPage* dst, TRect dr, int t) {
     return;
   }
   const int32_t n = src->eight_bit ? sr.w : sr.w * 3;
+  const TPixelRows& rows = PixelRows();
   ForEachRow(src, sr, dst, dr,
-             [&](uint8_t* d, const uint8_t* s, int32_t) { GrpRowLerp8(d, d, s, n, t); });
+             [&](uint8_t* d, const uint8_t* s, int32_t) { rows.lerp8(d, d, s, n, t); });
 }
 
 void GrpAlphaCopy(const TPage* src, TRect sr, TPage* dst, TRect dr, int t) {
@@ -267,27 +251,25 @@ void GrpAlphaCopy(const TPage* src, TRect sr, TPage* dst, TRect dr, int t) {
   };
   if (t < 255) {
     const int tt = t < -512 ? -512 : t;
+    const TPixelRows& rows = PixelRows();
     ForEachRow(src, sr, dst, dr, [&](uint8_t* d, const uint8_t* s, int32_t i) {
-      if (dst->eight_bit) GrpRowAlpha8(d, s, sr.w, trans_row(i), tt);
+      if (dst->eight_bit) rows.alpha8(d, s, sr.w, trans_row(i), tt);
       else if (src->eight_bit) GrpRowAlphaPal(d, s, src->palette, sr.w, trans_row(i), tt);
-      else GrpRowAlpha24(d, s, sr.w, trans_row(i), tt);
+      else rows.alpha24(d, s, sr.w, trans_row(i), tt);
     });
   }
   TPage* da = dst->alpha;
   if (da && Covers(da, dr) && da != sa) {
-    for (int32_t i = 0; i < dr.h; i++) {
-      uint8_t* a = PageRow(da, dr.y + i) + dr.x;
-      const uint8_t* st = trans_row(i);
-      for (int32_t x = 0; x < dr.w; x++) a[x] = uint8_t((a[x] * (st[x] + 1)) >> 8);
-    }
+    for (int32_t i = 0; i < dr.h; i++)
+      PixelRows().mul8(PageRow(da, dr.y + i) + dr.x, trans_row(i), dr.w);
   }
 }
 
 void GrpMulCopy(const TPage* src, TRect sr, TPage* dst, TRect dr) {
   if (!Usable(src, sr, dst, dr) || !src->eight_bit || !dst->eight_bit) return;
-  ForEachRow(src, sr, dst, dr, [&](uint8_t* d, const uint8_t* s, int32_t) {
-    for (int32_t x = 0; x < sr.w; x++) d[x] = uint8_t((d[x] * (s[x] + 1)) >> 8);
-  });
+  const TPixelRows& rows = PixelRows();
+  ForEachRow(src, sr, dst, dr,
+             [&](uint8_t* d, const uint8_t* s, int32_t) { rows.mul8(d, s, sr.w); });
 }
 
 void GrpRevMulCopy(const TPage* src, TRect sr, TPage* dst, TRect dr) {
@@ -302,25 +284,20 @@ void GrpAddCopy(const TPage* src, TRect sr, TPage* dst, TRect dr, int t) {
   if (!Usable(src, sr, dst, dr) || src->eight_bit || dst->eight_bit) return;
   if (t == 255) return;
   const int n = sr.w * 3;
-  const int wt = 255 - ClampInt(t, 0, 255);
-  ForEachRow(src, sr, dst, dr, [&](uint8_t* d, const uint8_t* s, int32_t) {
-    for (int i = 0; i < n; i++) {
-      int v = t == 0 ? d[i] + s[i] : d[i] + ((wt * s[i]) >> 8);
-      d[i] = uint8_t(v > 255 ? 255 : v);
-    }
-  });
+  // t 0 adds the source itself: (256 * s) >> 8 is s.
+  const int wt = t == 0 ? 256 : 255 - ClampInt(t, 0, 255);
+  const TPixelRows& rows = PixelRows();
+  ForEachRow(src, sr, dst, dr,
+             [&](uint8_t* d, const uint8_t* s, int32_t) { rows.add8(d, s, n, wt); });
 }
 
 void GrpMulBlendCopy(const TPage* src, TRect sr, TPage* dst, TRect dr, int t) {
   if (!Usable(src, sr, dst, dr) || src->eight_bit || dst->eight_bit) return;
   const int b = ClampInt(t < 0 ? 0 : t > 255 ? 256 : t + 1, 1, 256);
   const int n = sr.w * 3;
-  ForEachRow(src, sr, dst, dr, [&](uint8_t* d, const uint8_t* s, int32_t) {
-    for (int i = 0; i < n; i++) {
-      int m = (d[i] * (s[i] + 1)) >> 8;
-      d[i] = uint8_t((b * d[i] + (256 - b) * m) >> 8);
-    }
-  });
+  const TPixelRows& rows = PixelRows();
+  ForEachRow(src, sr, dst, dr,
+             [&](uint8_t* d, const uint8_t* s, int32_t) { rows.mulblend8(d, s, n, b); });
 }
 
 void GrpAlphaFill(const TPage* cov, TRect cr, TPage* dst, TRect dr, uint32_t k) {
@@ -330,11 +307,8 @@ void GrpAlphaFill(const TPage* cov, TRect cr, TPage* dst, TRect dr, uint32_t k) 
                     dr.w, k);
   TPage* da = dst->alpha;
   if (da && Covers(da, dr) && da != cov) {
-    for (int32_t i = 0; i < dr.h; i++) {
-      uint8_t* a = PageRow(da, dr.y + i) + dr.x;
-      const uint8_t* v = PageRow(cov, cr.y + i) + cr.x;
-      for (int32_t x = 0; x < dr.w; x++) a[x] = uint8_t((a[x] * (v[x] + 1)) >> 8);
-    }
+    for (int32_t i = 0; i < dr.h; i++)
+      PixelRows().mul8(PageRow(da, dr.y + i) + dr.x, PageRow(cov, cr.y + i) + cr.x, dr.w);
   }
 }
 

@@ -25,6 +25,7 @@ namespace {
 const uint8_t* g_begin = nullptr;
 const uint8_t* g_end = nullptr;
 uint64_t g_step_budget = 0;
+bool g_inline_paths = true;
 
 bool RefreshRange(const uint8_t* pc) {
   if (ObjectCodeRange(pc, &g_begin, &g_end)) return true;
@@ -505,133 +506,454 @@ const OpTable& Ops() {
   return table;
 }
 
-// Fast paths for the opcodes of tight loops (int locals, pushes, jumps, int compares and
-// adds). Each does exactly what its table handler does for these operands and returns false
-// to leave every other case to the handler.
-inline bool FastOp(uint16_t op, TFrame* f, uint8_t* pc) {
-  constexpr uint16_t kLocalInt = kScopeLocal << 5;  // flags: local int, no increment or unary
-  TValue* st = g_vm.thread->stack;
-  size_t avail = static_cast<size_t>(g_end - pc);
+// The interpreter loop. The opcodes of tight loops (int and string locals, pushes, jumps,
+// int compares and adds, string joins, local assignments) run inline with the frame's stack
+// index and code position held in locals; each does exactly what its table handler does for
+// those operands and leaves every other case to the handler. Before a handler runs, the
+// position and stack index go back into the frame; after it, everything is read again, since
+// a handler may switch frames, grow the stack or change the state word. Dispatch goes through
+// a table of label addresses, one indirect jump per opcode.
+// The int compares of the fused compare-and-jump, from kOpLe on in steps of 8: which of
+// less (bit 0), equal (bit 1) and greater (bit 2) make each true; 0 for kOpGe, which gives
+// -1 and is left to its handler.
+static_assert(kOpLt == kOpLe + 8 && kOpGt == kOpLe + 24 && kOpEq == kOpLe + 32 &&
+              kOpNe == kOpLe + 40);
+constexpr uint8_t kCompareOutcomes[6] = {0b011, 0b001, 0, 0b100, 0b010, 0b101};
+
+// The int operators run inline: compares give 1 or 0, sums wrap.
+inline uint32_t IntInline(uint16_t op, int32_t a, int32_t b) {
   switch (op) {
-    case kOpPushInt:
-      if (avail < 4) return false;
-      f->code = pc + 4;
-      VmFastPushInt(CodeI32(pc));
-      return true;
-    case kOpLoadVar: {
-      if (avail < 8 || CodeU16(pc) != kLocalInt) return false;
-      int64_t idx = int64_t{f->local_base} + CodeI16(pc + 6);
-      if (idx < 1 || idx >= f->sp || st[idx].type != kTypeInt) return false;
-      f->code = pc + 8;
-      TValue v = st[idx];
-      v.scope = kScopeLocal;
-      VmFastPushValue(&v);
-      return true;
-    }
-    case kOpAssignPop + 8 * kAsgAdd:
-    case kOpAssignPop + 8 * kAsgSub: {
-      if (avail < 8 || CodeU16(pc) != kLocalInt) return false;
-      int64_t idx = int64_t{f->local_base} + CodeI16(pc + 6);
-      TValue* top = &st[f->sp - 1];
-      if (idx < 1 || idx >= f->sp - 1 || st[idx].type != kTypeInt || top->type != kTypeInt)
-        return false;
-      uint32_t a = static_cast<uint32_t>(st[idx].i), b = static_cast<uint32_t>(top->i);
-      st[idx].i = static_cast<int32_t>(op == kOpAssignPop + 8 * kAsgAdd ? a + b : a - b);
-      f->code = pc + 8;
-      f->sp--;
-      return true;
-    }
-    case kOpLt:
-    case kOpLe:
-    case kOpGt:
-    case kOpEq:
-    case kOpNe:
-    case kOpAdd:
-    case kOpSub: {
-      if (f->sp < 3) return false;
-      TValue* r = &st[f->sp - 1];
-      TValue* l = r - 1;
-      if (l->type != kTypeInt || r->type != kTypeInt) return false;
-      int32_t a = l->i, b = r->i, res;
-      switch (op) {
-        case kOpLt: res = a < b; break;
-        case kOpLe: res = a <= b; break;
-        case kOpGt: res = a > b; break;
-        case kOpEq: res = a == b; break;
-        case kOpNe: res = a != b; break;
-        case kOpAdd:
-          res = static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-          break;
-        default:
-          res = static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-          break;
-      }
-      l->scope = kScopeLocal;
-      l->raw = static_cast<uint32_t>(res);
-      f->sp--;
-      f->code = pc;
-      return true;
-    }
-    case kOpJump:
-    case kOpJumpTrue:
-    case kOpJumpFalse: {
-      if (avail < 4) return false;
-      bool take = true;
-      if (op != kOpJump) {
-        if (f->sp < 2 || st[f->sp - 1].type != kTypeInt) return false;
-        take = (st[f->sp - 1].i != 0) == (op == kOpJumpTrue);
-        f->sp--;
-      }
-      uint8_t* end = pc + 4;
-      f->code = end;
-      if (take) {
-        int64_t pos = (end - g_begin) + int64_t{CodeI32(pc)};
-        if (pos < 0 || pos >= g_end - g_begin) {
-          BadCode("jump outside the code", op);
-          return true;
-        }
-        f->code = const_cast<uint8_t*>(g_begin) + pos;
-      }
-      return true;
-    }
-    default: return false;
+    case kOpLt: return a < b;
+    case kOpLe: return a <= b;
+    case kOpGt: return a > b;
+    case kOpEq: return a == b;
+    case kOpNe: return a != b;
+    case kOpAdd: return static_cast<uint32_t>(a) + static_cast<uint32_t>(b);
+    default: return static_cast<uint32_t>(a) - static_cast<uint32_t>(b);
   }
 }
 
+// Writes a local-scope value field by field. Whole-value copies of a slot that was just
+// written field by field make the processor wait for those stores to complete; these do not.
+inline void SetFields(TValue* v, uint32_t hash, uint8_t type, uint16_t pad, uint64_t raw) {
+  v->hash = hash;
+  v->type = type;
+  v->scope = kScopeLocal;
+  v->pad = pad;
+  v->raw = raw;
+}
+
+// The value an int assignment handler leaves in the slot of the value it consumed.
+inline void SetSpentInt(TValue* v, uint32_t i) {
+  v->type = kTypeInt;
+  v->scope = kScopeLocal;
+  v->raw = i;
+}
+
+constexpr uint16_t kLocalInt = kScopeLocal << 5;  // flags: local int, no increment or unary
+constexpr uint16_t kLocalString = kScopeLocal << 5 | kTypeString << 8;
+constexpr uint16_t kOpSetPopInt = kOpAssignPop + 8 * kAsgSet + kTypeInt;
+constexpr uint16_t kOpSetPopString = kOpAssignPop + 8 * kAsgSet + kTypeString;
+constexpr uint16_t kOpAddPopInt = kOpAssignPop + 8 * kAsgAdd + kTypeInt;
+constexpr uint16_t kOpSubPopInt = kOpAssignPop + 8 * kAsgSub + kTypeInt;
+constexpr uint16_t kOpJoin = kOpAdd + kTypeString;
+
 void ExecuteLoop() {
   const OpEntry* ops = Ops().e;
-  while (g_vm.state == kVmRun) {
-    TFrame* f = g_vm.frame;
-    uint8_t* pc = f->code;
-    if (pc < g_begin || pc >= g_end || g_end - pc < 2) {
-      if (!RefreshRange(pc) || g_end - pc < 2) {
-        BadCode(pc ? "code position outside the code" : "no code position", 0);
-        return;
-      }
-    }
-    if (g_step_budget != 0 && --g_step_budget == 0) [[unlikely]]
-      PlatformExit(-1);
-    uint16_t op = CodeU16(pc);
-    pc += 2;
-    if (FastOp(op, f, pc)) continue;
-    const OpEntry* e = op < kOpTableSize ? &ops[op] : nullptr;
-    if (!e || !e->fn) {
-      f->code = pc;
-      VmReportError(Cp932Lit("コード[%04X]は定義されていません"), op);
-      continue;
-    }
-    if (e->size > 0) {
-      if (g_end - pc < e->size) {
-        f->code = pc;
-        BadCode("operand beyond the end of the code", op);
-        return;
-      }
-      f->code = pc + e->size;
-    } else {
-      f->code = pc;
-    }
-    e->fn(op, pc);
+  static const void* labels_inline[kOpTableSize];
+  static const void* labels_handlers[kOpTableSize];
+  static bool labels_made = false;
+  if (!labels_made) {
+    for (const void*& l : labels_handlers) l = &&slow;
+    const void** labels = labels_inline;
+    for (const void*& l : labels_inline) l = &&slow;
+    labels[kOpPushInt] = &&push_int;
+    labels[kOpLoadVar] = &&load_var;
+    labels[kOpAddPopInt] = &&add_sub_local;
+    labels[kOpSubPopInt] = &&add_sub_local;
+    labels[kOpSetPopInt] = &&set_local_int;
+    labels[kOpSetPopString] = &&set_local_string;
+    for (uint16_t c : {kOpLt, kOpLe, kOpGt, kOpEq, kOpNe, kOpAdd, kOpSub}) labels[c] = &&int_binary;
+    labels[kOpJoin] = &&join;
+    labels[kOpJump] = &&jump;
+    labels[kOpJumpTrue] = &&jump;
+    labels[kOpJumpFalse] = &&jump;
+    labels[kOpCall] = &&call;
+    labels[kOpCallDrop] = &&call;
+    labels[kOpCheckArgs] = &&check_args;
+    labels[kOpReturn] = &&ret;
+    labels_made = true;
   }
+  TFrame* f;
+  TValue* st;
+  int32_t sp;
+  int32_t base;     // the frame's first local
+  int32_t grow_at;  // a push reaching this stack index grows the stack
+  uint8_t* pc;
+  uint16_t op;
+  const bool inline_paths = g_inline_paths;
+  const void* const* labels = inline_paths ? labels_inline : labels_handlers;
+  const uint8_t* begin;
+  const uint8_t* last;  // the last position an opcode fits at
+  // Steps left before the step budget ends the program; a budget of 0 (none) counts from the
+  // largest value, which no run reaches.
+  uint64_t steps;
+  bool budgeted;
+
+// Stores the locals into the frame and the budget before anything outside the loop looks.
+#define ZV_SYNC() (f->sp = sp, f->code = pc, g_step_budget = budgeted ? steps : 0)
+#define ZV_NEXT()                                                    \
+  do {                                                               \
+    if (pc > last) [[unlikely]]                                      \
+      goto check_range;                                              \
+    if (--steps == 0) [[unlikely]]                                   \
+      goto out_of_steps;                                             \
+    op = CodeU16(pc);                                                \
+    pc += 2;                                                         \
+    goto *(op < kOpTableSize ? labels[op] : &&slow);                 \
+  } while (0)
+// As ZV_NEXT, with a direct branch for the opcode that most often comes next.
+#define ZV_NEXT_LIKELY(OPCODE, LABEL)                                \
+  do {                                                               \
+    if (pc > last) [[unlikely]]                                      \
+      goto check_range;                                              \
+    if (--steps == 0) [[unlikely]]                                   \
+      goto out_of_steps;                                             \
+    op = CodeU16(pc);                                                \
+    pc += 2;                                                         \
+    if (op == (OPCODE) && inline_paths) goto LABEL;                  \
+    goto *(op < kOpTableSize ? labels[op] : &&slow);                 \
+  } while (0)
+#define ZV_PUSHED()                                         \
+  do {                                                      \
+    if (sp >= grow_at) [[unlikely]] {                       \
+      ZV_SYNC();                                            \
+      VmStackGrowCheck();                                   \
+      st = g_vm.thread->stack;                              \
+      grow_at = g_vm.thread->stack_capacity - kStackGrowMargin; \
+    }                                                       \
+  } while (0)
+
+reload:
+  if (g_vm.state != kVmRun) return;
+  f = g_vm.frame;
+  st = g_vm.thread->stack;
+  sp = f->sp;
+  base = f->local_base;
+  grow_at = g_vm.thread->stack_capacity - kStackGrowMargin;
+  pc = f->code;
+  budgeted = g_step_budget != 0;
+  steps = budgeted ? g_step_budget : ~uint64_t{0};
+  // Every position reached by a handler, a call or a return is checked against its object's
+  // code; within one object the inline opcodes check their own operands and jump targets.
+check_range:
+  if (pc < g_begin || pc >= g_end || g_end - pc < 2) [[unlikely]] {
+    ZV_SYNC();
+    if (!RefreshRange(pc) || g_end - pc < 2) {
+      BadCode(pc ? "code position outside the code" : "no code position", 0);
+      return;
+    }
+  }
+  begin = g_begin;
+  last = g_end - 2;
+  if (--steps == 0) [[unlikely]]
+    goto out_of_steps;
+fetch:
+  op = CodeU16(pc);
+  pc += 2;
+  goto *(op < kOpTableSize ? labels[op] : &&slow);
+
+out_of_steps:
+  // The budget is used up: the program ends here (should the exit return, the run goes on
+  // without a budget).
+  budgeted = false;
+  ZV_SYNC();
+  PlatformExit(-1);
+  steps = ~uint64_t{0};
+  goto fetch;
+
+push_int : {
+  if (last + 2 - pc < 4) goto slow;
+  if (const uint16_t next = CodeU16(pc + 4);
+      (next == kOpAddPopInt || next == kOpSubPopInt) && last + 2 - pc >= 14 && steps > 1 &&
+      sp + 1 < grow_at && CodeU16(pc + 6) == kLocalInt) {
+    // "push int, add or subtract into a local int" as one step.
+    const int64_t idx = int64_t{base} + CodeI16(pc + 12);
+    if (idx >= 1 && idx < sp && st[idx].type == kTypeInt) {
+      const uint32_t k = static_cast<uint32_t>(CodeI32(pc));
+      const uint32_t a = static_cast<uint32_t>(st[idx].i);
+      const uint32_t res = next == kOpAddPopInt ? a + k : a - k;
+      st[idx].i = static_cast<int32_t>(res);
+      SetSpentInt(&st[sp], res);
+      steps -= 1;
+      pc += 14;
+      // A loop's closing jump goes with it.
+      if (CodeU16(pc) == kOpJump && last + 2 - pc >= 6 && steps > 1) {
+        const int64_t pos = (pc + 6 - begin) + int64_t{CodeI32(pc + 2)};
+        if (pos >= 0 && pos < last + 2 - begin) {
+          steps -= 1;
+          pc = const_cast<uint8_t*>(begin) + pos;
+        }
+      }
+      ZV_NEXT_LIKELY(kOpLoadVar, load_var);
+    }
+  }
+  TValue* slot = &st[sp++];
+  slot->type = kTypeInt;
+  slot->scope = kScopeLocal;
+  slot->raw = static_cast<uint32_t>(CodeI32(pc));
+  pc += 4;
+  ZV_PUSHED();
+  ZV_NEXT();
+}
+
+load_var : {
+  if (last + 2 - pc < 8) goto slow;
+  const uint16_t flags = CodeU16(pc);
+  if (flags != kLocalInt && flags != kLocalString) goto slow;
+  const int64_t idx = int64_t{base} + CodeI16(pc + 6);
+  if (idx < 1 || idx >= sp) goto slow;
+  const TValue* var = &st[idx];
+  if (var->type != (flags == kLocalInt ? kTypeInt : kTypeString)) goto slow;
+  if (var->type == kTypeInt && CodeU16(pc + 8) == kOpPushInt) {
+    // "load local int, push int, compare, conditional jump" as one step: the same values
+    // are written to the two stack slots the four opcodes use, without reading them back.
+    const uint16_t jop = CodeU16(pc + 16);
+    const uint32_t cmp_at = static_cast<uint32_t>(CodeU16(pc + 14)) - kOpLe;
+    const uint32_t outcomes = cmp_at <= kOpNe - kOpLe && (cmp_at & 7) == 0
+                                  ? kCompareOutcomes[cmp_at >> 3] : 0;
+    if ((jop == kOpJumpFalse || jop == kOpJumpTrue) && outcomes != 0 &&
+        last + 2 - pc >= 22 && steps > 3 && sp + 2 < grow_at) {
+      uint8_t* after = pc + 22;
+      const int64_t pos = (after - begin) + int64_t{CodeI32(pc + 18)};
+      if (pos >= 0 && pos < last + 2 - begin) {
+        const int32_t a = var->i, b = CodeI32(pc + 10);
+        const bool res = (outcomes >> ((a >= b) + (a > b))) & 1;
+        TValue* l = &st[sp];
+        l->hash = var->hash;
+        l->type = kTypeInt;
+        l->scope = kScopeLocal;
+        l->pad = 0;
+        l->raw = res ? 1u : 0u;
+        TValue* k = &st[sp + 1];
+        k->type = kTypeInt;
+        k->scope = kScopeLocal;
+        k->raw = static_cast<uint32_t>(b);
+        steps -= 3;
+        pc = res == (jop == kOpJumpTrue) ? const_cast<uint8_t*>(begin) + pos : after;
+        ZV_NEXT_LIKELY(kOpPushInt, push_int);
+      }
+    }
+  }
+  // An int is pushed as the load handler pushes the value taken (the record's hash, no pad);
+  // a string as a copy of the record holding one more reference.
+  TValue* slot = &st[sp++];
+  if (var->type == kTypeInt) {
+    slot->hash = var->hash;
+    slot->type = kTypeInt;
+    slot->scope = kScopeLocal;
+    slot->pad = 0;
+    slot->raw = static_cast<uint32_t>(var->i);
+  } else {
+    SetFields(slot, var->hash, kTypeString, var->pad, var->raw);
+    if (slot->str) slot->str->refs++;
+  }
+  pc += 8;
+  ZV_PUSHED();
+  ZV_NEXT();
+}
+
+add_sub_local : {
+  if (last + 2 - pc < 8 || CodeU16(pc) != kLocalInt) goto slow;
+  const int64_t idx = int64_t{base} + CodeI16(pc + 6);
+  TValue* top = &st[sp - 1];
+  if (idx < 1 || idx >= sp - 1 || st[idx].type != kTypeInt || top->type != kTypeInt) goto slow;
+  const uint32_t a = static_cast<uint32_t>(st[idx].i), b = static_cast<uint32_t>(top->i);
+  const uint32_t res = op == kOpAddPopInt ? a + b : a - b;
+  st[idx].i = static_cast<int32_t>(res);
+  SetSpentInt(top, res);
+  pc += 8;
+  sp--;
+  ZV_NEXT();
+}
+
+// The local record an assignment writes, below the value on top, which must have type TYPE.
+#define ZV_ASSIGN_TARGET(TYPE)                                                    \
+  if (last + 2 - pc < 8 || VarFlagScope(CodeU16(pc)) != kScopeLocal) goto slow;  \
+  const int64_t idx = int64_t{base} + CodeI16(pc + 6);                            \
+  TValue* top = &st[sp - 1];                                                      \
+  if (sp < 2 || idx < 1 || idx >= sp - 1 || top->type != (TYPE)) goto slow;       \
+  TValue* rec = &st[idx]
+
+set_local_int : {
+  // The record takes the value with the operand's hash; the value's own slot keeps what the
+  // handler leaves there.
+  ZV_ASSIGN_TARGET(kTypeInt);
+  const int32_t i = top->i;
+  const uint32_t hash = CodeU32(pc + 2);
+  const uint16_t pad = top->pad;
+  top->raw = static_cast<uint32_t>(i);
+  top->hash = hash;
+  top->scope = kScopeLocal;
+  if (ValueIsBlock(rec->type)) ValueRelease(rec);
+  SetFields(rec, hash, kTypeInt, pad, static_cast<uint32_t>(i));
+  pc += 8;
+  sp--;
+  ZV_NEXT();
+}
+
+set_local_string : {
+  ZV_ASSIGN_TARGET(kTypeString);
+  // The reference moves from the value into the record.
+  const uint16_t pad = top->pad;
+  const uint64_t payload = top->raw;
+  if (ValueIsBlock(rec->type)) ValueRelease(rec);
+  SetFields(rec, CodeU32(pc + 2), kTypeString, pad, payload);
+  pc += 8;
+  sp--;
+  ZV_NEXT();
+}
+
+int_binary : {
+  if (sp < 3) goto slow;
+  TValue* r = &st[sp - 1];
+  TValue* l = r - 1;
+  if (l->type != kTypeInt || r->type != kTypeInt) goto slow;
+  l->scope = kScopeLocal;
+  l->raw = IntInline(op, l->i, r->i);
+  sp--;
+  ZV_NEXT();
+}
+
+join : {
+  if (sp < 3) goto slow;
+  TValue* r = &st[sp - 1];
+  TValue* l = r - 1;
+  if (l->type != kTypeString || r->type != kTypeString || !l->str || !r->str) goto slow;
+  TStringBlock* joined = StringBlockJoin(l->str, r->str);
+  StringBlockRelease(r->str);
+  StringBlockRelease(l->str);
+  l->type = kTypeString;
+  l->scope = kScopeLocal;
+  l->str = joined ? joined : StringBlockEmptyFallback();
+  sp--;
+  ZV_PUSHED();
+  ZV_NEXT();
+}
+
+jump : {
+  if (last + 2 - pc < 4) goto slow;
+  bool take = true;
+  if (op != kOpJump) {
+    if (sp < 2 || st[sp - 1].type != kTypeInt) goto slow;
+    take = (st[sp - 1].i != 0) == (op == kOpJumpTrue);
+    sp--;
+  }
+  uint8_t* after = pc + 4;
+  if (take) {
+    const int64_t pos = (after - begin) + int64_t{CodeI32(pc)};
+    if (pos < 0 || pos >= last + 2 - begin) [[unlikely]] {
+      pc = after;
+      ZV_SYNC();
+      BadCode("jump outside the code", op);
+      goto reload;
+    }
+    pc = const_cast<uint8_t*>(begin) + pos;
+  } else {
+    pc = after;
+  }
+  ZV_NEXT();
+}
+
+call : {
+  // A call whose cache word already names its function, with the stack and the frames
+  // having room; the rest (first calls, bad counts, growth, too deep) goes to the handler.
+  if (last + 2 - pc < kOperandCall) goto slow;
+  const int32_t argc = CodeI16(pc + 8);
+  if (argc < 0 || argc > sp - 1 || sp + 1 >= grow_at) goto slow;
+  TThread* t = g_vm.thread;
+  if (t->depth + 1 >= kFrameCount) goto slow;
+  uint8_t* target = ObjectCachedFunction(CodeU32(pc + 4), CodeU32(pc));
+  if (!target) goto slow;
+  TValue* count = &st[sp++];
+  count->type = kTypeInt;
+  count->scope = kScopeLocal;
+  count->raw = static_cast<uint32_t>(argc);
+  f->discard = op == kOpCallDrop ? 1 : 0;
+  pc += kOperandCall;
+  ZV_SYNC();
+  FramePush(t);
+  f->sp -= argc + 1;
+  f = g_vm.frame;
+  f->code = target;
+  pc = target;
+  base = f->local_base;
+  sp = f->sp;
+  goto check_range;  // the function may lie in another object
+}
+
+check_args : {
+  // Arguments that are all there with the listed types; a short or mistyped list is
+  // reported by the handler.
+  if (last + 2 - pc < 2) goto slow;
+  const int32_t n = CodeI16(pc);
+  if (n < 0 || last - pc < n) goto slow;
+  const uint8_t* types = pc + 2;
+  const TValue* count = &st[base - 1 < 0 ? 0 : base - 1];
+  if (n > (count->type == kTypeInt ? count->i : 0)) goto slow;
+  for (int32_t k = 1; k <= n; k++) {
+    const int64_t at = int64_t{base} - 1 - k;
+    if (at < 1) break;
+    if (st[at].type != types[k - 1]) goto slow;
+  }
+  pc += 2 + n;
+  ZV_NEXT();
+}
+
+ret : {
+  // A return to a caller with a code position, from a frame without an end handler that
+  // did not pop its caller's values; the rest goes to the handler.
+  TThread* t = g_vm.thread;
+  if (f->end_handler || t->depth == 0) goto slow;
+  TFrame* caller = &t->frames[t->depth - 1];
+  if (sp < caller->sp || !caller->code) goto slow;
+  ZV_SYNC();
+  t->depth--;
+  g_vm.frame = caller;
+  VmStackCut(caller->sp, sp, caller->discard);
+  f = caller;
+  pc = f->code;
+  base = f->local_base;
+  sp = f->sp;
+  goto check_range;  // the caller may lie in another object
+}
+
+slow : {
+  ZV_SYNC();
+  const OpEntry* e = op < kOpTableSize ? &ops[op] : nullptr;
+  if (!e || !e->fn) {
+    f->code = pc;
+    VmReportError(Cp932Lit("コード[%04X]は定義されていません"), op);
+    goto reload;
+  }
+  if (e->size > 0) {
+    if (g_end - pc < e->size) {
+      f->code = pc;
+      BadCode("operand beyond the end of the code", op);
+      return;
+    }
+    f->code = pc + e->size;
+  } else {
+    f->code = pc;
+  }
+  e->fn(op, pc);
+  goto reload;
+}
+#undef ZV_PUSHED
+#undef ZV_NEXT
+#undef ZV_NEXT_LIKELY
+#undef ZV_ASSIGN_TARGET
+#undef ZV_SYNC
 }
 
 bool ResumeAfter(const uint8_t* point, const uint8_t* code) {
@@ -670,6 +992,7 @@ void DistributeButtons() {
 }  // namespace
 
 void VmStepBudgetSet(uint64_t steps) { g_step_budget = steps; }
+void VmInlinePathsSet(bool on) { g_inline_paths = on; }
 
 int32_t VmSetState(int32_t value) { return g_vm.state = value; }
 int32_t VmGetState() { return g_vm.state; }

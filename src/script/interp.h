@@ -30,6 +30,8 @@ void VmAggSkipReset();
 
 // Tests and fuzzing: after this many more instructions the program exits with -1 (0: no bound).
 void VmStepBudgetSet(uint64_t steps);
+// Off: every opcode runs through its table handler, none inline (tests compare the two).
+void VmInlinePathsSet(bool on);
 
 // Runs one thread's turn as a pass does (tests and tools).
 void VmRunThreadTurn();

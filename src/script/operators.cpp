@@ -117,13 +117,7 @@ inline int32_t CompareResult(uint16_t base, int c) {
 }
 
 TStringBlock* Concat(std::string_view a, std::string_view b) {
-  size_t n = a.size() + b.size() + 1;
-  if (n > 0x7FFFFFF0u) return nullptr;
-  TStringBlock* s = StringBlockNew(nullptr, static_cast<uint32_t>(n));
-  if (!s) return nullptr;
-  if (!a.empty()) memcpy(StrText(s), a.data(), a.size());
-  if (!b.empty()) memcpy(StrText(s) + a.size(), b.data(), b.size());
-  return s;
+  return StringBlockConcat(a.data(), a.size(), b.data(), b.size());
 }
 
 template <uint16_t OP>

@@ -41,6 +41,21 @@ TStringBlock* StringBlockNew(const char* text, uint32_t length) {
   return s;
 }
 
+TStringBlock* StringBlockConcat(const char* a, size_t a_len, const char* b, size_t b_len) {
+  const size_t n = a_len + b_len + 1;
+  if (n > 0x7FFFFFF0u) return nullptr;
+  auto* s = static_cast<TStringBlock*>(MemAlloc(sizeof(TStringBlock) + n));
+  if (!s) return nullptr;
+  s->refs = 1;
+  s->pool = 0;
+  s->length = static_cast<uint32_t>(n);
+  if (a_len) memcpy(StrText(s), a, a_len);
+  if (b_len) memcpy(StrText(s) + a_len, b, b_len);
+  StrText(s)[n - 1] = '\0';
+  g_live_strings++;
+  return s;
+}
+
 TStringBlock* StringBlockFromText(const char* text) {
   if (!text) text = "";
   size_t n = strlen(text);

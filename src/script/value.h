@@ -79,6 +79,14 @@ inline bool ValueIsBlock(uint8_t type) { return type >= kTypeString && type <= k
 // A new string block of `length` bytes (NUL included) copied from text; the last byte is
 // always made a NUL. Reference count 1. Null only when allocation failed.
 TStringBlock* StringBlockNew(const char* text, uint32_t length);
+// A new string block holding the a_len bytes of a followed by the b_len bytes of b (no NUL
+// counted in either). Null when the result would be too long or allocation failed.
+TStringBlock* StringBlockConcat(const char* a, size_t a_len, const char* b, size_t b_len);
+// The texts of two blocks joined.
+inline size_t StrTextLength(const TStringBlock* s) { return s->length ? s->length - 1 : 0; }
+inline TStringBlock* StringBlockJoin(const TStringBlock* a, const TStringBlock* b) {
+  return StringBlockConcat(StrText(a), StrTextLength(a), StrText(b), StrTextLength(b));
+}
 // A new string block holding a copy of the NUL-terminated text.
 TStringBlock* StringBlockFromText(const char* text);
 // The shared empty string used when an allocation failed (never freed, count kept high).

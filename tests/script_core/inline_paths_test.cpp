@@ -1,0 +1,317 @@
+// The interpreter's inline paths (and their fused sequences) leave exactly what the table
+// handlers leave: each program runs once with the inline paths and once through the handlers
+// only, and the stack (with the slots just above its top), the records, the reports and the
+// live strings must agree.
+#include <cstring>
+
+#include "platform/process.h"
+#include "script/bytecode.h"
+#include "vm_fixture.h"
+
+namespace {
+
+constexpr uint32_t kCmdSnap = 0x7E5700A0;  // snap(): records the stack and 3 slots above it
+
+class InlinePathsTest : public VmTest {
+ protected:
+  static std::vector<std::string>& Snaps() {
+    static std::vector<std::string> s;
+    return s;
+  }
+  static int CmdSnap(int, int) {
+    const TThread* t = VmCurrentThread();
+    const TFrame* f = VmCurrentFrame();
+    std::string out;
+    for (int32_t k = 0; k < f->sp + 3 && k < t->stack_capacity; k++) {
+      const TValue& v = t->stack[k];
+      char head[64];
+      snprintf(head, sizeof head, "[%d %08X %u %u %u ", k, v.hash, v.type, v.scope, v.pad);
+      out += head;
+      if (v.type == kTypeString) {
+        if (k < f->sp) out += v.str ? StrText(v.str) : "(null)";
+      } else if (!ValueIsBlock(v.type)) {
+        out += std::to_string(v.raw);
+      }
+      out += "]";
+    }
+    Snaps().push_back(out);
+    VmPushInt(0);
+    return 0;
+  }
+  void SetUp() override {
+    VmTest::SetUp();
+    VmCommandRegisterExtra(kCmdSnap, VmCommandKind::Call, CmdSnap);
+  }
+  void TearDown() override {
+    VmInlinePathsSet(true);
+    VmStepBudgetSet(0);
+    VmTest::TearDown();
+  }
+  struct Outcome {
+    int result = -99;
+    std::vector<std::string> log, snaps;
+    int errors;
+    int64_t strings;
+  };
+  Outcome RunWith(const std::string& src, bool inline_paths) {
+    VmInlinePathsSet(inline_paths);
+    Log().clear();
+    Snaps().clear();
+    VmErrorClear();
+    std::string s = src;
+    for (size_t at = s.find("SNAP"); at != std::string::npos; at = s.find("SNAP", at))
+      s.replace(at, 4, "syscallv 0x7E5700A0 0");
+    Outcome o;
+    TObject* obj = Load(s);
+    if (!obj) return o;
+    VmResetRun();
+    EXPECT_TRUE(VmStartMain(obj, Crc32String("main")));
+    // The slots above the top hold whatever the allocator gave; a fixed pattern makes the
+    // fields that pushes leave untouched comparable between the runs.
+    TThread* t = VmCurrentThread();
+    memset(t->stack + VmCurrentFrame()->sp, 0xA5,
+           sizeof(TValue) * size_t(t->stack_capacity - VmCurrentFrame()->sp));
+    o.result = VmRun();
+    o.log = Log();
+    o.snaps = Snaps();
+    o.errors = VmErrorCount();
+    o.strings = ValueLiveStrings();
+    VmStateResetAll();
+    ObjectFreeAll();
+    return o;
+  }
+  void ExpectSame(const std::string& src) {
+    const Outcome a = RunWith(src, false), b = RunWith(src, true);
+    EXPECT_EQ(a.result, b.result);
+    EXPECT_EQ(a.log, b.log);
+    EXPECT_EQ(a.snaps, b.snaps);
+    EXPECT_EQ(a.errors, b.errors);
+    EXPECT_EQ(a.strings, b.strings);
+    EXPECT_FALSE(a.snaps.empty());
+  }
+};
+
+TEST_F(InlinePathsTest, IntLoopsAndCompares) {
+  // Every compare with both jumps, counting up and down, with the values left on the stack
+  // between the loops.
+  for (const char* cmp : {"lt.i", "le.i", "gt.i", "eq.i", "ne.i"})
+    for (const char* jump : {"jf", "jt"}) {
+      SCOPED_TRACE(std::string(cmp) + " " + jump);
+      std::string src = std::string(R"(
+func main
+  locals int int int
+  push 7
+  set _1:int
+  push 0
+  set _0:int
+loop:
+  SNAP
+  load _0:int
+  push 5
+  )") + cmp + "\n  " + jump + R"( out
+  push 3
+  addset _0:int
+  push 1
+  subset _1:int
+  load _2:int
+  load _0:int
+  add.i
+  set _2:int
+  load _0:int
+  push 40
+  lt.i
+  jf out
+  jmp loop
+out:
+  load _0:int
+  RECORD
+  load _1:int
+  RECORD
+  load _2:int
+  RECORD
+  SNAP
+  ret
+)";
+      ExpectSame(src);
+    }
+}
+
+TEST_F(InlinePathsTest, StringLocalsJoinsAndAssignments) {
+  ExpectSame(R"(
+func main
+  locals int str str str int
+  push "abc"
+  set _2:str
+  push "de"
+  set _3:str
+loop:
+  load _0:int
+  push 4
+  lt.i
+  jf done
+  load _2:str
+  load _3:str
+  add.s
+  set _1:str
+  load _1:str
+  load _1:str
+  add.s
+  set _3:str
+  SNAP
+  push 9
+  set _2:str
+  push "x"
+  set _4:int
+  push "back"
+  set _2:str
+  push 1
+  addset _0:int
+  jmp loop
+done:
+  load _3:str
+  RECORD
+  load _1:str
+  set _0:int
+  SNAP
+  ret
+)");
+}
+
+TEST_F(InlinePathsTest, CallsArgumentChecksAndReturns) {
+  // Kept and dropped results, nested calls, a short and a mistyped argument list, a function
+  // that returns nothing and one that pops its caller's values.
+  ExpectSame(R"(
+func main
+  locals int int
+loop:
+  load _0:int
+  push 3
+  lt.i
+  jf done
+  load _0:int
+  push 10
+  call add2 2
+  set _1:int
+  SNAP
+  load _1:int
+  push 1
+  callv add2 2
+  push 1
+  call nest 1
+  RECORD
+  push 1
+  call add2 1
+  RECORD
+  push "s"
+  push 2
+  call add2 2
+  RECORD
+  call nothing 0
+  RECORD
+  push 1
+  addset _0:int
+  jmp loop
+done:
+  push 5
+  push 6
+  call greedy 0
+  SNAP
+  ret
+func add2
+  args int int
+  load _-2:int
+  load _-3:int
+  add.i
+  SNAP
+  ret
+func nest
+  args int
+  load _-2:int
+  push 7
+  call add2 2
+  ret
+func nothing
+  ret
+func greedy
+  pop
+  pop
+  pop
+  pop
+  ret
+)");
+}
+
+TEST_F(InlinePathsTest, BadOperandsTakeTheHandlersReports) {
+  // A local slot past the top, a load of the wrong type, an assignment past the top: each is
+  // left to its handler.
+  ExpectSame(R"(
+func main
+  locals int str
+  SNAP
+  load _1:int
+  push 1
+  lt.i
+  pop
+  load _5:int
+  push 2
+  addset _7:int
+  push 3
+  set _9:str
+  SNAP
+  load _0:int
+  push 1
+  lt.i
+  jt end
+  push 4
+  pop
+end:
+  SNAP
+  ret
+)");
+}
+
+TEST_F(InlinePathsTest, StepBudgetCountsEveryFusedOpcode) {
+  // With a budget the run stops at the same instruction either way, with the same stack (the
+  // test program's exit handler throws).
+  const std::string src = R"(
+func main
+  locals int
+loop:
+  load _0:int
+  push 1000
+  lt.i
+  jf done
+  push 1
+  addset _0:int
+  jmp loop
+done:
+  ret
+)";
+  for (uint64_t budget : {2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 700u}) {
+    SCOPED_TRACE(budget);
+    std::string where[2];
+    for (bool on : {false, true}) {
+      VmInlinePathsSet(on);
+      TObject* obj = Load(src);
+      VmResetRun();
+      ASSERT_TRUE(VmStartMain(obj, Crc32String("main")));
+      VmStepBudgetSet(budget);
+      bool stopped = false;
+      try {
+        VmRunThreadTurn();
+      } catch (const PlatformExitException&) {
+        stopped = true;
+      }
+      const TFrame* f = VmCurrentFrame();
+      where[on] = std::to_string(stopped) + " at " + std::to_string(f->code - obj->code) +
+                  " sp " + std::to_string(f->sp) + " i " +
+                  std::to_string(VmCurrentThread()->stack[f->local_base].i);
+      VmStepBudgetSet(0);
+      VmStateResetAll();
+      ObjectFreeAll();
+    }
+    EXPECT_EQ(where[0], where[1]);
+  }
+}
+
+}  // namespace
