@@ -1,0 +1,34 @@
+// Shared fixture of the end-to-end tests: a game folder with a settings file, an assembled
+// start object and generated sound files, started through WinMain on the headless backend with
+// every area's real hooks wired by start-up. A test command ("probe", raw key kProbeKey) lets a
+// script hand a step number to the test, which then looks at the areas' state in mid-run; the
+// run function looks again when a run ends and decides whether the run loop goes on.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "script/value.h"
+
+constexpr uint32_t kProbeKey = 0x7E570001u;
+
+class IntegrationTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // Writes zolvak.env (with extra lines) and scenario/start.zvo from the source.
+  void WriteGame(const std::string& start_source, const std::string& env_lines = "");
+  // A 16-bit mono tone of ms milliseconds as a WAV file of the game folder.
+  void WriteWav(const std::string& name, uint32_t ms);
+  // Runs the program. on_probe gets the script's step numbers; after_run gets each run's
+  // result and answers what the run function hands the run loop (0 ends the program).
+  int Start(std::function<void(int step)> on_probe, std::function<int(int run, int result)> after_run);
+  // An eternal or global variable by its name as written ("#phase", "@x"); null when absent.
+  static const TValue* Var(const char* name);
+  static int32_t VarInt(const char* name);
+  std::string game_;
+
+ private:
+  std::string old_cwd_;
+};
