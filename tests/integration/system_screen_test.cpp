@@ -1,0 +1,110 @@
+// A system screen over a playing movie: entering hides the movie window and gives the screen no
+// click areas, leaving shows the movie at its place and gives thread(0) its areas back; the run
+// loop closes the movie when the run ends.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "democlip.h"
+#include "graphics/movie.h"
+#include "integration/integration_fixture.h"
+#include "platform/fs.h"
+#include "script/thread.h"
+#include "shell/input_click_areas.h"
+
+namespace {
+
+const char* kGame = R"(
+  .entry main
+  func $init@GLOBAL
+    ret
+  func main
+    push 120
+    push 160
+    push 20
+    push 440
+    push 0
+    push "clip.mpg"
+    syscallv movie_play 6
+    push 0
+    push 0
+    push 0
+    push 40
+    push 40
+    push 10
+    push 10
+    push 7
+    syscallv click_area_add 8
+    push 1
+    syscallv 0x7E570001 1
+    syscallv system_screen_enter 0
+    push 2
+    syscallv 0x7E570001 1
+    push 0
+    push 0
+    push 0
+    push 40
+    push 40
+    push 200
+    push 200
+    push 8
+    syscallv click_area_add 8
+    push 3
+    syscallv 0x7E570001 1
+    syscallv system_screen_leave 0
+    push 4
+    syscallv 0x7E570001 1
+    ret
+)";
+
+struct TSeen {
+  bool has_window = false;
+  PlatformRect rect{};
+  int playing = -1;
+  std::vector<int> areas;
+};
+
+}  // namespace
+
+TEST_F(IntegrationTest, SystemScreenHidesTheMovieAndGivesTheClickAreasBack) {
+  TDemoClipSpec spec;
+  spec.frames = 50;
+  std::string error;
+  ASSERT_TRUE(FsMakeDirs(FsJoin(game_, "movie")));
+  ASSERT_TRUE(DemoClipWrite(FsJoin(game_, "movie/clip.mpg"), spec, &error)) << error;
+  WriteGame(kGame);
+  TSeen seen[5];
+  Start(
+      [&](int step) {
+        TSeen& s = seen[step];
+        s.has_window = MovieWindowRect(&s.rect);
+        s.playing = MovieIsPlaying();
+        if (const std::vector<TClickArea>* list = ClickAreaList(ThreadFindById(0)))
+          for (const TClickArea& a : *list) s.areas.push_back(a.id);
+      },
+      [](int, int) { return 0; });
+
+  ASSERT_TRUE(seen[1].has_window);
+  EXPECT_EQ(seen[1].playing, 1);
+  EXPECT_EQ(seen[1].rect.left, 440);
+  EXPECT_EQ(seen[1].rect.top, 20);
+  EXPECT_EQ(seen[1].rect.right, 600);
+  EXPECT_EQ(seen[1].rect.bottom, 140);
+  EXPECT_EQ(seen[1].areas, (std::vector<int>{7}));
+
+  ASSERT_TRUE(seen[2].has_window);
+  EXPECT_EQ(seen[2].rect.left, kMovieHiddenPos);
+  EXPECT_EQ(seen[2].rect.right - seen[2].rect.left, kMovieHiddenSize);
+  EXPECT_TRUE(seen[2].areas.empty());
+  EXPECT_EQ(seen[3].areas, (std::vector<int>{8}));
+
+  ASSERT_TRUE(seen[4].has_window);
+  EXPECT_EQ(seen[4].rect.left, seen[1].rect.left);
+  EXPECT_EQ(seen[4].rect.top, seen[1].rect.top);
+  EXPECT_EQ(seen[4].rect.right, seen[1].rect.right);
+  EXPECT_EQ(seen[4].rect.bottom, seen[1].rect.bottom);
+  EXPECT_EQ(seen[4].areas, (std::vector<int>{7}));
+
+  EXPECT_EQ(MovieState().mci_window, nullptr) << "closed at the end of the run";
+  EXPECT_EQ(MovieState().mci.hide, 0);
+}
