@@ -11,6 +11,8 @@
 #include "platform/fs.h"
 #include "script/thread.h"
 #include "shell/input_click_areas.h"
+#include "sound/sound.h"
+#include "sound/stream.h"
 
 namespace {
 
@@ -107,4 +109,60 @@ TEST_F(IntegrationTest, SystemScreenHidesTheMovieAndGivesTheClickAreasBack) {
 
   EXPECT_EQ(MovieState().mci_window, nullptr) << "closed at the end of the run";
   EXPECT_EQ(MovieState().mci.hide, 0);
+}
+
+// A movie started with "stop sound" stops the music through the sound model and releases the
+// device; music started after the movie plays again. Without it the music goes on.
+TEST_F(IntegrationTest, MovieStopSoundStopsTheMusicAndTheDeviceComesBack) {
+  for (int stop : {1, 0}) {
+    SCOPED_TRACE(stop);
+    TearDown();
+    SetUp();
+    ASSERT_TRUE(FsMakeDirs(FsJoin(game_, "movie")));
+    std::string error;
+    ASSERT_TRUE(DemoClipWrite(FsJoin(game_, "movie/clip.mpg"), TDemoClipSpec{}, &error)) << error;
+    WriteWav("bgm_a.wav", 3000);
+    WriteWav("bgm_b.wav", 3000);
+    WriteGame(std::string(R"(
+      .entry main
+      func $init@GLOBAL
+        ret
+      func main
+        push 1
+        push "bgm_a"
+        syscallv music_play 2
+        push 120
+        push 160
+        push 20
+        push 440
+        push )") + std::to_string(stop) + R"(
+        push "clip.mpg"
+        syscallv movie_play 6
+        syscall music_stat 0
+        set @during:int
+        syscallv movie_stop 0
+        push 1
+        push "bgm_b"
+        syscallv music_play 2
+        syscall music_stat 0
+        set @after:int
+        push 1
+        syscallv 0x7E570001 1
+        ret
+    )");
+    int during = -1, after = -1, playing = -1;
+    std::string music;
+    Start(
+        [&](int) {
+          during = VarInt("@during");
+          after = VarInt("@after");
+          music = SoundModel().music.name;
+          playing = StreamStatus(SoundModel().music.id);
+        },
+        [](int, int) { return 0; });
+    EXPECT_EQ(during, stop ? 0 : 1);
+    EXPECT_EQ(after, 1);
+    EXPECT_EQ(music, "bgm_b.wav");
+    EXPECT_EQ(playing, 1);
+  }
 }
