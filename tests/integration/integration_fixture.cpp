@@ -130,3 +130,9 @@ int32_t IntegrationTest::VarInt(const char* name) {
   EXPECT_NE(v, nullptr) << name;
   return v ? v->i : -12345;
 }
+
+std::string ScriptClickArea(int id, int x, int y) {
+  std::string lines;
+  for (int v : {0, 0, 0, 40, 40, y, x, id}) lines += "    push " + std::to_string(v) + "\n";
+  return lines + "    syscallv click_area_add 8\n";
+}

@@ -13,6 +13,23 @@
 
 constexpr uint32_t kProbeKey = 0x7E570001u;
 
+// Script lines: a new 640 x 480 page (@page) becomes the console.
+constexpr const char* kScriptConsole = R"(
+    push 0
+    push 480
+    push 640
+    syscall page_create 3
+    set @page:int
+    push 480
+    push 640
+    push 0
+    push 0
+    load @page:int
+    syscallv console_set 5
+)";
+// Script lines: a 40 x 40 click area of the current thread at (x, y) without callbacks.
+std::string ScriptClickArea(int id, int x, int y);
+
 class IntegrationTest : public ::testing::Test {
  protected:
   void SetUp() override;

@@ -20,20 +20,12 @@ namespace {
 // click area, a click area of thread(0) set aside by a system screen that stays open; then
 // thread(0) ends and the run loop starts the next run. Second run: probe 2 at once, then a
 // click area of its own through a system screen entered and left.
-const char* kGame = R"(
+const std::string kGame = std::string() + R"(
   .entry main
   func $init@GLOBAL
     ret
   func holder
-    push 0
-    push 0
-    push 0
-    push 40
-    push 40
-    push 300
-    push 300
-    push 3
-    syscallv click_area_add 8
+)" + ScriptClickArea(3, 300, 300) + R"(
   forever:
     push 1000
     syscallv wait 1
@@ -43,17 +35,7 @@ const char* kGame = R"(
     jt second
     push 1
     set #phase:int
-    push 0
-    push 480
-    push 640
-    syscall page_create 3
-    set @page:int
-    push 480
-    push 640
-    push 0
-    push 0
-    load @page:int
-    syscallv console_set 5
+)" + std::string(kScriptConsole) + R"(
     syscallv message_open 0
     msgtext "not yet shown"
     push 1
@@ -64,15 +46,7 @@ const char* kGame = R"(
     set #holder:int
     push 20
     syscallv wait 1
-    push 0
-    push 0
-    push 0
-    push 40
-    push 40
-    push 10
-    push 10
-    push 1
-    syscallv click_area_add 8
+)" + ScriptClickArea(1, 10, 10) + R"(
     syscallv system_screen_enter 0
     push 1
     syscallv 0x7E570001 1
@@ -80,15 +54,7 @@ const char* kGame = R"(
   second:
     push 2
     syscallv 0x7E570001 1
-    push 0
-    push 0
-    push 0
-    push 40
-    push 40
-    push 100
-    push 100
-    push 2
-    syscallv click_area_add 8
+)" + ScriptClickArea(2, 100, 100) + R"(
     syscallv system_screen_enter 0
     syscallv system_screen_leave 0
     push 3

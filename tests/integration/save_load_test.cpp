@@ -26,7 +26,7 @@ namespace {
 // main passes a save point with music and one message line, saves to slot 1, then writes a
 // second line, closes the window, changes the music and loads slot 1. After the load thread(0)
 // runs the save point again and ends.
-const char* kGame = R"(
+const std::string kGame = std::string() + R"(
   .entry main
   func $init@GLOBAL
     push.hash on_run
@@ -44,17 +44,7 @@ const char* kGame = R"(
     addset #runs:int
     ret
   func main
-    push 0
-    push 480
-    push 640
-    syscall page_create 3
-    set @page:int
-    push 480
-    push 640
-    push 0
-    push 0
-    load @page:int
-    syscallv console_set 5
+)" + std::string(kScriptConsole) + R"(
     push 600
     syscallv music_vol 1
     push 1

@@ -16,7 +16,7 @@
 
 namespace {
 
-const char* kGame = R"(
+const std::string kGame = std::string() + R"(
   .entry main
   func $init@GLOBAL
     ret
@@ -28,29 +28,13 @@ const char* kGame = R"(
     push 0
     push "clip.mpg"
     syscallv movie_play 6
-    push 0
-    push 0
-    push 0
-    push 40
-    push 40
-    push 10
-    push 10
-    push 7
-    syscallv click_area_add 8
+)" + ScriptClickArea(7, 10, 10) + R"(
     push 1
     syscallv 0x7E570001 1
     syscallv system_screen_enter 0
     push 2
     syscallv 0x7E570001 1
-    push 0
-    push 0
-    push 0
-    push 40
-    push 40
-    push 200
-    push 200
-    push 8
-    syscallv click_area_add 8
+)" + ScriptClickArea(8, 200, 200) + R"(
     push 3
     syscallv 0x7E570001 1
     syscallv system_screen_leave 0

@@ -14,22 +14,12 @@
 
 namespace {
 
-const char* kGame = R"(
+const std::string kGame = std::string() + R"(
   .entry main
   func $init@GLOBAL
     ret
   func main
-    push 0
-    push 480
-    push 640
-    syscall page_create 3
-    set @page:int
-    push 480
-    push 640
-    push 0
-    push 0
-    load @page:int
-    syscallv console_set 5
+)" + std::string(kScriptConsole) + R"(
     msgcode "v0vo_a"
     syscall voice_stat 0
     set @marker:int
