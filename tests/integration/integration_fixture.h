@@ -13,9 +13,9 @@
 
 constexpr uint32_t kProbeKey = 0x7E570001u;
 
-// Script lines: a new 640 x 480 page (@page) becomes the console.
+// Script lines: a new 640 x 480 colour page (@page) becomes the console.
 constexpr const char* kScriptConsole = R"(
-    push 0
+    push 1
     push 480
     push 640
     syscall page_create 3

@@ -9,6 +9,9 @@
 
 #include "integration/integration_fixture.h"
 #include "platform/cp932.h"
+#include "graphics/page.h"
+#include "graphics/pixel_ops.h"
+#include "graphics/present.h"
 #include "platform/fs.h"
 #include "script/save.h"
 #include "script/save_format.h"
@@ -190,4 +193,70 @@ TEST_F(IntegrationTest, SaveAndLoadBringBackHistoryMessageFlagAndMusic) {
   EXPECT_EQ(loaded.status, 1);
   EXPECT_EQ(loaded.stream_volume, MusicVolumeEffective() * 600 / 1000);
   EXPECT_EQ(loaded.stream_loop, -1);
+}
+
+// The thumbnail of a save is taken from the front page through the graphics hooks and drawn
+// back from the slot's file onto a page.
+TEST_F(IntegrationTest, SaveThumbnailComesFromTheFrontPageAndDrawsBack) {
+  WriteGame(R"(
+    .entry main
+    func $init@GLOBAL
+      ret
+    func main
+      push 1
+      syscallv 0x7E570001 1
+      push 60
+      push 80
+      syscallv thumbnail_capture 2
+      syscallv save_enable 0
+      syscallv save_point_enable 0
+      push "thumb"
+      syscallv save_point 1
+      push 3
+      syscall save_slot 1
+      set @saved:int
+      push 1
+      push 60
+      push 80
+      syscall page_create 3
+      set @target:int
+      push 0
+      push 0
+      load @target:int
+      push 3
+      syscall save_thumbnail_draw 4
+      set @drawn:int
+      push 2
+      syscallv 0x7E570001 1
+      ret
+  )");
+  int saved = -1, drawn = -1;
+  uint32_t pixel = 0, front_pixel = 1;
+  Start(
+      [&](int step) {
+        if (step == 1) {
+          TPage* front = FrontBufferGet();
+          ASSERT_NE(front, nullptr);
+          PageFillRect(front, TRect{0, 0, front->width, front->height}, 0x204080);
+          const uint8_t* px = PageRow(front, 100) + 100 * 3;
+          front_pixel = uint32_t(px[2]) << 16 | uint32_t(px[1]) << 8 | px[0];
+          return;
+        }
+        saved = VarInt("@saved");
+        drawn = VarInt("@drawn");
+        if (TPage* p = PageFromHandle(VarInt("@target"))) {
+          const uint8_t* px = PageRow(p, 30) + 40 * 3;
+          pixel = uint32_t(px[2]) << 16 | uint32_t(px[1]) << 8 | px[0];
+        }
+      },
+      [](int, int) { return 0; });
+  EXPECT_EQ(saved, 0);
+  EXPECT_EQ(drawn, 0);
+  EXPECT_EQ(pixel, front_pixel);
+  EXPECT_NE(pixel, 0u);
+  std::string file;
+  ASSERT_TRUE(FsReadFile(SaveDataHostPath(SaveSlotFileName(3)), &file));
+  ASSERT_GE(file.size(), kSaveImageSize);
+  EXPECT_EQ(static_cast<uint8_t>(file[kSaveOffThumbW]), 80);
+  EXPECT_EQ(static_cast<uint8_t>(file[kSaveOffThumbH]), 60);
 }
