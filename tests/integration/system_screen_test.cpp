@@ -9,6 +9,7 @@
 #include "graphics/movie.h"
 #include "integration/integration_fixture.h"
 #include "platform/fs.h"
+#include "script/save.h"
 #include "script/thread.h"
 #include "shell/input_click_areas.h"
 #include "sound/sound.h"
@@ -149,4 +150,82 @@ TEST_F(IntegrationTest, MovieStopSoundStopsTheMusicAndTheDeviceComesBack) {
     EXPECT_EQ(music, "bgm_b.wav");
     EXPECT_EQ(playing, 1);
   }
+}
+
+// A load from a system screen over a movie: the movie closes, the screen is no longer open,
+// and the areas set aside do not come back; a movie started after the load shows.
+TEST_F(IntegrationTest, LoadFromASystemScreenClosesTheMovieAndDropsTheAreasSetAside) {
+  ASSERT_TRUE(FsMakeDirs(FsJoin(game_, "movie")));
+  std::string error;
+  TDemoClipSpec spec;
+  spec.frames = 50;
+  ASSERT_TRUE(DemoClipWrite(FsJoin(game_, "movie/clip.mpg"), spec, &error)) << error;
+  const std::string movie = R"(
+    push 120
+    push 160
+    push 20
+    push 440
+    push 0
+    push "clip.mpg"
+    syscallv movie_play 6
+)";
+  WriteGame(std::string() + R"(
+    .entry main
+    func $init@GLOBAL
+      ret
+    func main
+      syscallv save_enable 0
+      syscallv save_point_enable 0
+      push "before the screen"
+      syscallv save_point 1
+      load #phase:int
+      jt loaded
+      push 1
+      set #phase:int
+      push 1
+      syscallv save_slot 1
+)" + movie + ScriptClickArea(7, 10, 10) + R"(
+      syscallv system_screen_enter 0
+      push 1
+      syscallv 0x7E570001 1
+      push 1
+      syscallv load_slot 1
+      ret
+    loaded:
+      push 2
+      syscallv 0x7E570001 1
+      syscallv system_screen_enter 0
+      syscallv system_screen_leave 0
+)" + movie + R"(
+      push 3
+      syscallv 0x7E570001 1
+      ret
+  )");
+  struct TSeen {
+    int playing = -1, open_screen = -1;
+    bool has_window = false;
+    PlatformRect rect{};
+    std::vector<int> areas;
+  } seen[4];
+  Start(
+      [&](int step) {
+        TSeen& s = seen[step];
+        s.playing = MovieIsPlaying();
+        s.open_screen = SaveOpenScreenDefault();
+        s.has_window = MovieWindowRect(&s.rect);
+        if (const std::vector<TClickArea>* list = ClickAreaList(ThreadFindById(0)))
+          for (const TClickArea& a : *list) s.areas.push_back(a.id);
+      },
+      [](int, int r) { return r == 2 ? 2 : 0; });
+  EXPECT_EQ(seen[1].playing, 1);
+  EXPECT_EQ(seen[1].open_screen, 9999);
+  EXPECT_EQ(seen[1].rect.left, kMovieHiddenPos);
+  EXPECT_EQ(seen[2].playing, 0);
+  EXPECT_FALSE(seen[2].has_window);
+  EXPECT_EQ(seen[2].open_screen, 0);
+  EXPECT_TRUE(seen[2].areas.empty());
+  EXPECT_EQ(seen[3].playing, 1);
+  EXPECT_TRUE(seen[3].areas.empty()) << "the list set aside before the load stays gone";
+  ASSERT_TRUE(seen[3].has_window);
+  EXPECT_EQ(seen[3].rect.left, 440) << "the new movie is not hidden";
 }
