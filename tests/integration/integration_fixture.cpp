@@ -38,11 +38,13 @@ namespace {
 std::function<void(int)> g_on_probe;
 std::function<int(int, int)> g_after_run;
 int g_run_index = 0;
+int32_t g_probe_answer = 0;
 
 int Probe(int argc, int) {
   int step = VmArgInt(argc, 0);
+  g_probe_answer = 0;
   if (g_on_probe) g_on_probe(step);
-  VmPushInt(0);
+  VmPushInt(g_probe_answer);
   return 0;
 }
 
@@ -122,6 +124,8 @@ int IntegrationTest::Start(std::function<void(int)> on_probe, std::function<int(
   StartupSetRunFunction(RunAndAsk);
   return WinMain(args);
 }
+
+void IntegrationTest::SetProbeAnswer(int32_t value) { g_probe_answer = value; }
 
 const TValue* IntegrationTest::Var(const char* name) { return VarFindGlobal(Crc32String(name)); }
 

@@ -1,8 +1,9 @@
 // Shared fixture of the end-to-end tests: a game folder with a settings file, an assembled
 // start object and generated sound files, started through WinMain on the headless backend with
 // every area's real hooks wired by start-up. A test command ("probe", raw key kProbeKey) lets a
-// script hand a step number to the test, which then looks at the areas' state in mid-run; the
-// run function looks again when a run ends and decides whether the run loop goes on.
+// script hand a step number to the test, which then looks at the areas' state in mid-run (and may
+// answer a number); the run function looks again when a run ends and decides whether the run
+// loop goes on.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -41,6 +42,8 @@ class IntegrationTest : public ::testing::Test {
   // Runs the program. on_probe gets the script's step numbers; after_run gets each run's
   // result and answers what the run function hands the run loop (0 ends the program).
   int Start(std::function<void(int step)> on_probe, std::function<int(int run, int result)> after_run);
+  // The value the next probe command answers to the script (0 unless set).
+  static void SetProbeAnswer(int32_t value);
   // An eternal or global variable by its name as written ("#phase", "@x"); null when absent.
   static const TValue* Var(const char* name);
   static int32_t VarInt(const char* name);

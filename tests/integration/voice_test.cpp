@@ -77,3 +77,55 @@ TEST_F(IntegrationTest, VoiceMarkersPlayThroughTheSoundModel) {
     EXPECT_NE(history.find(std::string("\\v0vo_b\0", 8)), std::string::npos);
   }
 }
+
+// A history page replayed with its voice marker plays the voice again through the console and
+// the sound model; the instant replay shows the page without it.
+TEST_F(IntegrationTest, HistoryReplayPlaysThePagesVoice) {
+  for (const char* replay : {"history_replay", "history_replay_instant"}) {
+    SCOPED_TRACE(replay);
+    TearDown();
+    SetUp();
+    WriteWav("vo_a.wav", 2000);
+    WriteGame(std::string() + R"(
+      .entry main
+      func $init@GLOBAL
+        ret
+      func main
+)" + kScriptConsole + R"(
+        syscallv message_clear 0
+        msgcode "v0vo_a"
+        msgtext "spoken line"
+        msg
+        syscallv message_clear 0
+        msgtext "next page"
+        msg
+        syscallv voice_stop 0
+        push 1
+        syscall 0x7E570001 1
+        syscallv )" + replay + R"( 1
+        push 2
+        syscallv 0x7E570001 1
+        ret
+    )");
+    int stopped = -1, replayed = -1;
+    Start(
+        [&](int step) {
+          if (step == 1) {
+            stopped = StreamStatus(SoundModel().voice.id);
+            // The page to replay begins at the clear recorded before the marker.
+            std::string h(reinterpret_cast<const char*>(HistoryBufferArea()), kHistoryBytes);
+            size_t marker = h.find(std::string("\\v0vo_a\0", 8));
+            ASSERT_NE(marker, std::string::npos);
+            ASSERT_GE(marker, 5u);
+            ASSERT_EQ(h.substr(marker - 5, 3), std::string("\\w\0", 3));
+            SetProbeAnswer(static_cast<int32_t>(marker - 5));
+          } else {
+            replayed = StreamStatus(SoundModel().voice.id);
+          }
+        },
+        [](int, int) { return 0; });
+    EXPECT_EQ(stopped, 0);
+    bool instant = std::string(replay) == "history_replay_instant";
+    EXPECT_EQ(replayed, instant ? 0 : 1);
+  }
+}
