@@ -8,7 +8,9 @@
 #include "democlip.h"
 #include "graphics/movie.h"
 #include "integration/integration_fixture.h"
+#include "platform/clock.h"
 #include "platform/fs.h"
+#include "platform/input.h"
 #include "script/save.h"
 #include "script/thread.h"
 #include "shell/input_click_areas.h"
@@ -228,4 +230,64 @@ TEST_F(IntegrationTest, LoadFromASystemScreenClosesTheMovieAndDropsTheAreasSetAs
   EXPECT_TRUE(seen[3].areas.empty()) << "the list set aside before the load stays gone";
   ASSERT_TRUE(seen[3].has_window);
   EXPECT_EQ(seen[3].rect.left, 440) << "the new movie is not hidden";
+}
+
+// movie_wait through the input area: a click of the player (a timed input event of the headless
+// backend) ends a skippable wait while the movie goes on; a wait that is not skippable lasts to
+// the movie's end.
+TEST_F(IntegrationTest, ClickEndsASkippableMovieWait) {
+  for (int skippable : {1, 0}) {
+    SCOPED_TRACE(skippable);
+    TearDown();
+    SetUp();
+    ASSERT_TRUE(FsMakeDirs(FsJoin(game_, "movie")));
+    std::string error;
+    TDemoClipSpec spec;
+    spec.frames = 25;  // one second
+    ASSERT_TRUE(DemoClipWrite(FsJoin(game_, "movie/clip.mpg"), spec, &error)) << error;
+    WriteGame(std::string() + R"(
+      .entry main
+      func $init@GLOBAL
+        ret
+      func main
+        push 120
+        push 160
+        push 20
+        push 440
+        push 0
+        push "clip.mpg"
+        syscallv movie_play 6
+        push 1
+        syscallv 0x7E570001 1
+        push )" + std::to_string(skippable) + R"(
+        syscallv movie_wait 1
+        push 2
+        syscallv 0x7E570001 1
+        ret
+    )");
+    uint32_t started = 0, waited = 0;
+    int playing = -1;
+    Start(
+        [&](int step) {
+          if (step == 1) {
+            started = PlatformTimeMs();
+            std::vector<PlatformInputEvent> events;
+            std::string why;
+            ASSERT_TRUE(PlatformInputScriptParse("200 click left 100 100\n", &events, &why)) << why;
+            PlatformInputScriptStart(std::move(events));
+          } else {
+            waited = PlatformTimeMs() - started;
+            playing = MovieIsPlaying();
+          }
+        },
+        [](int, int) { return 0; });
+    if (skippable) {
+      EXPECT_GE(waited, 200u);
+      EXPECT_LT(waited, 500u);
+      EXPECT_EQ(playing, 1) << "the movie goes on after the click";
+    } else {
+      EXPECT_GE(waited, 900u);
+      EXPECT_EQ(playing, 0);
+    }
+  }
 }
