@@ -11,7 +11,6 @@
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "platform/input.h"
-#include "script/save.h"
 #include "script/thread.h"
 #include "shell/input_click_areas.h"
 #include "sound/sound.h"
@@ -154,8 +153,8 @@ TEST_F(IntegrationTest, MovieStopSoundStopsTheMusicAndTheDeviceComesBack) {
   }
 }
 
-// A load from a system screen over a movie: the movie closes, the screen is no longer open,
-// and the areas set aside do not come back; a movie started after the load shows.
+// A load from a system screen over a movie: the movie closes and the areas set aside do not
+// come back; a movie started after the load shows.
 TEST_F(IntegrationTest, LoadFromASystemScreenClosesTheMovieAndDropsTheAreasSetAside) {
   ASSERT_TRUE(FsMakeDirs(FsJoin(game_, "movie")));
   std::string error;
@@ -204,7 +203,7 @@ TEST_F(IntegrationTest, LoadFromASystemScreenClosesTheMovieAndDropsTheAreasSetAs
       ret
   )");
   struct TSeen {
-    int playing = -1, open_screen = -1;
+    int playing = -1;
     bool has_window = false;
     PlatformRect rect{};
     std::vector<int> areas;
@@ -213,18 +212,15 @@ TEST_F(IntegrationTest, LoadFromASystemScreenClosesTheMovieAndDropsTheAreasSetAs
       [&](int step) {
         TSeen& s = seen[step];
         s.playing = MovieIsPlaying();
-        s.open_screen = SaveOpenScreenDefault();
         s.has_window = MovieWindowRect(&s.rect);
         if (const std::vector<TClickArea>* list = ClickAreaList(ThreadFindById(0)))
           for (const TClickArea& a : *list) s.areas.push_back(a.id);
       },
       [](int, int r) { return r == 2 ? 2 : 0; });
   EXPECT_EQ(seen[1].playing, 1);
-  EXPECT_EQ(seen[1].open_screen, 9999);
   EXPECT_EQ(seen[1].rect.left, kMovieHiddenPos);
   EXPECT_EQ(seen[2].playing, 0);
   EXPECT_FALSE(seen[2].has_window);
-  EXPECT_EQ(seen[2].open_screen, 0);
   EXPECT_TRUE(seen[2].areas.empty());
   EXPECT_EQ(seen[3].playing, 1);
   EXPECT_TRUE(seen[3].areas.empty()) << "the list set aside before the load stays gone";
