@@ -673,6 +673,9 @@ void SaveJustLoadedSet(bool on) { S().just_loaded = on; }
 void SaveRunReset() {
   S().allowed = false;
   S().points_enabled = false;
+  // A system screen still open when the run ends keeps a list of a thread the reset frees:
+  // it must not come back to the next run's thread at the next screen's leave.
+  SaveClickAreasFreeAside();
 }
 
 // ---- slot queries ----

@@ -185,7 +185,8 @@ bool SavePointsEnabled();
 void SavePointsSetEnabled(bool on);
 bool SaveJustLoaded();
 void SaveJustLoadedSet(bool on);
-// Every reset of the run: saving not allowed, save points disabled.
+// Every reset of the run: saving not allowed, save points disabled, the click areas set aside
+// by a system screen freed.
 void SaveRunReset();
 
 // ---- slot queries ----
