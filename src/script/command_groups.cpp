@@ -13,6 +13,7 @@ void GraphicsCommandsRegister();
 void MahjongCommandsRegister();
 void SysFileCommandsRegister();
 void InputCommandsRegister();
+void SettingDialogCommandsRegister();
 
 void VmRegisterAllCommands() {
   CoreCommandsRegister();
@@ -27,4 +28,5 @@ void VmRegisterAllCommands() {
   MahjongCommandsRegister();
   SysFileCommandsRegister();
   InputCommandsRegister();
+  SettingDialogCommandsRegister();
 }

@@ -6,6 +6,8 @@
 
 #include "base/archive.h"
 #include "base/env.h"
+#include "base/probes.h"
+#include "platform/input.h"
 #include "graphics/capture.h"
 #include "platform/cp932.h"
 #include "platform/window.h"
@@ -77,6 +79,43 @@ void SoundReset() {}
 void SoundRescaleSlots(int) {}
 void SoundRescaleVoice(int) {}
 void SoundRescaleMusic(int) {}
+void SoundApplyEnables() {}
+
+namespace {
+int g_topmost = -1;
+int Clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
+}  // namespace
+int GetTopmost() {
+  if (g_topmost == -1) g_topmost = UserRegReadInt("TOPMOST", 0) ? 1 : 0;
+  return g_topmost;
+}
+int SetTopmost(int flag) {
+  int previous = GetTopmost();
+  if (flag != -1) {
+    g_topmost = flag ? 1 : 0;
+    UserRegWriteInt("TOPMOST", g_topmost);
+  }
+  return previous;
+}
+int GetFullScWide() {
+  int aspect = MonitorAspectClass();
+  if (aspect == 0) return 0;
+  return UserRegReadInt("FullScWide5", EnvKeyInt("DEFAULTISWIDE") ? 0 : aspect);
+}
+int GetRegWidth() {
+  int w = UserRegReadInt("RegWidth3", 0);
+  return w == 0 ? 0 : Clamp(w, 640, 2560);
+}
+int GetRegHeight() {
+  int h = UserRegReadInt("RegHeight3", 0);
+  return h == 0 ? 0 : Clamp(h, 480, 2560);
+}
+
+// No save files yet: every slot is empty.
+std::string SaveReadTitle(int) { return ""; }
+std::string SaveReadDate(int) { return ""; }
+bool SaveReadThumbnail(int, std::vector<uint8_t>*, int*, int*) { return false; }
+void ImeEnable() { PlatformImeEnable(true); }
 void TitleTrace(const char* text) {
   if (RunModeGet() != 1 && text) PlatformWindowSetTitle(text);
 }

@@ -3,6 +3,8 @@
 // line here and its body in standins.cpp go (a second definition fails to link, loudly).
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "base/window.h"
 #include "script/event_hooks.h"
@@ -48,6 +50,20 @@ void SoundReset();
 void SoundRescaleSlots(int volume);
 void SoundRescaleVoice(int volume);
 void SoundRescaleMusic(int volume);
+void SoundApplyEnables();
+// Window and full-screen modes used by the screen dialogs.
+int SetTopmost(int flag);  // -1 only reads; answers the previous flag
+int GetTopmost();
+int GetFullScWide();
+int GetRegWidth();
+int GetRegHeight();
+// Save files: a slot's title ("" when none), date text ("" when missing or damaged) and
+// thumbnail (false when none; 24-bit rows padded to 4 bytes).
+std::string SaveReadTitle(int slot);
+std::string SaveReadDate(int slot);
+bool SaveReadThumbnail(int slot, std::vector<uint8_t>* bgr, int* width, int* height);
+// Switches the input method on while a text or file dialog is open.
+void ImeEnable();
 // Development tools and the debugger link.
 void TitleTrace(const char* text);
 void DebuggerConnect(const char* command_line);

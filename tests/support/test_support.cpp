@@ -5,6 +5,7 @@
 
 #include "platform/clipboard.h"
 #include "platform/clock.h"
+#include "platform/dialog.h"
 #include "platform/input.h"
 #include "platform/filedialog.h"
 #include "platform/fs.h"
@@ -45,5 +46,8 @@ void TestResetPlatform() {
   PlatformLocalTimeFix(nullptr);
   PlatformFileDialogClearAnswers();
   PlatformFileDialogClearRecords();
+  PlatformDialogClearAnswers();
+  PlatformDialogClearRecords();
+  PlatformDialogSetPresenter(nullptr);
   PlatformInputReset();
 }
