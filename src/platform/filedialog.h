@@ -12,13 +12,16 @@ struct PlatformSaveDialogSpec {
   std::string filter_name;    // e.g. "TXT Files (*.TXT)"
   std::string filter_glob;    // e.g. "*.txt"
   std::string default_ext;    // without the dot; added to a chosen name without an extension
-  std::string proposed_path;  // host path (UTF-8)
+  std::string proposed_path;  // host path (UTF-8); "" proposes no name
+  std::string folder;         // host folder the dialog starts in ("" the proposal's folder)
   bool overwrite_prompt = true;
+  bool open_mode = false;     // choose an existing file to open instead of a name to save
 };
 
 enum class PlatformDialogResult { Chosen, Cancelled, Failed };
 
-// Shows the save dialog; on Chosen *out is the chosen host path.
+// Shows the save (or open) dialog; on Chosen *out is the chosen host path. Without a proposal
+// and without a queued answer the patient user cancels.
 PlatformDialogResult PlatformSaveFileDialog(const PlatformSaveDialogSpec& spec, std::string* out);
 
 struct PlatformDialogRecord {

@@ -14,6 +14,7 @@ void MahjongCommandsRegister();
 void SysFileCommandsRegister();
 void InputCommandsRegister();
 void SettingDialogCommandsRegister();
+void LoadSaveCommandsRegister();
 
 void VmRegisterAllCommands() {
   CoreCommandsRegister();
@@ -29,4 +30,5 @@ void VmRegisterAllCommands() {
   SysFileCommandsRegister();
   InputCommandsRegister();
   SettingDialogCommandsRegister();
+  LoadSaveCommandsRegister();
 }
