@@ -13,7 +13,7 @@ namespace {
 const std::set<std::string> kBuiltGroups = {
     "core",  "usersetting", "hook",   "file",  "clock",  "object",       "dispatch",      "thread",
     "page",  "picture",     "picformat", "pixel", "scaler", "sprite", "present", "mahjong-wall",
-    "mahjong-score", "sysfile", "movie", "capture", "stretch", "keyboard", "mouse"};
+    "mahjong-score", "sysfile", "movie", "capture", "stretch", "keyboard", "mouse", "settingdlg", "savedlg"};
 }  // namespace
 
 TEST(CommandRegistration, BuiltAreasCoverTheirGroupsAndNothingIsRefused) {
