@@ -137,6 +137,7 @@ void PlatformDialogClearAnswers() { g_answers.clear(); }
 const std::vector<PlatformDialogRunRecord>& PlatformDialogRecords() { return g_records; }
 void PlatformDialogClearRecords() { g_records.clear(); }
 void PlatformDialogSetPresenter(PlatformDialogPresenter presenter) { g_presenter = presenter; }
+bool PlatformDialogCanShow() { return !g_answers.empty() || g_presenter != nullptr; }
 
 namespace {
 void RunActions(DlgModel& dlg, const std::vector<DlgAction>& actions) {

@@ -121,3 +121,5 @@ int PlatformDialogRun(DlgModel& dlg);
 // and returns false when it cannot show it (then the patient user answers).
 using PlatformDialogPresenter = bool (*)(DlgModel& dlg);
 void PlatformDialogSetPresenter(PlatformDialogPresenter presenter);
+// True when the next run is answered by queued actions or shown by a presenter.
+bool PlatformDialogCanShow();

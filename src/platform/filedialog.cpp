@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "platform/cp932.h"
+#include "platform/dialog.h"
+#include "platform/file_chooser.h"
 #include "platform/fs.h"
 
 namespace {
@@ -35,6 +37,9 @@ PlatformDialogResult PlatformSaveFileDialog(const PlatformSaveDialogSpec& spec, 
       chosen = answer.find('/') == std::string::npos && !spec.folder.empty() ? FsJoin(spec.folder, answer) : answer;
     if (result == PlatformDialogResult::Chosen && chosen.empty()) result = PlatformDialogResult::Cancelled;
     g_answers.pop_front();
+  } else if (PlatformDialogCanShow()) {
+    // Shown (or answered by queued dialog actions) as our own file chooser.
+    result = PlatformFileChooserRun(spec, &chosen);
   } else if (chosen.empty()) {
     result = PlatformDialogResult::Cancelled;
   }

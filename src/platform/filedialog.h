@@ -1,8 +1,10 @@
 // File dialogs: the save dialog that script text files and similar user-chosen files go
 // through. Answers queued with PlatformFileDialogQueueAnswer are used first, on either backend,
-// without showing anything (tests and unattended runs). Without a queued answer the dialog
-// accepts the name it proposes (headless, as a patient user would; the sdl backend does the
-// same until it draws its own dialog). Every dialog is recorded and printed to stderr.
+// without showing anything (tests and unattended runs). Without one, when dialogs can be shown
+// (a backend presenter, or dialog actions queued with PlatformDialogQueueAnswer) the dialog is
+// our file chooser (platform/file_chooser.h); otherwise it accepts the name it proposes, as a
+// patient user would, or cancels when it proposes none. Every dialog is recorded and printed
+// to stderr.
 #pragma once
 #include <string>
 #include <vector>
