@@ -47,3 +47,4 @@ if [ -f "$build/demo-headless.png" ] && [ -f "$build/demo-sdl.png" ]; then
 fi
 
 bash scripts/check_demo_input.sh "$build"
+bash scripts/check_dialogs.sh "$build"

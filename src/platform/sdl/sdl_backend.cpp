@@ -13,6 +13,7 @@
 #include "platform/input.h"
 #include "platform/msgbox.h"
 #include "platform/sdl/sdl_box.h"
+#include "platform/sdl/sdl_dialogs.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/winmsg.h"
 
@@ -74,10 +75,12 @@ class SdlBackend final : public PlatformBackendImpl {
     SDL_RenderPresent(renderer_);
     translate_ = SdlTranslateState{};
     translate_.window_id = SDL_GetWindowID(window_);
+    SdlDialogsAttach(window_, renderer_, texture_);
     return true;
   }
 
   void WindowDestroy() override {
+    SdlDialogsAttach(nullptr, nullptr, nullptr);
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
@@ -95,6 +98,7 @@ class SdlBackend final : public PlatformBackendImpl {
     if (!window_ || w <= 0 || h <= 0) return;
     SDL_SetWindowSize(window_, w, h);
     MakeTexture(w, h);
+    SdlDialogsAttach(window_, renderer_, texture_);
   }
 
   void WindowShow(bool visible) override {
