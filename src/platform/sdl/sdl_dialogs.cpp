@@ -100,7 +100,8 @@ void RenderDrawData(ImDrawData* data) {
 
 std::string U(const std::string& cp932) { return Cp932ToUtf8(cp932); }
 
-ImVec2 At(const DlgControl& c) { return ImVec2(c.x * kUnitX + 8, c.y * kUnitY + 28); }
+ImVec2 At(const DlgControl& c, float dy) { return ImVec2(c.x * kUnitX + 8, c.y * kUnitY + 28 + dy); }
+constexpr float kPageTop = 24;  // tab pages start below the tab bar
 
 struct PreviewTexture {
   SDL_Texture* tex = nullptr;
@@ -123,12 +124,12 @@ struct PreviewTexture {
   }
 };
 
-void DrawControls(DlgModel& d, DlgModel& owner, bool first_frame, PreviewTexture& preview);
+void DrawControls(DlgModel& d, DlgModel& owner, bool first_frame, PreviewTexture& preview, float dy);
 
-void DrawControl(DlgModel& d, DlgModel& owner, DlgControl& c, bool first_frame, PreviewTexture& preview) {
+void DrawControl(DlgModel& d, DlgModel& owner, DlgControl& c, bool first_frame, PreviewTexture& preview, float dy) {
   if (!c.present || !c.visible) return;
   ImGui::PushID(c.id ? c.id : static_cast<int>(&c - d.controls.data()) + 100000);
-  ImGui::SetCursorPos(At(c));
+  ImGui::SetCursorPos(At(c, dy));
   ImGui::BeginDisabled(!c.enabled);
   std::string label = U(c.label);
   float w = c.w * kUnitX;
@@ -187,7 +188,7 @@ void DrawControl(DlgModel& d, DlgModel& owner, DlgControl& c, bool first_frame, 
           ImGuiTabItemFlags flags = first_frame && static_cast<int>(i) == selected ? ImGuiTabItemFlags_SetSelected : 0;
           if (ImGui::BeginTabItem(U(c.items[i]).c_str(), nullptr, flags)) {
             if (static_cast<int>(i) != c.value && !first_frame) DlgUserSet(d, c.id, static_cast<int>(i));
-            if (i < d.pages.size()) DrawControls(d.pages[i], owner, first_frame, preview);
+            if (i < d.pages.size()) DrawControls(d.pages[i], owner, first_frame, preview, dy + kPageTop);
             ImGui::EndTabItem();
           }
         }
@@ -236,8 +237,8 @@ void DrawControl(DlgModel& d, DlgModel& owner, DlgControl& c, bool first_frame, 
   ImGui::PopID();
 }
 
-void DrawControls(DlgModel& d, DlgModel& owner, bool first_frame, PreviewTexture& preview) {
-  for (size_t i = 0; i < d.controls.size(); ++i) DrawControl(d, owner, d.controls[i], first_frame, preview);
+void DrawControls(DlgModel& d, DlgModel& owner, bool first_frame, PreviewTexture& preview, float dy) {
+  for (size_t i = 0; i < d.controls.size(); ++i) DrawControl(d, owner, d.controls[i], first_frame, preview, dy);
 }
 
 bool SaveShot(const std::string& path) {
@@ -297,7 +298,7 @@ bool Present(DlgModel& d) {
     bool open = true;
     if (ImGui::Begin(caption.c_str(), &open, ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse |
                                                  ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoMove)) {
-      DrawControls(d, d, frame_no == 0, preview);
+      DrawControls(d, d, frame_no == 0, preview, 0);
     }
     ImGui::End();
     if (!open) DlgUserCommand(d, kDlgIdCancel);
