@@ -196,17 +196,6 @@ int ReductionRule() {
 
 int StoredFit() { return UserRegReadInt("FullScreenFit", 0); }
 
-bool SameStored(const TScreenEntry& e) {
-  return e.freq == GetFullScFreq() && e.bits == GetFullScBits() && e.kind == GetFullScWide() &&
-         e.width == GetRegWidth() && e.height == GetRegHeight();
-}
-
-std::string ModeText(const TDisplayMode& m) {
-  char text[64];
-  if (m.frequency) std::snprintf(text, sizeof(text), "%dx%d %dBit %dHz", m.width, m.height, m.bits, m.frequency);
-  else std::snprintf(text, sizeof(text), "%dx%d %dBit", m.width, m.height, m.bits);
-  return text;
-}
 }  // namespace
 
 std::vector<TScreenEntry> ScreenOptionEntries(int* selected) {
@@ -234,16 +223,7 @@ std::vector<TScreenEntry> ScreenOptionEntries(int* selected) {
   int reduction = ReductionRule();
   if (reduction == 1) min_w = std::min(min_w, 1024), min_h = std::min(min_h, 512);
   if (reduction == 2) min_w = std::min(min_w, 800), min_h = std::min(min_h, 450);
-  for (const auto& m : SettingDlgHooks().display_modes()) {
-    if (!detect && !(m.width == cw && m.height == ch && m.bits >= 15)) continue;
-    bool listed = false;
-    for (const auto& e : list)
-      if (e.freq == m.frequency && e.bits == m.bits && e.width == m.width && e.height == m.height) listed = true;
-    if (listed || m.width < min_w || m.height < min_h || m.bits < 15) continue;
-    int a = AspectClassOf(m.width, m.height);
-    list.push_back({ModeText(m), m.frequency, m.bits, a == 1 || a == 2 ? 1 : 0, m.width, m.height});
-    if (SameStored(list.back())) *selected = static_cast<int>(list.size()) - 1;
-  }
+  ScreenAppendModes(&list, min_w, min_h, selected);
   return list;
 }
 
@@ -293,26 +273,7 @@ int ScreenOptionDialog() {
     if (fit != StoredFit()) ScreenModeRequest(0);
   }
   if (fit != -1) SetFullScreenFit(fit);
-  if (e && !SameStored(*e)) {
-    SetFullScFreq(e->freq);
-    SetFullScBits(e->bits);
-    UserRegWriteInt("FullScWide5", e->kind);
-    UserRegWriteInt("RegWidth3", e->width);
-    UserRegWriteInt("RegHeight3", e->height);
-    ScreenModeRequest(0);
-    if (EnvDetectWideMonitor()) {
-      SetDisplayModeRow(e->kind);
-      SetDisplayModeWidth(GetRegWidth());
-      SetDisplayModeHeight(GetRegHeight());
-    } else {
-      SetDisplayModeRow(0);
-      SetDisplayModeWidth(EnvClientWidth());
-      SetDisplayModeHeight(EnvClientHeight());
-    }
-    WindowSetup(EnvClientWidth(), EnvClientHeight(), RunModeGet() == 0);
-    SetFullScreenBits(e->freq, e->bits);
-    FsMenuHeightInit();
-  }
+  if (e && !ScreenEntryIsStored(*e)) ScreenApplyMode(*e);
   if (half_hd) {
     int r = DlgRadioIndex(d, kSizeRadios, 3);
     if (r >= 0) UserRegWriteInt("RegSyukusyou", r);

@@ -511,14 +511,48 @@ bool SameMode(const TScreenEntry& e, int freq, int bits, int kind, int w, int h)
 }
 }  // namespace
 
-namespace {
-std::string ScreenModeText(const TDisplayMode& m) {
-  char text[64];
-  if (m.frequency) std::snprintf(text, sizeof(text), "%dx%d %dBit %dHz", m.width, m.height, m.bits, m.frequency);
-  else std::snprintf(text, sizeof(text), "%dx%d %dBit", m.width, m.height, m.bits);
-  return text;
+bool ScreenEntryIsStored(const TScreenEntry& e) {
+  return SameMode(e, GetFullScFreq(), GetFullScBits(), GetFullScWide(), GetRegWidth(), GetRegHeight());
 }
-}  // namespace
+
+void ScreenAppendModes(std::vector<TScreenEntry>* list, int min_w, int min_h, int* selected) {
+  bool detect = EnvDetectWideMonitor() != 0;
+  int cw = EnvClientWidth(), ch = EnvClientHeight();
+  for (const auto& m : SettingDlgHooks().display_modes()) {
+    if (!detect && !(m.width == cw && m.height == ch && m.bits >= 15)) continue;
+    bool listed = false;
+    for (const auto& e : *list)
+      if (e.freq == m.frequency && e.bits == m.bits && e.width == m.width && e.height == m.height) listed = true;
+    if (listed || m.width < min_w || m.height < min_h || m.bits < 15) continue;
+    char text[64];
+    if (m.frequency) std::snprintf(text, sizeof(text), "%dx%d %dBit %dHz", m.width, m.height, m.bits, m.frequency);
+    else std::snprintf(text, sizeof(text), "%dx%d %dBit", m.width, m.height, m.bits);
+    int kind = AspectClassOf(m.width, m.height) != 0 ? 1 : 0;  // wider than 135:100
+    list->push_back({text, m.frequency, m.bits, kind, m.width, m.height});
+    if (ScreenEntryIsStored(list->back())) *selected = static_cast<int>(list->size()) - 1;
+  }
+}
+
+void ScreenApplyMode(const TScreenEntry& e) {
+  SetFullScFreq(e.freq);
+  SetFullScBits(e.bits);
+  UserRegWriteInt("FullScWide5", e.kind);
+  UserRegWriteInt("RegWidth3", e.width);
+  UserRegWriteInt("RegHeight3", e.height);
+  ScreenModeRequest(0);
+  if (EnvDetectWideMonitor()) {
+    SetDisplayModeRow(e.kind);
+    SetDisplayModeWidth(GetRegWidth());
+    SetDisplayModeHeight(GetRegHeight());
+  } else {
+    SetDisplayModeRow(0);
+    SetDisplayModeWidth(EnvClientWidth());
+    SetDisplayModeHeight(EnvClientHeight());
+  }
+  WindowSetup(EnvClientWidth(), EnvClientHeight(), RunModeGet() == 0);
+  SetFullScreenBits(e.freq, e.bits);
+  FsMenuHeightInit();
+}
 
 std::vector<TScreenEntry> SubScreenOptionEntries(int* selected) {
   std::vector<TScreenEntry> list;
@@ -542,17 +576,7 @@ std::vector<TScreenEntry> SubScreenOptionEntries(int* selected) {
   }
   int wide = GetFullScWide();
   if (detect && wide >= 0 && wide < static_cast<int>(list.size())) *selected = wide;
-  for (const auto& m : SettingDlgHooks().display_modes()) {
-    if (!detect && !(m.width == cw && m.height == ch && m.bits >= 15)) continue;
-    bool listed = false;
-    for (const auto& e : list)
-      if (e.freq == m.frequency && e.bits == m.bits && e.width == m.width && e.height == m.height) listed = true;
-    if (listed || m.width < cw || m.height < ch || m.bits < 15) continue;
-    int kind = m.height > 0 && m.width * 100 / m.height > 135 ? 1 : 0;
-    list.push_back({ScreenModeText(m), m.frequency, m.bits, kind, m.width, m.height});
-    if (SameMode(list.back(), GetFullScFreq(), GetFullScBits(), GetFullScWide(), GetRegWidth(), GetRegHeight()))
-      *selected = static_cast<int>(list.size()) - 1;
-  }
+  ScreenAppendModes(&list, cw, ch, selected);
   return list;
 }
 
@@ -600,26 +624,7 @@ void ScreenOk(const DlgModel& d, const ScreenPage& page) {
     // the wide strategies.
     if (e.kind == 3) SetFullScreenFit(MonitorAspectClass() + 1);
     if (e.kind == 4) SetFullScreenFit(4);
-    if (!SameMode(e, GetFullScFreq(), GetFullScBits(), GetFullScWide(), GetRegWidth(), GetRegHeight())) {
-      SetFullScFreq(e.freq);
-      SetFullScBits(e.bits);
-      UserRegWriteInt("FullScWide5", e.kind);
-      UserRegWriteInt("RegWidth3", e.width);
-      UserRegWriteInt("RegHeight3", e.height);
-      ScreenModeRequest(0);
-      if (EnvDetectWideMonitor()) {
-        SetDisplayModeRow(e.kind);
-        SetDisplayModeWidth(GetRegWidth());
-        SetDisplayModeHeight(GetRegHeight());
-      } else {
-        SetDisplayModeRow(0);
-        SetDisplayModeWidth(EnvClientWidth());
-        SetDisplayModeHeight(EnvClientHeight());
-      }
-      WindowSetup(EnvClientWidth(), EnvClientHeight(), RunModeGet() == 0);
-      SetFullScreenBits(e.freq, e.bits);
-      FsMenuHeightInit();
-    }
+    if (!ScreenEntryIsStored(e)) ScreenApplyMode(e);
   }
   ScreenModeRequest(DlgRadioIndex(d, kScreenRadios, 2) == 1 ? 1 : 0);
 }

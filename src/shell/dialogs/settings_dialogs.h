@@ -78,5 +78,13 @@ struct TScreenEntry {
 // The entries of the tabbed dialog's screen page; *selected gets the entry of the stored mode.
 std::vector<TScreenEntry> SubScreenOptionEntries(int* selected);
 
+// True when the entry is the stored full-screen mode.
+bool ScreenEntryIsStored(const TScreenEntry& e);
+// Appends the display modes that are not listed yet and are at least min_w x min_h with 15 bits
+// (without wide-monitor detection only modes of the game size); *selected gets the stored one.
+void ScreenAppendModes(std::vector<TScreenEntry>* list, int min_w, int min_h, int* selected);
+// Makes the entry the full-screen mode: stores it, leaves full screen and sets the display up.
+void ScreenApplyMode(const TScreenEntry& e);
+
 // Registers the dialog commands.
 void SettingDialogCommandsRegister();
