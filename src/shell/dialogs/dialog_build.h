@@ -4,6 +4,13 @@
 #include "platform/cp932.h"
 #include "platform/dialog.h"
 
+inline DlgModel DlgNew(const char* name, const char* caption_utf8, int width, int height) {
+  DlgModel d;
+  d.name = name;
+  d.caption = Cp932Lit(caption_utf8);
+  d.width = width, d.height = height;
+  return d;
+}
 inline DlgControl DlgMake(int id, DlgKind kind, const char* label_utf8, int x, int y, int w, int h) {
   DlgControl c;
   c.id = id;

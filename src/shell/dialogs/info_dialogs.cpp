@@ -165,10 +165,7 @@ int AboutDialog() {
 }
 
 int UserSupportDialog() {
-  DlgModel d;
-  d.name = "USERSUPPORT";
-  d.caption = Cp932Lit("ユーザーサポート");
-  d.width = 210, d.height = 95;
+  DlgModel d = DlgNew("USERSUPPORT", "ユーザーサポート", 210, 95);
   d.controls.push_back(DlgButton(kDlgIdOk, "OK", 90, 80));
   d.controls.push_back(DlgStatic(kText, "より新しいサポート情報は\n下記のホームページにてご確認ください。", 31, 7, 171, 18));
   AddLink(d, "SUPPORTURL", 30, 30, 175);

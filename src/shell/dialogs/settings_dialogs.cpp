@@ -396,10 +396,7 @@ void SelFontBuildSample(const std::string& face) {
 }
 
 int VolumeConfigDialog() {
-  DlgModel d;
-  d.name = "VOLUMECONFIG";
-  d.caption = Cp932Lit("サウンド設定");
-  d.width = 220, d.height = 130;
+  DlgModel d = DlgNew("VOLUMECONFIG", "サウンド設定", 220, 130);
   SoundSnapshot before = SoundTake();
   SoundBuild(d, false);
   AddButtons(d, true, true);
@@ -419,10 +416,7 @@ int VolumeConfigDialog() {
 }
 
 int SpeedConfigDialog() {
-  DlgModel d;
-  d.name = "SPEEDCONFIG";
-  d.caption = Cp932Lit("スピード設定");
-  d.width = 220, d.height = 120;
+  DlgModel d = DlgNew("SPEEDCONFIG", "スピード設定", 220, 120);
   SpeedBuild(d, false);
   AddButtons(d, true, true);
   d.on_command = [](DlgModel& m, int id) {
@@ -449,10 +443,7 @@ constexpr int kCheckAllVoiceOff = 1039;
 }  // namespace
 
 int VoiceSetupDialog() {
-  DlgModel d;
-  d.name = "VOICE_SETUP";
-  d.caption = Cp932Lit("音声個別設定");
-  d.width = 330, d.height = 200;
+  DlgModel d = DlgNew("VOICE_SETUP", "音声個別設定", 330, 200);
   TUserSettings& s = UserSettings();
   for (int i = 0; i < kVoiceOwners; ++i) {
     DlgControl c = DlgCheck(kOwnerIds[i], "", 5 + (i / 10) * 110, 30 + (i % 10) * 14);
@@ -485,10 +476,7 @@ int VoiceSetupDialog() {
 }
 
 int SelFontDialog() {
-  DlgModel d;
-  d.name = "SELFONT";
-  d.caption = Cp932Lit("フォント選択");
-  d.width = 220, d.height = 130;
+  DlgModel d = DlgNew("SELFONT", "フォント選択", 220, 130);
   FontBuild(d, false);
   AddButtons(d, false, true);
   d.on_change = FontOnChange;
@@ -634,10 +622,7 @@ void ScreenOk(const DlgModel& d, const ScreenPage& page) {
 // ---- CONFIG_ALL ----------------------------------------------------------------------------
 
 int ConfigAllDialog() {
-  DlgModel d;
-  d.name = "CONFIG_ALL";
-  d.caption = Cp932Lit("コンフィグレーション");
-  d.width = 260, d.height = 230;
+  DlgModel d = DlgNew("CONFIG_ALL", "コンフィグレーション", 260, 230);
   DlgControl tab{};
   tab.id = 1048;
   tab.kind = DlgKind::Tab;
@@ -716,10 +701,7 @@ constexpr int kCheckHMale = 1004, kCheckHFemale = 1005;
 }  // namespace
 
 int ExtraSetupDialog() {
-  DlgModel d;
-  d.name = "EXTRASETUP";
-  d.caption = Cp932Lit("拡張設定");
-  d.width = 300, d.height = 200;
+  DlgModel d = DlgNew("EXTRASETUP", "拡張設定", 300, 200);
   int row = 0, group_no = 1;
   for (const auto& g : kExtraGroups) {
     int stored = UserRegReadInt(g.value, 0);
