@@ -115,8 +115,6 @@ PlatformDialogResult PlatformFileChooserRun(const PlatformSaveDialogSpec& spec, 
   Chooser c{&spec, spec.folder, {}, ""};
   if (c.folder.empty()) c.folder = FsDirName(spec.proposed_path);
   if (c.folder.empty()) c.folder = FsCurrentDir();
-  if (!FsIsDir(c.folder)) FsMakeDirs(c.folder);
-  if (!FsIsDir(c.folder)) c.folder = FsCurrentDir();
   DlgModel d;
   d.name = spec.open_mode ? "FILEOPEN" : "FILESAVE";
   d.caption = spec.caption;

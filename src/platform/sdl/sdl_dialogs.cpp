@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/cp932.h"
 #include "platform/dialog.h"
 #include "platform/fs.h"
+#include "platform/input.h"
 #include "platform/process.h"
 
 namespace {
@@ -267,6 +269,9 @@ bool SaveShot(const std::string& path) {
 bool Present(DlgModel& d) {
   if (!g_sd.window || !g_sd.renderer || !ImGuiStart()) return false;
   std::string shots = PlatformGetEnv("ZOLVAK_DIALOG_SHOTS");
+  // A run on the virtual clock (a fixed number of frames) or driven by an input script has nobody
+  // to answer: the dialog is answered as the headless backend answers it.
+  if ((PlatformClockIsVirtual() || PlatformInputScriptActive()) && shots.empty()) return false;
   PreviewTexture preview;
   uint32_t last_timer = SDL_GetTicks();
   int frame_no = 0;
