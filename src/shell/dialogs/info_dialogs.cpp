@@ -225,7 +225,7 @@ std::vector<TScreenEntry> ScreenOptionEntries(int* selected) {
 }
 
 int ScreenOptionDialog() {
-  bool half_hd = EnvClientWidth() == 1280;
+  bool half_hd = EnvClientWidth() >= 1280;
   DlgModel d;
   d.name = half_hd ? "SCREENOPTION_HALFHD" : "SCREENOPTION";
   d.caption = Cp932Lit("スクリーン詳細設定");
