@@ -53,6 +53,7 @@ struct DlgModel {
   // The preview picture (24-bit B, G, R rows padded to 4 bytes) and where it is drawn.
   std::vector<uint8_t> preview;
   int preview_w = 0, preview_h = 0, preview_x = 0, preview_y = 0;
+  int preview_version = 0;  // raised by the owner whenever the preview changes
   int timer_ms = 0;  // on_timer runs this often while the dialog is open (0: never)
 
   // A control's value changed by the player.

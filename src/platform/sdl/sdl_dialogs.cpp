@@ -107,21 +107,19 @@ constexpr float kPageTop = 24;  // tab pages start below the tab bar
 
 struct PreviewTexture {
   SDL_Texture* tex = nullptr;
-  const uint8_t* from = nullptr;
-  size_t bytes = 0;
+  int version = -1;
   ~PreviewTexture() {
     if (tex) SDL_DestroyTexture(tex);
   }
   SDL_Texture* For(const DlgModel& d) {
     if (d.preview.empty()) return nullptr;
-    if (tex && from == d.preview.data() && bytes == d.preview.size()) return tex;
+    if (tex && version == d.preview_version) return tex;
     if (tex) SDL_DestroyTexture(tex);
     tex = SDL_CreateTexture(g_sd.renderer, SDL_PIXELFORMAT_BGR24, SDL_TEXTUREACCESS_STATIC, d.preview_w, d.preview_h);
     int pitch = (d.preview_w * 3 + 3) & ~3;
     if (tex && d.preview.size() >= static_cast<size_t>(pitch) * d.preview_h)
       SDL_UpdateTexture(tex, nullptr, d.preview.data(), pitch);
-    from = d.preview.data();
-    bytes = d.preview.size();
+    version = d.preview_version;
     return tex;
   }
 };

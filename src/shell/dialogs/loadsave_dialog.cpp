@@ -126,6 +126,7 @@ void SelectionUpdate(DlgModel& d, LoadSaveState& s) {
   int row = DlgValue(d, kList, -1);
   if (row == s.shown_row) return;
   s.shown_row = row;
+  ++d.preview_version;
   d.preview.clear();
   d.preview_w = d.preview_h = 0;
   DlgEnable(d, kDlgIdOk, false);
