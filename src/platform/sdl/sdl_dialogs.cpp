@@ -112,13 +112,17 @@ struct PreviewTexture {
     if (tex) SDL_DestroyTexture(tex);
   }
   SDL_Texture* For(const DlgModel& d) {
-    if (d.preview.empty()) return nullptr;
+    if (d.preview.empty() || d.preview_w <= 0 || d.preview_h <= 0) return nullptr;
     if (tex && version == d.preview_version) return tex;
     if (tex) SDL_DestroyTexture(tex);
     tex = SDL_CreateTexture(g_sd.renderer, SDL_PIXELFORMAT_BGR24, SDL_TEXTUREACCESS_STATIC, d.preview_w, d.preview_h);
     int pitch = (d.preview_w * 3 + 3) & ~3;
-    if (tex && d.preview.size() >= static_cast<size_t>(pitch) * d.preview_h)
-      SDL_UpdateTexture(tex, nullptr, d.preview.data(), pitch);
+    // A picture smaller than its stated size is not shown.
+    if (tex && (d.preview.size() < static_cast<size_t>(pitch) * d.preview_h ||
+                SDL_UpdateTexture(tex, nullptr, d.preview.data(), pitch) != 0)) {
+      SDL_DestroyTexture(tex);
+      tex = nullptr;
+    }
     version = d.preview_version;
     return tex;
   }
