@@ -169,7 +169,7 @@ void DrawControl(DlgModel& d, DlgModel& owner, DlgControl& c, bool first_frame, 
       std::string text = U(c.text);
       std::vector<char> buf(std::max<size_t>(c.text_max ? c.text_max * 2 + 1 : 1024, text.size() + 1), 0);
       std::copy(text.begin(), text.end(), buf.begin());
-      ImGui::SetNextItemWidth(w);
+      ImGui::SetNextItemWidth(label.empty() ? w : w * 0.78f);  // room for the label at the right
       if (ImGui::InputText(label.empty() ? "##edit" : label.c_str(), buf.data(), buf.size()))
         DlgUserSetText(d, c.id, Utf8ToCp932(buf.data()));
       break;
