@@ -64,3 +64,4 @@ bash scripts/check_demo_input.sh "$build"
 
 bash scripts/check_demo_mahjong.sh "$build"
 bash scripts/check_demo_shell.sh "$build"
+bash scripts/check_dialogs.sh "$build"

@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "platform/cp932.h"
+#include "platform/dialog.h"
+#include "platform/file_chooser.h"
 #include "platform/fs.h"
 
 namespace {
@@ -29,8 +31,17 @@ PlatformDialogResult PlatformSaveFileDialog(const PlatformSaveDialogSpec& spec, 
   PlatformDialogResult result = PlatformDialogResult::Chosen;
   if (!g_answers.empty()) {
     result = g_answers.front().first;
-    if (!g_answers.front().second.empty()) chosen = g_answers.front().second;
+    const std::string& answer = g_answers.front().second;
+    // A bare name is a file name inside the dialog's folder.
+    if (!answer.empty())
+      chosen = answer.find('/') == std::string::npos && !spec.folder.empty() ? FsJoin(spec.folder, answer) : answer;
+    if (result == PlatformDialogResult::Chosen && chosen.empty()) result = PlatformDialogResult::Cancelled;
     g_answers.pop_front();
+  } else if (PlatformDialogCanShow()) {
+    // Shown (or answered by queued dialog actions) as our own file chooser.
+    result = PlatformFileChooserRun(spec, &chosen);
+  } else if (chosen.empty()) {
+    result = PlatformDialogResult::Cancelled;
   }
   if (result == PlatformDialogResult::Chosen) {
     chosen = WithDefaultExt(chosen, spec.default_ext);

@@ -17,6 +17,8 @@ void SaveCommandsRegister();
 void SoundCommandsRegister();
 void TextCommandsRegister();
 void SystemCommandsRegister();
+void SettingDialogCommandsRegister();
+void LoadSaveCommandsRegister();
 
 void VmRegisterAllCommands() {
   CoreCommandsRegister();
@@ -35,4 +37,6 @@ void VmRegisterAllCommands() {
   SoundCommandsRegister();
   TextCommandsRegister();
   SystemCommandsRegister();
+  SettingDialogCommandsRegister();
+  LoadSaveCommandsRegister();
 }

@@ -192,6 +192,8 @@ void SaveRunReset();
 // ---- slot queries ----
 std::string SaveReadTitle(int32_t slot);
 std::string SaveReadDate(int32_t slot);
+// The thumbnail stored in a slot's file (read right after the image); false without one.
+bool SaveSlotThumbnail(int32_t slot, TSaveThumbnail* out);
 
 // ---- release ----
 // Releases the snapshot values and frames (counts 0): nothing can be written until the next

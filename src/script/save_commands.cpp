@@ -92,33 +92,9 @@ int32_t ThumbnailDraw(int32_t page, int32_t x, int32_t y) {
   return SaveHooks().page_put(page, x, y, t.bgr.data(), t.w, t.h, true) == 0 ? 0 : -1;
 }
 
-// The thumbnail stored in a slot's file (read right after the image); false without one.
-bool SlotThumbnail(int32_t slot, TSaveThumbnail* out) {
-  std::string path = SaveDataHostPath(SaveSlotFileName(slot));
-  FILE* f = FsOpen(path, "rb");
-  if (!f) return false;
-  std::vector<uint8_t> head(kSaveImageSize);
-  bool ok = std::fread(head.data(), 1, head.size(), f) == head.size() &&
-            std::memcmp(head.data(), kSaveMagic, sizeof kSaveMagic) == 0;
-  if (ok) {
-    out->w = CodeI32(head.data() + kSaveOffThumbW);
-    out->h = CodeI32(head.data() + kSaveOffThumbH);
-    ok = ThumbSizeOk(out->w, out->h);
-    // The file must hold the whole thumbnail before room is made for it.
-    FsEntry e;
-    ok = ok && FsStat(path, &e) && e.size >= kSaveImageSize + uint64_t(out->w) * uint64_t(out->h) * 3;
-    if (ok) {
-      out->bgr.resize(size_t(out->w) * size_t(out->h) * 3);
-      ok = std::fread(out->bgr.data(), 1, out->bgr.size(), f) == out->bgr.size();
-    }
-  }
-  std::fclose(f);
-  return ok;
-}
-
 int32_t SaveThumbnailDraw(int32_t slot, int32_t page, int32_t x, int32_t y) {
   TSaveThumbnail t;
-  if (!SlotThumbnail(slot, &t)) return -1;
+  if (!SaveSlotThumbnail(slot, &t)) return -1;
   return SaveHooks().page_put(page, x, y, t.bgr.data(), t.w, t.h, true) == 0 ? 0 : -1;
 }
 
@@ -282,6 +258,29 @@ int32_t SystemScreenLeave() {
 }
 
 }  // namespace
+
+bool SaveSlotThumbnail(int32_t slot, TSaveThumbnail* out) {
+  std::string path = SaveDataHostPath(SaveSlotFileName(slot));
+  FILE* f = FsOpen(path, "rb");
+  if (!f) return false;
+  std::vector<uint8_t> head(kSaveImageSize);
+  bool ok = std::fread(head.data(), 1, head.size(), f) == head.size() &&
+            std::memcmp(head.data(), kSaveMagic, sizeof kSaveMagic) == 0;
+  if (ok) {
+    out->w = CodeI32(head.data() + kSaveOffThumbW);
+    out->h = CodeI32(head.data() + kSaveOffThumbH);
+    ok = ThumbSizeOk(out->w, out->h);
+    // The file must hold the whole thumbnail before room is made for it.
+    FsEntry e;
+    ok = ok && FsStat(path, &e) && e.size >= kSaveImageSize + uint64_t(out->w) * uint64_t(out->h) * 3;
+    if (ok) {
+      out->bgr.resize(size_t(out->w) * size_t(out->h) * 3);
+      ok = std::fread(out->bgr.data(), 1, out->bgr.size(), f) == out->bgr.size();
+    }
+  }
+  std::fclose(f);
+  return ok;
+}
 
 void SaveClickAreasFreeAside() {
   if (g_click_aside) SaveHooks().click_areas_free(g_click_aside);

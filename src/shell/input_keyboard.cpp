@@ -16,7 +16,6 @@
 #include "shell/input_click_areas.h"
 #include "shell/input_joystick.h"
 #include "shell/input_mouse.h"
-#include "shell/standins.h"
 #include "shell/sys_events.h"
 
 namespace {

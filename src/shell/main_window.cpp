@@ -29,10 +29,11 @@
 #include "script/vm_clock.h"
 #include "script/vm_state.h"
 #include "shell/devtools.h"
+#include "shell/dialogs/info_dialogs.h"
+#include "shell/dialogs/settings_dialogs.h"
 #include "shell/menu_model.h"
 #include "shell/screen_modes.h"
 #include "shell/shutdown.h"
-#include "shell/standins.h"
 #include "script/save.h"
 #include "shell/sys_events.h"
 #include "shell/system_commands.h"
@@ -114,7 +115,7 @@ void SysKeyDown(uint32_t key) {
 
 void AboutBox() {
   if (RunModeGet() == 1) {
-    ShellDialogOpen("ABOUTDIALOG");
+    AboutDialog();
     return;
   }
   // The title shows where the script stands, for the developer's report.
@@ -128,7 +129,7 @@ void AboutBox() {
     PlatformWindowSetTitle(title);
     DevRememberPosition(name.c_str(), g_vm.frame->line);
   }
-  ShellDialogOpen("ABOUTDIALOG_DEBUG");
+  AboutDialog();
 }
 
 int Command(uint32_t id) {
@@ -161,7 +162,7 @@ int Command(uint32_t id) {
       break;
     case 40034:
       CallModalHook();
-      ShellDialogOpen(EnvClientWidth() >= 1280 ? "SCREENOPTION_HALFHD" : "SCREENOPTION");
+      ScreenOptionDialog();
       SetTopmost(-1);
       break;
     case 40035: SelFontDialog(); break;
@@ -181,7 +182,7 @@ int Command(uint32_t id) {
       MovieSetMethod(method);
       break;
     }
-    case 40041: ShellDialogOpen("USERSUPPORT"); break;
+    case 40041: UserSupportDialog(); break;
     case 40042: SysEventRaise(kSysEventHelp); break;
     case 40045: SysEventRaise(kSysEventQuickSave); break;
     case 40046: SysEventRaise(kSysEventQuickLoad); break;

@@ -5,10 +5,10 @@
 #include "graphics/movie.h"
 #include "script/vm_hooks.h"
 #include "shell/input_keyboard.h"
-#include "shell/standins.h"
 #include "shell/screen_modes.h"
 #include "shell/system_commands.h"
 #include "shell/user_settings.h"
+#include "sound/sound.h"
 #include "sound/dsound.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include "graphics/present.h"
 #include "graphics/standins.h"
 #include "script/save.h"
+#include "shell/dialogs/loadsave_dialog.h"
 #include "shell/input_click_areas.h"
 #include "sound/sound.h"
 #include "text/console.h"
@@ -66,6 +67,11 @@ void SoundBlockRestore(const uint8_t* block) {
   SoundRestore(header.data(), header.size());
 }
 
+// The file-name dialog of the load and save dialogs: 0 with the chosen host path.
+int ByNameDialog(int mode, const char* title, std::string* host_path) {
+  return SaveByNameDialog(host_path, mode, title);
+}
+
 // A click-area list set aside by the system screens.
 void ClickAreasFree(void* list) { delete static_cast<std::vector<TClickArea>*>(list); }
 
@@ -81,6 +87,7 @@ void SaveHooksInstall() {
   h.click_areas_free = ClickAreasFree;
   h.history_area = HistoryBufferArea;
   h.message_flag_get = MessageFlagGet;
+  h.save_by_name_dialog = ByNameDialog;
   h.sound_save = SoundBlockSave;
   h.sound_restore = SoundBlockRestore;
 }

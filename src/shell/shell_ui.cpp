@@ -13,7 +13,6 @@
 #include "shell/menu_model.h"
 #include "shell/screen_modes.h"
 #include "shell/shutdown.h"
-#include "shell/standins.h"
 #include "shell/startup.h"
 #include "shell/sys_events.h"
 #include "shell/system_commands.h"

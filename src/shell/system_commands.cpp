@@ -23,7 +23,7 @@
 #include "script/error.h"
 #include "script/value.h"
 #include "script/vm_clock.h"
-#include "shell/standins.h"
+#include "shell/dialogs/settings_dialogs.h"
 #include "shell/user_settings.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "shell/input_joystick.h"
 #include "shell/menu_model.h"
 #include "shell/screen_modes.h"
-#include "shell/standins.h"
+#include "sound/sound.h"
 #include "text/console.h"
 
 namespace {

@@ -22,7 +22,6 @@
 #include "script/vm_hooks.h"
 #include "shell/screen_modes.h"
 #include "shell/shutdown.h"
-#include "shell/standins.h"
 
 namespace {
 
@@ -127,22 +126,23 @@ TEST_F(DispatchTest, TableEqualsTheCommandFileAndRegistrationsKeepItsKinds) {
 }
 
 TEST_F(DispatchTest, RegistrationRefusesKeysOutsideTheTableAndWrongKinds) {
-  // A command of an area that is not built yet, so that nothing is attached to it.
   auto fn = [](int, int) {
     VmPushInt(0);
     return 0;
   };
+  const VmCommandFn built = VmCommandFind(Key("voice_setup_labels"))->fn;
+  ASSERT_NE(built, nullptr);
   int before = VmCommandRefusedCount();
   EXPECT_FALSE(VmCommandRegister(0x12345678u, VmCommandKind::Call, fn));         // not listed
   EXPECT_FALSE(VmCommandRegister(Key("voice_setup_labels"), VmCommandKind::Wait, fn));  // listed as call
   EXPECT_FALSE(VmCommandRegister(Key("voice_setup_labels"), VmCommandKind::Call, nullptr));
   EXPECT_FALSE(VmCommandRegisterExtra(Key("voice_setup_labels"), VmCommandKind::Call, fn));  // a table key
   EXPECT_EQ(VmCommandRefusedCount(), before + 4);
-  EXPECT_EQ(VmCommandFind(Key("voice_setup_labels"))->fn, nullptr);
+  EXPECT_EQ(VmCommandFind(Key("voice_setup_labels"))->fn, built) << "a refused registration changes nothing";
   EXPECT_TRUE(VmCommandRegister(Key("voice_setup_labels"), VmCommandKind::Call, fn));
   EXPECT_EQ(VmCommandFind(Key("voice_setup_labels"))->fn, fn);
   VmCommandsReset();
-  EXPECT_EQ(VmCommandFind(Key("voice_setup_labels"))->fn, nullptr);
+  EXPECT_EQ(VmCommandFind(Key("voice_setup_labels"))->fn, built);
 }
 
 namespace {
@@ -257,7 +257,7 @@ func main
   }
 }
 
-TEST_F(DispatchTest, UnknownAndNotYetBuiltKeysReportAndGiveAFreshZero) {
+TEST_F(DispatchTest, UnknownKeysReportAndGiveAFreshZero) {
   RunModeForce(0);
   struct Case {
     const char* call;
@@ -265,8 +265,7 @@ TEST_F(DispatchTest, UnknownAndNotYetBuiltKeysReportAndGiveAFreshZero) {
   };
   const Case cases[] = {
       {"syscall 0x01020304 2", "01020304"},  // not in the table
-      {"syscall voice_setup_labels 2", "15D07DF8"},  // in the table, its area not built
-      // Every waiting kind is built now, so none is left to try here.
+      // Every command of the table is built now, so no listed key is left to try here.
   };
   for (const Case& c : cases) {
     PlatformBoxClearRecords();

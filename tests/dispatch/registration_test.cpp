@@ -14,7 +14,8 @@ const std::set<std::string> kBuiltGroups = {
     "core",  "usersetting", "hook",   "file",  "clock",  "object",       "dispatch",      "thread",
     "page",  "picture",     "picformat", "pixel", "scaler", "sprite", "present", "mahjong-wall",
     "mahjong-score", "mahjong-call", "mahjong-ai", "mahjong-seed", "sysfile", "movie", "capture",
-    "stretch", "keyboard", "mouse", "save", "sound", "font", "text", "console", "message", "history", "system"};
+    "stretch", "keyboard", "mouse", "save", "sound", "font", "text", "console", "message", "history", "system", "settingdlg",
+    "savedlg"};
 }  // namespace
 
 TEST(CommandRegistration, BuiltAreasCoverTheirGroupsAndNothingIsRefused) {

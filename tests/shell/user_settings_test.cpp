@@ -7,7 +7,6 @@
 #include "platform/regstore.h"
 #include "script/command_groups.h"
 #include "script_core/vm_fixture.h"
-#include "shell/standins.h"
 #include "shell/user_settings.h"
 
 namespace {

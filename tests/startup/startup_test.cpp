@@ -29,7 +29,6 @@
 #include "script/vm_hooks.h"
 #include "shell/main_window.h"
 #include "shell/shell_ui.h"
-#include "shell/standins.h"
 #include "shell/startup.h"
 #include "shell/user_settings.h"
 #include "support/test_support.h"

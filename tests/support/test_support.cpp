@@ -8,6 +8,7 @@
 
 #include "platform/clipboard.h"
 #include "platform/clock.h"
+#include "platform/dialog.h"
 #include "platform/input.h"
 #include "platform/filedialog.h"
 #include "platform/fs.h"
@@ -48,6 +49,9 @@ void TestResetPlatform() {
   PlatformLocalTimeFix(nullptr);
   PlatformFileDialogClearAnswers();
   PlatformFileDialogClearRecords();
+  PlatformDialogClearAnswers();
+  PlatformDialogClearRecords();
+  PlatformDialogSetPresenter(nullptr);
   PlatformInputReset();
 }
 

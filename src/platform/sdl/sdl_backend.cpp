@@ -21,6 +21,7 @@
 #include "platform/sdl/sdl_ui.h"
 #include "platform/msgbox.h"
 #include "platform/sdl/sdl_box.h"
+#include "platform/sdl/sdl_dialogs.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/winmsg.h"
 
@@ -81,12 +82,14 @@ class SdlBackend final : public PlatformBackendImpl {
     full_ = false;
     Self() = this;
     SDL_StopTextInput();
+    SdlDialogsAttach(window_, renderer_, texture_);
     return true;
   }
 
   void WindowDestroy() override {
     if (Self() == this) Self() = nullptr;
     SdlUiShutdown();
+    SdlDialogsAttach(nullptr, nullptr, nullptr);
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
@@ -104,6 +107,7 @@ class SdlBackend final : public PlatformBackendImpl {
     if (!window_ || w <= 0 || h <= 0) return;
     if (!full_) SDL_SetWindowSize(window_, w, h + BarStrip());
     MakeTexture(w, h);
+    SdlDialogsAttach(window_, renderer_, texture_);
   }
 
   void WindowShow(bool visible) override {

@@ -1,0 +1,12 @@
+// Dialog models drawn with Dear ImGui in the game window, over the last presented frame, each
+// in its own modal loop: the game's passes stop while the window keeps painting and answering.
+// The SDL backend attaches its window, renderer and frame texture; with a window attached the
+// presenter of platform/dialog.h is ours, except in runs nobody answers (the virtual clock of a
+// fixed-frames run, an input script): there the patient user answers, as headless. With
+// ZOLVAK_DIALOG_SHOTS naming a folder, every dialog is drawn a few frames, saved there as
+// "dialog-<name>.png" and cancelled (CI looks at them).
+#pragma once
+#include <SDL2/SDL.h>
+
+// Attaches (or with nulls detaches) the window the dialogs are drawn in.
+void SdlDialogsAttach(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* frame);

@@ -1,0 +1,76 @@
+// Dialog models shown by the SDL backend on SDL's display-less video driver: attaching the
+// window installs the presenter, the modal loop paints until the player answers, a right click or the close box is Cancel, and destroying the window detaches it.
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+
+#include <memory>
+
+#include "platform/backend.h"
+#include "platform/clock.h"
+#include "platform/dialog.h"
+
+namespace {
+
+class SdlDialogs : public testing::Test {
+ protected:
+  void SetUp() override {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+    PlatformClockUseVirtual(false);
+    PlatformDialogClearAnswers();
+    backend_.reset(PlatformMakeSdlBackend());
+    ASSERT_TRUE(backend_->Start()) << SDL_GetError();
+    ASSERT_TRUE(backend_->WindowCreate("dialogs", 320, 240));
+  }
+  void TearDown() override {
+    if (backend_) backend_->Stop();
+    backend_.reset();
+    PlatformDialogSetPresenter(nullptr);
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+  }
+  static DlgModel Model(int* timer_runs) {
+    DlgModel d;
+    d.name = "T";
+    d.caption = "t";
+    d.width = 100, d.height = 60;
+    DlgControl ok;
+    ok.id = kDlgIdOk;
+    ok.kind = DlgKind::Button;
+    ok.label = "OK";
+    d.controls.push_back(ok);
+    d.on_timer = [timer_runs](DlgModel&) { ++*timer_runs; };
+    return d;
+  }
+  std::unique_ptr<PlatformBackendImpl> backend_;
+};
+
+TEST_F(SdlDialogs, RightClickAndCloseBoxCancel) {
+  EXPECT_TRUE(PlatformDialogCanShow()) << "the window's presenter is installed";
+  SDL_Event e{};
+  e.type = SDL_MOUSEBUTTONDOWN;
+  e.button.button = SDL_BUTTON_RIGHT;
+  ASSERT_EQ(SDL_PushEvent(&e), 1);
+  int timer_runs = 0;
+  DlgModel d = Model(&timer_runs);
+  EXPECT_EQ(PlatformDialogRun(d), 2);
+
+  SDL_Event c{};
+  c.type = SDL_WINDOWEVENT;
+  c.window.event = SDL_WINDOWEVENT_CLOSE;
+  ASSERT_EQ(SDL_PushEvent(&c), 1);
+  DlgModel d2 = Model(&timer_runs);
+  EXPECT_EQ(PlatformDialogRun(d2), 2);
+
+  backend_->WindowDestroy();
+  EXPECT_FALSE(PlatformDialogCanShow()) << "no window, no presenter";
+}
+
+TEST_F(SdlDialogs, UnattendedRunsAreAnsweredByThePatientUser) {
+  PlatformClockUseVirtual(true);
+  int timer_runs = 0;
+  DlgModel d = Model(&timer_runs);
+  EXPECT_EQ(PlatformDialogRun(d), 1) << "OK, as headless answers";
+  PlatformClockUseVirtual(false);
+}
+
+}  // namespace
