@@ -412,3 +412,31 @@ TEST(MovieDecoder, RefusesWhatIsNoPlainMovie) {
 }
 
 }  // namespace
+
+// Sound whose channel count changes inside the stream (two program streams joined, stereo then
+// mono): every part is converted with its own layout, none is read as the one before it.
+TEST(MovieDecoder, SoundThatChangesItsLayoutMidStream) {
+  const std::string dir = TestMakeTempDir("clips_layout");
+  TDemoClipSpec spec;
+  spec.video = false;
+  std::string stereo, mono, error;
+  ASSERT_TRUE(DemoClipWrite(FsJoin(dir, "stereo.mpg"), spec, &error)) << error;
+  spec.channels = 1;
+  ASSERT_TRUE(DemoClipWrite(FsJoin(dir, "mono.mpg"), spec, &error)) << error;
+  ASSERT_TRUE(FsReadFile(FsJoin(dir, "stereo.mpg"), &stereo));
+  ASSERT_TRUE(FsReadFile(FsJoin(dir, "mono.mpg"), &mono));
+  const std::string joined = FsJoin(dir, "joined.mpg");
+  ASSERT_TRUE(TestWriteFile(joined, stereo + mono));
+  PlatformMovie* m = PlatformMovieOpen(joined, &error);
+  ASSERT_NE(m, nullptr) << error;
+  std::vector<int16_t> pcm(4096 * kMovieAudioChannels);
+  size_t frames = 0;
+  for (int i = 0; i < 1000 && !PlatformMovieAudioDone(m); ++i) {
+    PlatformMovieFillAudio(m, 4096);
+    frames += PlatformMovieTakeAudio(m, pcm.data(), 4096);
+  }
+  EXPECT_TRUE(PlatformMovieAudioDone(m));
+  // Both seconds of tone come out (the encoder's delay aside).
+  EXPECT_GT(frames, size_t(kMovieAudioRate) * 19 / 10);
+  PlatformMovieClose(m);
+}
