@@ -283,7 +283,11 @@ int MoviePlay(const std::string& host_path, int32_t x, int32_t y, int32_t w, int
   if (g_movie.backend == kMovieMethodDirectShow) {
     MovieClose();
     g_movie.ds_graph = Create(kMovieMethodDirectShow, host_path, x, y, w, h);
-    if (!g_movie.ds_graph) return -1;
+    if (!g_movie.ds_graph) {
+      // The graph's start runs to its end whatever the file: the volume is back to normal.
+      NormalVolumeAfterStart(kMovieMethodDirectShow);
+      return -1;
+    }
     Run(g_movie.ds_graph, 0);
     StartSound(g_movie.ds_graph, g_movie.ds.next_volume);
     NormalVolumeAfterStart(kMovieMethodDirectShow);

@@ -232,6 +232,24 @@ TEST_F(MovieTest, NextMovieVolumeAppliesOnceAndScalesWithTheHook) {
   EXPECT_EQ(MovieAudioVoice(), 0);
 }
 
+// A start whose file does not play: the filter graph's start still ends by returning its
+// next-movie volume to normal, the media window's ends at the failed open before that.
+TEST_F(MovieTest, FailedStartReturnsTheNextVolumeOnMethodTwoOnly) {
+  const std::string bad = FsJoin(dir_, "garbage.mpg");
+  ASSERT_TRUE(TestWriteFile(bad, std::string(5000, '\x47')));
+  MovieSetVolume(500);
+  MovieSetMethod(kMovieMethodDirectShow);
+  EXPECT_NE(MoviePlay(bad, kX, kY, kW, kH), 0);
+  EXPECT_EQ(MovieState().ds.next_volume, kMovieVolumeNormal);
+  EXPECT_EQ(MovieState().mci.next_volume, 500);
+  MovieSetMethod(kMovieMethodMci);
+  EXPECT_NE(MoviePlay(bad, kX, kY, kW, kH), 0);
+  EXPECT_EQ(MovieState().mci.next_volume, 500);
+  // The next good start on method 2 plays at the normal level.
+  ASSERT_EQ(Start(kMovieMethodDirectShow, "one.mpg"), 0);
+  EXPECT_EQ(MovieAudioAttenuation(), 0);
+}
+
 TEST_F(MovieTest, KeptWindowGetsItsSoundBackAfterTheOutputWasReleased) {
   MovieSetVolume(500);
   ASSERT_EQ(Start(kMovieMethodMci, "one.mpg"), 0);
