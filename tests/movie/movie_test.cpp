@@ -262,6 +262,34 @@ TEST_F(MovieTest, KeptWindowGetsItsSoundBackAfterTheOutputWasReleased) {
   EXPECT_EQ(MovieAudioAttenuation(), MovieVolumeToAttenuation(500));
 }
 
+// The movie's sound is a voice of the shared output: when the sound device sets itself up again
+// during the movie (a sound command after a start that stopped the sound) or lets the output
+// go, the voice is gone and the movie's sound comes back on a new one at the same volume.
+TEST_F(MovieTest, SoundComesBackWhenTheOutputIsMadeAgainUnderTheMovie) {
+  for (int method : {kMovieMethodDirectShow, kMovieMethodMci}) {
+    MovieStateReset();
+    MovieSetVolume(500);
+    ASSERT_EQ(Start(method, "two.mpg"), 0);
+    Run(300);
+    ASSERT_TRUE(PlatformAudioVoiceIsPlaying(MovieAudioVoice()));
+    ASSERT_TRUE(PlatformAudioOpen(PlatformAudioFormat{22050, 16, 2}));
+    Run(100);
+    EXPECT_TRUE(PlatformAudioVoiceIsPlaying(MovieAudioVoice())) << method;
+    EXPECT_EQ(MovieAudioAttenuation(), MovieVolumeToAttenuation(500));
+    PlatformAudioClose();
+    Run(100);
+    EXPECT_TRUE(PlatformAudioIsOpen());
+    EXPECT_TRUE(PlatformAudioVoiceIsPlaying(MovieAudioVoice())) << method;
+    // What the lost voice had not played yet plays on the new one: sound to the movie's end.
+    Run(1400);
+    EXPECT_TRUE(PlatformAudioVoiceIsPlaying(MovieAudioVoice())) << method;
+    // The end still stops it.
+    Run(2000);
+    EXPECT_EQ(MovieIsPlaying(), 0);
+    EXPECT_FALSE(PlatformAudioVoiceIsPlaying(MovieAudioVoice())) << method;
+  }
+}
+
 class MovieCommandTest : public MovieTest {
  protected:
   void SetUp() override {
