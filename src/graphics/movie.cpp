@@ -112,11 +112,13 @@ bool RenewVoice(TMoviePlayer* p) {
 
 void FeedSound(TMoviePlayer* p) {
   if (!p->voice) return;
+  bool running = p->playing && !p->completed;
   // The output is shared: setting the sound device up again, or letting it go, takes every
   // voice with it. A movie still sounding gets a new one.
-  if (p->voice_playing && !PlatformAudioVoiceIsPlaying(p->voice)) {
+  if (running && p->voice_playing && !PlatformAudioVoiceIsPlaying(p->voice)) {
     p->voice_playing = false;
-    if (!RenewVoice(p)) return;
+    // Nothing left to sound: the new voice stays quiet.
+    if (!RenewVoice(p) || (p->sound_over && p->sound_end == 0)) return;
     FeedSound(p);
     PlatformAudioVoicePlay(p->voice, true);
     p->voice_playing = true;
@@ -125,7 +127,6 @@ void FeedSound(TMoviePlayer* p) {
   uint32_t cursor = PlatformAudioVoiceGetPosition(p->voice);
   p->played += (uint64_t(cursor) + p->ring_bytes - p->last_cursor) % p->ring_bytes;
   p->last_cursor = cursor;
-  bool running = p->playing && !p->completed;
   if (!running || (p->sound_over && p->played >= p->sound_end)) {
     PlatformAudioVoiceStop(p->voice);
     p->voice_playing = false;
