@@ -110,6 +110,13 @@ bool RenewVoice(TMoviePlayer* p) {
   return true;
 }
 
+// Moves the played count on to the voice's cursor.
+void CountPlayed(TMoviePlayer* p) {
+  uint32_t cursor = PlatformAudioVoiceGetPosition(p->voice);
+  p->played += (uint64_t(cursor) + p->ring_bytes - p->last_cursor) % p->ring_bytes;
+  p->last_cursor = cursor;
+}
+
 void FeedSound(TMoviePlayer* p) {
   if (!p->voice) return;
   bool running = p->playing && !p->completed;
@@ -124,9 +131,7 @@ void FeedSound(TMoviePlayer* p) {
     p->voice_playing = true;
     return;
   }
-  uint32_t cursor = PlatformAudioVoiceGetPosition(p->voice);
-  p->played += (uint64_t(cursor) + p->ring_bytes - p->last_cursor) % p->ring_bytes;
-  p->last_cursor = cursor;
+  CountPlayed(p);
   if (!running || (p->sound_over && p->played >= p->sound_end)) {
     PlatformAudioVoiceStop(p->voice);
     p->voice_playing = false;
@@ -180,7 +185,15 @@ void RestartSound(TMoviePlayer* p) {
   // The output was released under a movie kept open (a start that stops the sound): its
   // sound comes back on a new voice at the volume it had.
   if (!PlatformAudioIsOpen() && !RenewVoice(p)) return;
+  // What the ring holds ahead of its cursor belongs to where the movie was (the silence after
+  // its end, or the old place of a new span): the sound goes on from the cursor.
+  PlatformAudioVoiceStop(p->voice);
+  p->voice_playing = false;
+  CountPlayed(p);
+  p->written = p->played;
   p->sound_over = false;
+  p->sound_end = 0;
+  FeedSound(p);
   PlatformAudioVoicePlay(p->voice, true);
   p->voice_playing = true;
 }

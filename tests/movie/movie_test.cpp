@@ -262,6 +262,29 @@ TEST_F(MovieTest, KeptWindowGetsItsSoundBackAfterTheOutputWasReleased) {
   EXPECT_EQ(MovieAudioAttenuation(), MovieVolumeToAttenuation(500));
 }
 
+// The loudest sample of the next 10 ms the output plays.
+int Peak() {
+  int16_t out[441 * 2];
+  PlatformAudioMix(out, 441);
+  int peak = 0;
+  for (int16_t v : out) peak = std::max(peak, std::abs(int(v)));
+  return peak;
+}
+
+// A kept window started again plays its sound with its picture: what the ring held from before
+// (the silence after the end) is not played first.
+TEST_F(MovieTest, RestartedWindowSoundsWithItsPicture) {
+  ASSERT_EQ(Start(kMovieMethodMci, "one.mpg"), 0);
+  Run(100);
+  EXPECT_GT(Peak(), 2000);
+  Run(1200);
+  ASSERT_EQ(MovieIsPlaying(), 0);
+  ASSERT_EQ(MoviePlay(Clip("one.mpg"), kX, kY, kW, kH), 0);
+  Run(100);
+  EXPECT_EQ(Shown(), 2);
+  EXPECT_GT(Peak(), 2000);
+}
+
 // The movie's sound is a voice of the shared output: when the sound device sets itself up again
 // during the movie (a sound command after a start that stopped the sound) or lets the output
 // go, the voice is gone and the movie's sound comes back on a new one at the same volume.
