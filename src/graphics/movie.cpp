@@ -31,7 +31,9 @@ struct TMoviePlayer {
   uint64_t written = 0, played = 0;  // bytes, since the voice started
   uint64_t sound_end = 0;            // bytes of real sound once the decoder has no more
   bool sound_over = false;
+  bool voice_playing = false;  // told to play and not stopped since
   int32_t attenuation = 0;
+  std::vector<uint8_t> ring_copy;  // what the voice's ring holds, for a voice made anew
   std::vector<uint8_t> frame;
   int frame_stride = 0;
 };
@@ -83,17 +85,56 @@ void WriteRing(TMoviePlayer* p, const uint8_t* data, uint32_t bytes) {
   uint32_t first = std::min(bytes, p->ring_bytes - at);
   PlatformAudioVoiceWrite(p->voice, at, data, first);
   if (bytes > first) PlatformAudioVoiceWrite(p->voice, 0, data + first, bytes - first);
+  p->ring_copy.resize(p->ring_bytes);
+  std::copy(data, data + first, p->ring_copy.begin() + at);
+  std::copy(data + first, data + bytes, p->ring_copy.begin());
   p->written += bytes;
+}
+
+// A new voice for the movie's sound on the output as it is now (opened again when it was
+// released), at the volume the movie had, holding what the old one had not played yet.
+bool RenewVoice(TMoviePlayer* p) {
+  const PlatformAudioFormat format{kMovieAudioRate, 16, uint16_t(kMovieAudioChannels)};
+  if (!PlatformAudioIsOpen()) PlatformAudioOpen(format);
+  p->voice = PlatformAudioVoiceCreate(format, p->ring_bytes);
+  if (!p->voice) return false;
+  PlatformAudioVoiceSetVolume(p->voice, p->attenuation);
+  const uint64_t played = std::min(p->played, p->written);
+  std::vector<uint8_t> rest;
+  if (p->ring_copy.size() == p->ring_bytes)
+    for (uint64_t b = played; b < p->written; ++b) rest.push_back(p->ring_copy[size_t(b % p->ring_bytes)]);
+  p->sound_end = p->sound_end > played ? p->sound_end - played : 0;
+  p->last_cursor = 0;
+  p->written = p->played = 0;
+  if (!rest.empty()) WriteRing(p, rest.data(), uint32_t(rest.size()));
+  return true;
+}
+
+// Moves the played count on to the voice's cursor.
+void CountPlayed(TMoviePlayer* p) {
+  uint32_t cursor = PlatformAudioVoiceGetPosition(p->voice);
+  p->played += (uint64_t(cursor) + p->ring_bytes - p->last_cursor) % p->ring_bytes;
+  p->last_cursor = cursor;
 }
 
 void FeedSound(TMoviePlayer* p) {
   if (!p->voice) return;
-  uint32_t cursor = PlatformAudioVoiceGetPosition(p->voice);
-  p->played += (uint64_t(cursor) + p->ring_bytes - p->last_cursor) % p->ring_bytes;
-  p->last_cursor = cursor;
   bool running = p->playing && !p->completed;
+  // The output is shared: setting the sound device up again, or letting it go, takes every
+  // voice with it. A movie still sounding gets a new one.
+  if (running && p->voice_playing && !PlatformAudioVoiceIsPlaying(p->voice)) {
+    p->voice_playing = false;
+    // Nothing left to sound: the new voice stays quiet.
+    if (!RenewVoice(p) || (p->sound_over && p->sound_end == 0)) return;
+    FeedSound(p);
+    PlatformAudioVoicePlay(p->voice, true);
+    p->voice_playing = true;
+    return;
+  }
+  CountPlayed(p);
   if (!running || (p->sound_over && p->played >= p->sound_end)) {
     PlatformAudioVoiceStop(p->voice);
+    p->voice_playing = false;
     return;
   }
   // After a stall the ring has played old data: writing goes on from the cursor.
@@ -136,23 +177,25 @@ void StartSound(TMoviePlayer* p, int32_t volume) {
   p->sound_over = false;
   FeedSound(p);
   PlatformAudioVoicePlay(p->voice, true);
+  p->voice_playing = true;
 }
 
 void RestartSound(TMoviePlayer* p) {
   if (!p->voice) return;
-  if (!PlatformAudioIsOpen()) {
-    // The output was released under a movie kept open (a start that stops the sound): its
-    // sound comes back on a new voice at the volume it had.
-    const PlatformAudioFormat format{kMovieAudioRate, 16, uint16_t(kMovieAudioChannels)};
-    PlatformAudioOpen(format);
-    p->voice = PlatformAudioVoiceCreate(format, p->ring_bytes);
-    if (!p->voice) return;
-    PlatformAudioVoiceSetVolume(p->voice, p->attenuation);
-    p->last_cursor = 0;
-    p->written = p->played = 0;
-  }
+  // The output was released under a movie kept open (a start that stops the sound): its
+  // sound comes back on a new voice at the volume it had.
+  if (!PlatformAudioIsOpen() && !RenewVoice(p)) return;
+  // What the ring holds ahead of its cursor belongs to where the movie was (the silence after
+  // its end, or the old place of a new span): the sound goes on from the cursor.
+  PlatformAudioVoiceStop(p->voice);
+  p->voice_playing = false;
+  CountPlayed(p);
+  p->written = p->played;
   p->sound_over = false;
+  p->sound_end = 0;
+  FeedSound(p);
   PlatformAudioVoicePlay(p->voice, true);
+  p->voice_playing = true;
 }
 
 // ---- players
@@ -283,7 +326,11 @@ int MoviePlay(const std::string& host_path, int32_t x, int32_t y, int32_t w, int
   if (g_movie.backend == kMovieMethodDirectShow) {
     MovieClose();
     g_movie.ds_graph = Create(kMovieMethodDirectShow, host_path, x, y, w, h);
-    if (!g_movie.ds_graph) return -1;
+    if (!g_movie.ds_graph) {
+      // The graph's start runs to its end whatever the file: the volume is back to normal.
+      NormalVolumeAfterStart(kMovieMethodDirectShow);
+      return -1;
+    }
     Run(g_movie.ds_graph, 0);
     StartSound(g_movie.ds_graph, g_movie.ds.next_volume);
     NormalVolumeAfterStart(kMovieMethodDirectShow);

@@ -47,6 +47,8 @@ struct PlatformMovie {
   int video_index = -1, audio_index = -1;
   SwsContext* sws = nullptr;
   SwrContext* swr = nullptr;
+  AVChannelLayout swr_layout{};  // the input swr was made for
+  int swr_format = -1, swr_rate = 0;
   AVPacket* packet = nullptr;
   AVFrame* scratch = nullptr;
   std::deque<TQueuedFrame> queue;  // decoded, not shown yet, in time order
@@ -112,20 +114,30 @@ void TakeAudioFrames(PlatformMovie* m) {
   for (;;) {
     int r = avcodec_receive_frame(m->audio, m->scratch);
     if (r < 0) return;
+    AVChannelLayout in_layout{};
+    if (m->scratch->ch_layout.nb_channels > 0) av_channel_layout_copy(&in_layout, &m->scratch->ch_layout);
+    else av_channel_layout_default(&in_layout, 1);
+    // A stream may change its layout, sample format or rate between frames: the converter is
+    // made for the frame's own, never left reading one frame as the one before it.
+    if (m->swr && (m->swr_format != m->scratch->format || m->swr_rate != m->scratch->sample_rate ||
+                   av_channel_layout_compare(&m->swr_layout, &in_layout) != 0))
+      swr_free(&m->swr);
     if (!m->swr) {
       AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-      AVChannelLayout in_layout;
-      if (m->scratch->ch_layout.nb_channels > 0) av_channel_layout_copy(&in_layout, &m->scratch->ch_layout);
-      else av_channel_layout_default(&in_layout, 1);
       int ok = swr_alloc_set_opts2(&m->swr, &stereo, AV_SAMPLE_FMT_S16, int(kMovieAudioRate), &in_layout,
                                    AVSampleFormat(m->scratch->format), m->scratch->sample_rate, 0, nullptr);
-      av_channel_layout_uninit(&in_layout);
       if (ok < 0 || swr_init(m->swr) < 0) {
         swr_free(&m->swr);
+        av_channel_layout_uninit(&in_layout);
         av_frame_unref(m->scratch);
         continue;
       }
+      av_channel_layout_uninit(&m->swr_layout);
+      av_channel_layout_copy(&m->swr_layout, &in_layout);
+      m->swr_format = m->scratch->format;
+      m->swr_rate = m->scratch->sample_rate;
     }
+    av_channel_layout_uninit(&in_layout);
     int room = swr_get_out_samples(m->swr, m->scratch->nb_samples);
     if (room > 0) {
       std::vector<int16_t> out(size_t(room) * kMovieAudioChannels);
@@ -245,6 +257,7 @@ void PlatformMovieClose(PlatformMovie* m) {
   av_packet_free(&m->packet);
   sws_freeContext(m->sws);
   swr_free(&m->swr);
+  av_channel_layout_uninit(&m->swr_layout);
   avcodec_free_context(&m->video);
   avcodec_free_context(&m->audio);
   if (m->fmt) avformat_close_input(&m->fmt);

@@ -232,6 +232,24 @@ TEST_F(MovieTest, NextMovieVolumeAppliesOnceAndScalesWithTheHook) {
   EXPECT_EQ(MovieAudioVoice(), 0);
 }
 
+// A start whose file does not play: the filter graph's start still ends by returning its
+// next-movie volume to normal, the media window's ends at the failed open before that.
+TEST_F(MovieTest, FailedStartReturnsTheNextVolumeOnMethodTwoOnly) {
+  const std::string bad = FsJoin(dir_, "garbage.mpg");
+  ASSERT_TRUE(TestWriteFile(bad, std::string(5000, '\x47')));
+  MovieSetVolume(500);
+  MovieSetMethod(kMovieMethodDirectShow);
+  EXPECT_NE(MoviePlay(bad, kX, kY, kW, kH), 0);
+  EXPECT_EQ(MovieState().ds.next_volume, kMovieVolumeNormal);
+  EXPECT_EQ(MovieState().mci.next_volume, 500);
+  MovieSetMethod(kMovieMethodMci);
+  EXPECT_NE(MoviePlay(bad, kX, kY, kW, kH), 0);
+  EXPECT_EQ(MovieState().mci.next_volume, 500);
+  // The next good start on method 2 plays at the normal level.
+  ASSERT_EQ(Start(kMovieMethodDirectShow, "one.mpg"), 0);
+  EXPECT_EQ(MovieAudioAttenuation(), 0);
+}
+
 TEST_F(MovieTest, KeptWindowGetsItsSoundBackAfterTheOutputWasReleased) {
   MovieSetVolume(500);
   ASSERT_EQ(Start(kMovieMethodMci, "one.mpg"), 0);
@@ -242,6 +260,57 @@ TEST_F(MovieTest, KeptWindowGetsItsSoundBackAfterTheOutputWasReleased) {
   EXPECT_TRUE(PlatformAudioIsOpen());
   EXPECT_TRUE(PlatformAudioVoiceIsPlaying(MovieAudioVoice()));
   EXPECT_EQ(MovieAudioAttenuation(), MovieVolumeToAttenuation(500));
+}
+
+// The loudest sample of the next 10 ms the output plays.
+int Peak() {
+  int16_t out[441 * 2];
+  PlatformAudioMix(out, 441);
+  int peak = 0;
+  for (int16_t v : out) peak = std::max(peak, std::abs(int(v)));
+  return peak;
+}
+
+// A kept window started again plays its sound with its picture: what the ring held from before
+// (the silence after the end) is not played first.
+TEST_F(MovieTest, RestartedWindowSoundsWithItsPicture) {
+  ASSERT_EQ(Start(kMovieMethodMci, "one.mpg"), 0);
+  Run(100);
+  EXPECT_GT(Peak(), 2000);
+  Run(1200);
+  ASSERT_EQ(MovieIsPlaying(), 0);
+  ASSERT_EQ(MoviePlay(Clip("one.mpg"), kX, kY, kW, kH), 0);
+  Run(100);
+  EXPECT_EQ(Shown(), 2);
+  EXPECT_GT(Peak(), 2000);
+}
+
+// The movie's sound is a voice of the shared output: when the sound device sets itself up again
+// during the movie (a sound command after a start that stopped the sound) or lets the output
+// go, the voice is gone and the movie's sound comes back on a new one at the same volume.
+TEST_F(MovieTest, SoundComesBackWhenTheOutputIsMadeAgainUnderTheMovie) {
+  for (int method : {kMovieMethodDirectShow, kMovieMethodMci}) {
+    MovieStateReset();
+    MovieSetVolume(500);
+    ASSERT_EQ(Start(method, "two.mpg"), 0);
+    Run(300);
+    ASSERT_TRUE(PlatformAudioVoiceIsPlaying(MovieAudioVoice()));
+    ASSERT_TRUE(PlatformAudioOpen(PlatformAudioFormat{22050, 16, 2}));
+    Run(100);
+    EXPECT_TRUE(PlatformAudioVoiceIsPlaying(MovieAudioVoice())) << method;
+    EXPECT_EQ(MovieAudioAttenuation(), MovieVolumeToAttenuation(500));
+    PlatformAudioClose();
+    Run(100);
+    EXPECT_TRUE(PlatformAudioIsOpen());
+    EXPECT_TRUE(PlatformAudioVoiceIsPlaying(MovieAudioVoice())) << method;
+    // What the lost voice had not played yet plays on the new one: sound to the movie's end.
+    Run(1400);
+    EXPECT_TRUE(PlatformAudioVoiceIsPlaying(MovieAudioVoice())) << method;
+    // The end still stops it.
+    Run(2000);
+    EXPECT_EQ(MovieIsPlaying(), 0);
+    EXPECT_FALSE(PlatformAudioVoiceIsPlaying(MovieAudioVoice())) << method;
+  }
 }
 
 class MovieCommandTest : public MovieTest {
@@ -412,3 +481,31 @@ TEST(MovieDecoder, RefusesWhatIsNoPlainMovie) {
 }
 
 }  // namespace
+
+// Sound whose channel count changes inside the stream (two program streams joined, stereo then
+// mono): every part is converted with its own layout, none is read as the one before it.
+TEST(MovieDecoder, SoundThatChangesItsLayoutMidStream) {
+  const std::string dir = TestMakeTempDir("clips_layout");
+  TDemoClipSpec spec;
+  spec.video = false;
+  std::string stereo, mono, error;
+  ASSERT_TRUE(DemoClipWrite(FsJoin(dir, "stereo.mpg"), spec, &error)) << error;
+  spec.channels = 1;
+  ASSERT_TRUE(DemoClipWrite(FsJoin(dir, "mono.mpg"), spec, &error)) << error;
+  ASSERT_TRUE(FsReadFile(FsJoin(dir, "stereo.mpg"), &stereo));
+  ASSERT_TRUE(FsReadFile(FsJoin(dir, "mono.mpg"), &mono));
+  const std::string joined = FsJoin(dir, "joined.mpg");
+  ASSERT_TRUE(TestWriteFile(joined, stereo + mono));
+  PlatformMovie* m = PlatformMovieOpen(joined, &error);
+  ASSERT_NE(m, nullptr) << error;
+  std::vector<int16_t> pcm(4096 * kMovieAudioChannels);
+  size_t frames = 0;
+  for (int i = 0; i < 1000 && !PlatformMovieAudioDone(m); ++i) {
+    PlatformMovieFillAudio(m, 4096);
+    frames += PlatformMovieTakeAudio(m, pcm.data(), 4096);
+  }
+  EXPECT_TRUE(PlatformMovieAudioDone(m));
+  // Both seconds of tone come out (the encoder's delay aside).
+  EXPECT_GT(frames, size_t(kMovieAudioRate) * 19 / 10);
+  PlatformMovieClose(m);
+}

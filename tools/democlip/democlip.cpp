@@ -95,6 +95,7 @@ bool DemoClipWrite(const std::string& path, const TDemoClipSpec& spec, std::stri
   };
   if (spec.width <= 0 || spec.height <= 0 || spec.width % 2 || spec.height % 2 || spec.frames <= 0)
     return fail("the size must be positive and even and the frame count positive");
+  if (spec.channels != 1 && spec.channels != 2) return fail("the tone has one or two channels");
   av_log_set_level(AV_LOG_ERROR);
   TWriter w;
   if (avformat_alloc_output_context2(&w.oc, nullptr, "mpeg", path.c_str()) < 0 || !w.oc)
@@ -126,8 +127,7 @@ bool DemoClipWrite(const std::string& path, const TDemoClipSpec& spec, std::stri
     w.aenc = avcodec_alloc_context3(c);
     w.aenc->sample_fmt = AV_SAMPLE_FMT_S16;
     w.aenc->sample_rate = kRate;
-    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-    av_channel_layout_copy(&w.aenc->ch_layout, &stereo);
+    av_channel_layout_default(&w.aenc->ch_layout, spec.channels);
     w.aenc->bit_rate = 128000;
     w.aenc->time_base = AVRational{1, kRate};
     if (avcodec_open2(w.aenc, c, nullptr) < 0) return fail("cannot open the sound encoder");
@@ -153,8 +153,7 @@ bool DemoClipWrite(const std::string& path, const TDemoClipSpec& spec, std::stri
     af->format = AV_SAMPLE_FMT_S16;
     af->sample_rate = kRate;
     af->nb_samples = w.aenc->frame_size > 0 ? w.aenc->frame_size : 1152;
-    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-    av_channel_layout_copy(&af->ch_layout, &stereo);
+    av_channel_layout_default(&af->ch_layout, spec.channels);
     ok = av_frame_get_buffer(af, 0) >= 0;
   }
   // Video and sound in time order, so the muxer interleaves them evenly.
@@ -171,7 +170,7 @@ bool DemoClipWrite(const std::string& path, const TDemoClipSpec& spec, std::stri
       for (int i = 0; i < af->nb_samples; ++i) {
         double t = double(samples + i) / kRate;
         int16_t v = int16_t(std::lround(8000.0 * std::sin(2.0 * M_PI * spec.tone_hz * t)));
-        s[2 * i] = s[2 * i + 1] = v;
+        for (int c = 0; c < spec.channels; ++c) s[spec.channels * i + c] = v;
       }
       af->pts = samples;
       samples += af->nb_samples;
@@ -183,7 +182,8 @@ bool DemoClipWrite(const std::string& path, const TDemoClipSpec& spec, std::stri
     auto* s = reinterpret_cast<int16_t*>(af->data[0]);
     for (int i = 0; i < af->nb_samples; ++i) {
       double t = double(samples + i) / kRate;
-      s[2 * i] = s[2 * i + 1] = int16_t(std::lround(8000.0 * std::sin(2.0 * M_PI * spec.tone_hz * t)));
+      int16_t v = int16_t(std::lround(8000.0 * std::sin(2.0 * M_PI * spec.tone_hz * t)));
+      for (int c = 0; c < spec.channels; ++c) s[spec.channels * i + c] = v;
     }
     af->pts = samples;
     samples += af->nb_samples;

@@ -13,6 +13,7 @@ struct TDemoClipSpec {
   bool video = true;
   bool audio = true;
   int tone_hz = 440;
+  int channels = 2;  // of the tone: 1 or 2
 };
 
 // One of five colours far apart (0x00RRGGBB): black, red, green, blue, white.
