@@ -96,7 +96,10 @@ bool ParseNumber(const std::string& word, int64_t* out) {
   if (word.empty() || word.size() > 12) return false;
   const char* first = word.data();
   const char* last = word.data() + word.size();
-  if (*first == '+') ++first;
+  if (*first == '+') {
+    ++first;
+    if (first != last && *first == '-') return false;  // one sign at most
+  }
   auto [p, ec] = std::from_chars(first, last, *out);
   return ec == std::errc() && p == last;
 }

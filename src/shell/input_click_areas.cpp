@@ -1,6 +1,8 @@
 // Click areas, their commands and the keyboard navigation between them.
 #include "shell/input_click_areas.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include "platform/winmsg.h"
@@ -40,8 +42,14 @@ bool Contains(const TClickArea& a, int32_t x, int32_t y) {
   return x >= a.x && y >= a.y && int64_t{x} < int64_t{a.x} + a.width && int64_t{y} < int64_t{a.y} + a.height;
 }
 
-int32_t CentreX(const TClickArea& a) { return a.x + a.width / 2; }
-int32_t CentreY(const TClickArea& a) { return a.y + a.height / 2; }
+// The centre of an area, held inside the 32-bit range (so inside the area) when the area
+// reaches beyond it.
+int32_t Centre(int32_t from, int32_t length) {
+  int64_t c = int64_t{from} + length / 2;
+  return static_cast<int32_t>(std::clamp<int64_t>(c, INT32_MIN, INT32_MAX));
+}
+int32_t CentreX(const TClickArea& a) { return Centre(a.x, a.width); }
+int32_t CentreY(const TClickArea& a) { return Centre(a.y, a.height); }
 
 void Start(uint32_t fn, std::initializer_list<int32_t> values) {
   MouseCallScript(fn, static_cast<int>(values.size()), values.begin());

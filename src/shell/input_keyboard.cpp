@@ -74,8 +74,11 @@ bool KeptKey(int k) {
 
 bool ValidCode(int code) { return code >= 0 && code < kInputCodes; }
 
-int32_t Since(uint32_t t) {
-  return static_cast<int32_t>(VmClockNow() - t);
+// How far the script time lies from t, either way round, across the 32-bit wrap.
+uint32_t ApartFromNow(uint32_t t) {
+  uint32_t ahead = VmClockNow() - t;
+  uint32_t behind = t - VmClockNow();
+  return ahead < behind ? ahead : behind;
 }
 
 void Press(int code) {
@@ -311,14 +314,14 @@ int InputPressed(int code) {
   if (!ValidCode(code) || InputIsLocked()) return 0;
   if (g_input.snap_down[code]) return 1;
   uint32_t t = g_input.snap_time[code];
-  return t != 0 && std::abs(Since(t)) < kInputPressedWindowMs ? 1 : 0;
+  return t != 0 && ApartFromNow(t) < kInputPressedWindowMs ? 1 : 0;
 }
 
 uint32_t InputTriggered(int code) {
   if (!ValidCode(code) || InputIsLocked()) return 0;
   uint32_t t = g_input.snap_time[code];
   g_input.live_time[code] = 0;
-  return t != 0 && std::abs(Since(t)) < kInputTriggeredWindowMs ? t : 0;
+  return t != 0 && ApartFromNow(t) < kInputTriggeredWindowMs ? t : 0;
 }
 
 int InputButtonTriggered() {
@@ -341,7 +344,7 @@ void InputSetMouseMode(int mode) { g_input.mouse_mode = g_input.snap_mouse_mode 
 
 int InputRepeatGuard(int mask) {
   uint32_t now = VmClockNow();
-  if ((mask & g_input.guard_mask) && std::abs(static_cast<int32_t>(now - g_input.guard_last)) < kInputRepeatGuardMs) {
+  if ((mask & g_input.guard_mask) && ApartFromNow(g_input.guard_last) < kInputRepeatGuardMs) {
     g_input.guard_last = now;
     if (--g_input.guard_counter <= 0) g_input.guard_mask = 0;
     return 1;

@@ -48,6 +48,8 @@ TEST(InputScript, ReaderAcceptsTheKindsAndNamesTheFaultyLine) {
       {"1 joy 2 0 0 0\n", false, "line 1: value 2 outside", 0},
       {"1 joy 0 0 0 16\n", false, "line 1: value 16 outside", 0},
       {"1 move 99999999999999999999 0\n", false, "line 1: bad number", 0},
+      {"1 move +-5 0\n", false, "line 1: bad number", 0},
+      {"+-1 key 13\n", false, "line 1: bad time", 0},
   };
   for (const ParseCase& c : cases) {
     std::vector<PlatformInputEvent> events;

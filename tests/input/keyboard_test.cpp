@@ -94,6 +94,54 @@ TEST_F(InputTest, PressAndTriggerWindowsOnTheScriptClock) {
   EXPECT_EQ(InputPressed(13), 1);
 }
 
+// The windows measure the distance either way round on the wrapping 32-bit clock: across
+// 0xFFFFFFFF to 0 a press stays near, and a press half the clock's range away is far whichever
+// way it is read.
+TEST_F(InputTest, PressWindowsAndTheGuardAcrossTheClockWrap) {
+  struct Case {
+    uint32_t press, query;
+    int pressed;
+    bool triggered;
+  } cases[] = {
+      {0xFFFFFFF8u, 0x00000004u, 1, true},   // 12 ms later, across the wrap
+      {0xFFFFFFF0u, 0x00000020u, 0, true},   // 48 ms later
+      {0xFFFFFFF0u, 0x00000030u, 0, false},  // 64 ms later
+      {0x00000010u, 0xFFFFFFF8u, 0, true},   // 24 ms before the press (the clock went back)
+      {0x10000000u, 0x90000000u, 0, false},  // half the range away
+      {0x90000000u, 0x10000000u, 0, false},
+      {0x10000000u, 0x8FFFFFFFu, 0, false},
+  };
+  for (const Case& c : cases) {
+    InputInit();
+    PlatformQueueClear();
+    At(c.press);
+    Tap(VK_RETURN);
+    Snap();
+    At(c.query);
+    EXPECT_EQ(InputPressed(kInputConfirm), c.pressed) << std::hex << c.press << " " << c.query;
+    EXPECT_EQ(InputTriggered(kInputConfirm), c.triggered ? c.press : 0u) << std::hex << c.press << " " << c.query;
+  }
+  // The guard: a click half the clock's range after the one it was armed on is no repeat;
+  // one 100 ms later across the wrap is.
+  struct GuardCase {
+    uint32_t first, second;
+    int counted;  // presses of 130 registered
+  } guard_cases[] = {{0x10000000u, 0x90000000u, 2}, {0xFFFFFFD0u, 0x00000034u, 1}};
+  for (const GuardCase& g : guard_cases) {
+    InputStateReset();
+    InputInit();
+    PlatformQueueClear();
+    At(g.first);
+    Send(WM_LBUTTONDOWN, MK_LBUTTON, Point(5, 5));
+    Send(WM_LBUTTONUP, 0, Point(5, 5));
+    InputGuardRepeat(1);
+    At(g.second);
+    Send(WM_LBUTTONDOWN, MK_LBUTTON, Point(5, 5));
+    Send(WM_LBUTTONUP, 0, Point(5, 5));
+    EXPECT_EQ(InputState().event_count, g.counted) << std::hex << g.first << " " << g.second;
+  }
+}
+
 TEST_F(InputTest, TwoTriggersInOnePassBothSeeThePressTheNextPassNone) {
   Tap(VK_SPACE);
   Snap();

@@ -253,6 +253,42 @@ TEST_F(PointerTest, AnAreasKeyFirstEntersThenClicks) {
   EXPECT_EQ(Log(), (std::vector<std::string>{"enter", "2", "click", "2", "100", "7"}));
 }
 
+// An area at the far end of the coordinate range: its key moves the pointer to its centre
+// (wrapping as 32-bit arithmetic does) and the next press clicks it.
+TEST_F(PointerTest, AnAreaAtTheEndOfTheRangeIsReachedByItsKey) {
+  At(3, WM_KEYDOWN, 'B', 0, 0);
+  At(10, WM_KEYDOWN, 'B', 0, 0);
+  ASSERT_EQ(RunSource(R"(
+func main
+  push 66
+  push.hash on_click
+  push 0
+  push 0
+  push 0x7FFFFFF0
+  push 0x7FFFFFF0
+  push 0x7FFFFFF0
+  push 0x7FFFFFF0
+  push 9
+  syscallv click_area_add 9
+loop:
+  syscallv click_area_update 0
+  push 0
+  syscallv wait 1
+  load @done:int
+  jf loop
+  ret
+func on_click
+  push "click"
+  RECORD
+  load _-2:int
+  RECORD
+  push 1
+  set @done:int
+  ret
+)"), 5);
+  EXPECT_EQ(Log(), (std::vector<std::string>{"click", "9"}));
+}
+
 TEST_F(PointerTest, GroupCallbacksTakeConfirmCancelAndTheWheel) {
   At(3, WM_LBUTTONDOWN, MK_LBUTTON, 500, 400);
   At(3, WM_LBUTTONUP, 0, 500, 400);
