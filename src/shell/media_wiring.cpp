@@ -32,6 +32,7 @@ void MediaHooksInstall() {
   h.movie_volume_scale = MusicVolumeScale;
   h.full_screen_reapply = FullScreenReapply;
   h.ime_disable = ImeDisable;
+  h.ime_enable = ImeEnable;
   h.input_init = InputInit;
   if (VmHooks().pump_messages != PumpAndStepMovie) {
     g_inner_pump = VmHooks().pump_messages;

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "base/env.h"
+#include "graphics/movie.h"
 #include "graphics/present.h"
 #include "graphics/screen_hooks.h"
 #include "platform/clock.h"
@@ -121,6 +122,8 @@ void Finish() {
   else
     FsMenuShow(0);
   g_sm.forced = 0;
+  // The layout changed: a movie goes back over its rectangle.
+  MovieReposition();
 }
 
 void DropToWindow() {
@@ -353,6 +356,7 @@ int FullScreenHook(TWindow, uint32_t msg, uint64_t wparam, int64_t) {
       // wparam carries the show state: minimised in full screen or maximised in either mode asks
       // for the other mode.
       if ((g_sm.full && wparam == SIZE_MINIMIZED) || wparam == SIZE_MAXIMIZED) DebouncedSwitch(g_sm.full ? 0 : 1);
+      MovieReposition();
       return 0;
     case WM_KEYDOWN:
       if (static_cast<int>(wparam) == g_sm.toggle_key) DebouncedSwitch(g_sm.full ? 0 : 1);

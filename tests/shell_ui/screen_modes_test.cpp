@@ -1,10 +1,15 @@
 // Window and full-screen modes: aspect classes, the display-mode search, the fit and reduction
 // arithmetic, the debounced state machine and the full-screen menu bar.
+#include "democlip.h"
+#include "graphics/movie.h"
 #include "graphics/page.h"
+#include "graphics/present.h"
 #include "platform/clock.h"
+#include "platform/fs.h"
 #include "platform/probes.h"
 #include "platform/winmsg.h"
 #include "shell_ui_fixture.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -134,6 +139,33 @@ TEST_F(ScreenModesTest, EnteringShowsTheWholeGameScaledAndLeavingGivesTheWindowB
   EXPECT_EQ(PlatformSurfaceWidth(), 800);
   EXPECT_EQ(PresentState().scale_x, 1000);
   EXPECT_TRUE(PlatformMenuVisible());
+}
+
+TEST_F(ScreenModesTest, AMovieFollowsItsRectangleIntoFullScreenAndBack) {
+  PlatformDisplaySetModes(Modes({{1024, 768}}));
+  SetDisplayModeRow(0);
+  SetFitMode(1);
+  TPage* page = PageCreate24(800, 600, 1);
+  PresentSetFrontPage(page);
+  WindowSetup(800, 600, 0);
+  std::string clip = FsJoin(TestMakeTempDir("clip"), "c.mpg"), error;
+  TDemoClipSpec spec;
+  ASSERT_TRUE(DemoClipWrite(clip, spec, &error)) << error;
+  MovieSetMethod(1);
+  ASSERT_EQ(MoviePlay(clip, 100, 50, 160, 120), 0);
+  PlatformRect r;
+  ASSERT_TRUE(MovieWindowRect(&r));
+  EXPECT_EQ(r.left, 100);
+  FullScreenSet(1);
+  ASSERT_EQ(IsFullScreen(), 1);
+  ASSERT_TRUE(MovieWindowRect(&r));
+  EXPECT_EQ(r.left, PageToClientX(100)) << "over its rectangle of the scaled picture";
+  EXPECT_EQ(r.right, PageToClientX(260));
+  EXPECT_NE(r.left, 100);
+  FullScreenSet(0);
+  ASSERT_TRUE(MovieWindowRect(&r));
+  EXPECT_EQ(r.left, 100);
+  MovieClose();
 }
 
 TEST_F(ScreenModesTest, EveryDisplayChangeRefusedKeepsTheWindow) {
