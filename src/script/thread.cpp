@@ -63,6 +63,9 @@ TThread* ThreadCreate(int32_t id) {
   if (!VarTableInit(&t->vars, kVarTableInitialCapacity)) PlatformExit(-1);
   t->stack = static_cast<TValue*>(MemAlloc(sizeof(TValue) * kStackInitialCapacity));
   if (!t->stack) PlatformExit(-1);
+  // Pushes write type and payload only: the other bytes of a slot (hash, padding) must not be
+  // whatever the allocator left, since save files store stack values whole.
+  memset(t->stack, 0, sizeof(TValue) * kStackInitialCapacity);
   t->stack_capacity = kStackInitialCapacity;
   StackInitBottom(t);
   t->next = g_vm.head;
@@ -250,6 +253,7 @@ void ThreadStackReserve(TThread* t, int32_t extra) {
   if (cap > 0x7FFFFFF0 / static_cast<int64_t>(sizeof(TValue))) PlatformExit(-1);
   auto* g = static_cast<TValue*>(MemRealloc(t->stack, sizeof(TValue) * static_cast<size_t>(cap)));
   if (!g) PlatformExit(-1);  // the out-of-memory box was shown
+  memset(g + t->stack_capacity, 0, sizeof(TValue) * static_cast<size_t>(cap - t->stack_capacity));
   t->stack = g;
   t->stack_capacity = static_cast<int32_t>(cap);
 }

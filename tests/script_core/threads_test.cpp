@@ -481,3 +481,23 @@ func second
 }
 
 }  // namespace
+
+TEST_F(ThreadTest, StackSlotsStartClearedAlsoAfterGrowth) {
+  // Save files store stack values whole, hash and padding included: no slot may hold what the
+  // allocator left there.
+  TThread* t = ThreadCreate(-1);
+  ASSERT_NE(t, nullptr);
+  auto all_zero = [](const TValue* from, int32_t n) {
+    const auto* b = reinterpret_cast<const unsigned char*>(from);
+    for (size_t i = 0; i < sizeof(TValue) * static_cast<size_t>(n); i++)
+      if (b[i] != 0) return false;
+    return true;
+  };
+  int32_t bottom = t->frames[t->depth].sp;
+  EXPECT_TRUE(all_zero(t->stack + bottom, t->stack_capacity - bottom));
+  int32_t before = t->stack_capacity;
+  ThreadStackReserve(t, before);
+  ASSERT_GT(t->stack_capacity, before);
+  EXPECT_TRUE(all_zero(t->stack + before, t->stack_capacity - before));
+  ThreadFree(t);
+}
