@@ -16,6 +16,27 @@ uint64_t Mix(uint64_t h, int64_t v) {
   return h;
 }
 
+// The result of the last evaluation: total, fu, han, shares, yaku rows and decompositions.
+uint64_t MixEvaluation(uint64_t h, int32_t total) {
+  const TMahjongEval& c = MahjongModule().eval;
+  h = Mix(h, total);
+  h = Mix(h, c.fu);
+  h = Mix(h, c.han);
+  h = Mix(h, c.dealer_share);
+  h = Mix(h, c.nondealer_share);
+  for (const TYakuEntry& row : c.yaku) {
+    h = Mix(h, YakuNumberOf(row.name) * 1000 + row.han);
+    h = Mix(h, row.name[0] != 0);
+  }
+  const TMahjongWinWork& w = MahjongModule().win;
+  h = Mix(h, w.decomp_count);
+  for (int i = 0; i < w.decomp_count; i++) {
+    const int32_t* d = reinterpret_cast<const int32_t*>(&w.decomps[i]);
+    for (int j = 0; j < 24; j++) h = Mix(h, d[j]);
+  }
+  return h;
+}
+
 // A complete hand for the own player: a pair and four sets, some of them declared melds.
 void RandomHand(std::mt19937& rng) {
   TMahjongState& s = MahjongState();
@@ -116,22 +137,7 @@ TEST(MahjongEvalDigest, ResultsOverGeneratedHandsArePinned) {
     }
     int32_t total = MahjongEvaluatePlayer(kMjOwnPlayer);
     wins += total > 0;
-    const TMahjongEval& c = MahjongModule().eval;
-    h = Mix(h, total);
-    h = Mix(h, c.fu);
-    h = Mix(h, c.han);
-    h = Mix(h, c.dealer_share);
-    h = Mix(h, c.nondealer_share);
-    for (const TYakuEntry& row : c.yaku) {
-      h = Mix(h, YakuNumberOf(row.name) * 1000 + row.han);
-      h = Mix(h, row.name[0] != 0);
-    }
-    const TMahjongWinWork& w = MahjongModule().win;
-    h = Mix(h, w.decomp_count);
-    for (int i = 0; i < w.decomp_count; i++) {
-      const int32_t* d = reinterpret_cast<const int32_t*>(&w.decomps[i]);
-      for (int j = 0; j < 24; j++) h = Mix(h, d[j]);
-    }
+    h = MixEvaluation(h, total);
   }
   EXPECT_GT(wins, 10000);
   EXPECT_EQ(h, 8549438805769932265ull) << "digest " << h << ", wins " << wins;
@@ -276,21 +282,8 @@ TEST(MahjongEvalDigest, ShapesWaitsAndEveryFormArePinned) {
     if (r(5) == 0) hand.tiles[r(14)] = kRedFiveA + r(2);
     int32_t total = MahjongEvaluatePlayer(player);
     wins += total > 0;
-    const TMahjongEval& c = MahjongModule().eval;
-    for (int64_t v : {int64_t(total), int64_t(c.fu), int64_t(c.han), int64_t(c.dealer_share),
-                      int64_t(c.nondealer_share)})
-      h = Mix(h, v);
-    for (const TYakuEntry& row : c.yaku) {
-      h = Mix(h, YakuNumberOf(row.name) * 1000 + row.han);
-      h = Mix(h, row.name[0] != 0);
-    }
-    const TMahjongWinWork& w = MahjongModule().win;
-    h = Mix(h, w.decomp_count);
-    for (int i = 0; i < w.decomp_count; i++) {
-      const int32_t* d = reinterpret_cast<const int32_t*>(&w.decomps[i]);
-      for (int j = 0; j < 24; j++) h = Mix(h, d[j]);
-    }
-    h = Mix(h, w.decomps[w.decomp_count].form);
+    h = MixEvaluation(h, total);
+    h = Mix(h, MahjongModule().win.decomps[MahjongModule().win.decomp_count].form);
     TMahjongEval ctx{};
     ctx.tiles = hand.tiles;
     ctx.meld_flags = hand.meld_flags;
