@@ -5,6 +5,7 @@
 #include <imgui.h>
 #include <backends/imgui_impl_sdl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -209,6 +210,26 @@ void SdlUiDrawMenuBar(const PlatformMenuNode& root, int width, const SdlUiMenuCa
     if (any_open && cb.on_open) cb.on_open();
     if (!any_open && cb.on_close) cb.on_close();
   }
+}
+
+void SdlUiDrawStatusStrip(const std::string& text_utf8, int y, int width, int height) {
+  if (!g_ui.ready || !g_ui.frame_begun || width <= 0 || height <= 0) return;
+  ImGui::SetNextWindowPos(ImVec2(0, static_cast<float>(y)));
+  ImGui::SetNextWindowSize(ImVec2(static_cast<float>(width), static_cast<float>(height)));
+  ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                           ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoFocusOnAppearing |
+                           ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoNav;
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(4, 0));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 1);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, ImVec2(1, 1));
+  if (ImGui::Begin("##zolvak_status_strip", nullptr, flags)) {
+    // One line, centred in the strip; a longer text is cut at the right edge.
+    float line = ImGui::GetTextLineHeight();
+    ImGui::SetCursorPosY(std::max(0.0f, (static_cast<float>(height) - line) / 2));
+    ImGui::TextUnformatted(text_utf8.c_str(), text_utf8.c_str() + text_utf8.size());
+  }
+  ImGui::End();
+  ImGui::PopStyleVar(3);
 }
 
 void SdlUiMenuOpenRequest() { g_ui.open_request = true; }
