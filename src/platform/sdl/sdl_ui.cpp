@@ -27,6 +27,21 @@ struct TUi {
 };
 TUi g_ui;
 
+// The Japanese ranges with the other non-kanji characters of the CP932 set (Greek, Cyrillic,
+// punctuation, arrows, mathematical signs, circled numbers, box drawing, shapes and symbols:
+// the "↑" and "…" of the status and menu texts). The ranges must outlive the font atlas.
+const ImWchar* TextGlyphRanges() {
+  static ImVector<ImWchar> ranges;
+  if (ranges.empty()) {
+    static const ImWchar kSymbols[] = {0x0370, 0x04FF, 0x2000, 0x23FF, 0x2460, 0x257F, 0x25A0, 0x26FF, 0};
+    ImFontGlyphRangesBuilder builder;
+    builder.AddRanges(ImGui::GetIO().Fonts->GetGlyphRangesJapanese());
+    builder.AddRanges(kSymbols);
+    builder.BuildRanges(&ranges);
+  }
+  return ranges.Data;
+}
+
 bool MakeFontTexture() {
   ImGuiIO& io = ImGui::GetIO();
   unsigned char* pixels = nullptr;
@@ -117,7 +132,7 @@ bool SdlUiInit(SDL_Window* window, SDL_Renderer* renderer) {
   ImGuiStyle& style = ImGui::GetStyle();
   style.WindowRounding = 0;
   style.FramePadding = ImVec2(6, 3);
-  if (!io.Fonts->AddFontFromFileTTF(kFontPath, kFontSize, nullptr, io.Fonts->GetGlyphRangesJapanese())) {
+  if (!io.Fonts->AddFontFromFileTTF(kFontPath, kFontSize, nullptr, TextGlyphRanges())) {
     std::fprintf(stderr, "SDL: cannot load the menu font %s\n", kFontPath);
     io.Fonts->AddFontDefault();
   }
