@@ -60,14 +60,12 @@ class SdlStatus : public ::testing::Test {
     PlatformSurfaceFill(0, 0, PlatformSurfaceWidth(), PlatformSurfaceHeight(), kPicture);
     PlatformSurfacePresent();
   }
+  // A bar of one item: enough to take its strip above the client area.
   static PlatformMenuNode Menu() {
-    PlatformMenuNode root, file, quit;
-    file.popup = true;
-    file.text = "File(&F)";
+    PlatformMenuNode root, quit;
     quit.id = 40001;
     quit.text = "Quit(&X)";
-    file.children.push_back(quit);
-    root.children.push_back(file);
+    root.children.push_back(quit);
     return root;
   }
 };

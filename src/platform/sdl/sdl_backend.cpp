@@ -326,7 +326,11 @@ class SdlBackend final : public PlatformBackendImpl {
     std::vector<char> buf(511 * 3 + 1, 0);
     std::snprintf(buf.data(), buf.size(), "%s", initial.c_str());
     bool first = true;
-    SdlUiRunModal([this] { DrawSurface(); }, [&] {
+    // The strip begins the frame the entry is drawn into.
+    SdlUiRunModal([this] {
+      DrawSurface();
+      DrawStatusStrip();
+    }, [&] {
       int ww = 0, wh = 0;
       SDL_GetWindowSize(window_, &ww, &wh);
       ImGuiEntryFrame(caption, prompt, buf, ww, wh, first);
