@@ -130,11 +130,13 @@ TEST_F(SdlStatus, ThePointerOverThePictureStaysInClientCoordinates) {
   e.motion.x = 30;
   e.motion.y = PlatformMenuBarHeight() + kH - 1;
   ASSERT_EQ(SDL_PushEvent(&e), 1);
-  PlatformMsg m, last;
+  std::vector<PlatformMsg> got;
+  PlatformMsg m;
   while (PlatformPeekMessage(&m))
-    if (m.id == WM_MOUSEMOVE) last = m;
-  EXPECT_EQ(last.id, static_cast<uint32_t>(WM_MOUSEMOVE));
-  EXPECT_EQ(last.lparam, ((kH - 1) << 16) | 30) << "the strip does not squeeze the picture";
+    if (m.id != WM_PAINT) got.push_back(m);
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got.back().id, static_cast<uint32_t>(WM_MOUSEMOVE));
+  EXPECT_EQ(got.back().lparam, ((kH - 1) << 16) | 30) << "the strip does not squeeze the picture";
 }
 
 TEST_F(SdlStatus, FullScreenDoesNotShowTheStrip) {

@@ -38,7 +38,8 @@ void SdlUiMenuOpenRequest();
 bool SdlUiMenuIsOpen();
 
 // The status strip: a one-line text (UTF-8) on the window's own background in the strip at
-// y ... y + height across the window, drawn inside a frame; it takes no input.
+// y ... y + height across the window, drawn inside a frame. It keeps the pointer over it: a
+// click on the strip is not the game's (as with the menu bar).
 void SdlUiDrawStatusStrip(const std::string& text_utf8, int y, int width, int height);
 
 // Runs a modal dialog: draws the background and the dialog each frame until frame() returns
