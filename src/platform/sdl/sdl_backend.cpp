@@ -2,7 +2,8 @@
 // client surface, SDL events translated into window messages, the pointer and the game
 // controllers, SDL message boxes, clipboard and desktop size, display modes and full screen,
 // and the ImGui layer that draws the menu bar (a strip above the client area in window mode,
-// over the top of the picture in full screen) and the modal text entry. An input script's
+// over the top of the picture in full screen), the status strip below the client area (window
+// mode only) and the modal text entry. An input script's
 // events are pushed into SDL's queue and come out through the same translation as the
 // player's; while a script drives the run the player's own input events are ignored.
 #include <SDL2/SDL.h>
