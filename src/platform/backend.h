@@ -21,6 +21,8 @@ class PlatformBackendImpl {
   virtual void WindowDestroy() = 0;
   virtual void WindowSetTitle(const std::string& title_utf8) = 0;
   virtual void WindowSetClientSize(int w, int h) = 0;
+  // The status strip below the client area (window.h): its text and height (0: none).
+  virtual void WindowSetStatus(const std::string&, int) {}
   virtual void WindowShow(bool visible) = 0;
   // Makes the window the foreground window (nothing where there is no window system).
   virtual void WindowRaise() {}

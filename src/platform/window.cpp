@@ -53,6 +53,17 @@ void ClipRegionToClient() {
   }
   g_win.invalid.swap(kept);
 }
+
+// The status strip below the client area: what the backend draws there.
+struct StatusStrip {
+  std::string text;  // CP932
+  int height = 0;
+};
+StatusStrip g_status;
+
+void StatusToBackend() {
+  if (g_win.exists) PlatformBackendImplGet()->WindowSetStatus(Cp932ToUtf8(g_status.text), g_status.height);
+}
 }  // namespace
 
 bool PlatformWindowCreate(const char* title_cp932, int client_w, int client_h) {
@@ -66,6 +77,7 @@ bool PlatformWindowCreate(const char* title_cp932, int client_w, int client_h) {
   g_win.surface.assign(static_cast<size_t>(client_w) * client_h, 0);
   g_win.invalid.clear();
   g_win.paint_armed = false;
+  StatusToBackend();
   return true;
 }
 
@@ -86,11 +98,21 @@ void PlatformWindowSetTitle(const char* title_cp932) {
 
 std::string PlatformWindowTitle() { return g_win.title; }
 
-namespace {
-std::string g_status_text;
-}  // namespace
-void PlatformWindowSetStatusText(const char* text_cp932) { g_status_text = text_cp932 ? text_cp932 : ""; }
-std::string PlatformWindowStatusText() { return g_status_text; }
+void PlatformWindowSetStatusText(const char* text_cp932) {
+  std::string text = text_cp932 ? text_cp932 : "";
+  if (text == g_status.text) return;
+  g_status.text.swap(text);
+  StatusToBackend();
+}
+std::string PlatformWindowStatusText() { return g_status.text; }
+
+void PlatformWindowSetStatusHeight(int height) {
+  height = std::max(height, 0);
+  if (height == g_status.height) return;
+  g_status.height = height;
+  StatusToBackend();
+}
+int PlatformWindowStatusHeight() { return g_status.height; }
 
 void PlatformWindowSetClientSize(int w, int h) {
   if (w <= 0 || h <= 0) return;

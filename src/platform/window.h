@@ -19,10 +19,15 @@ void PlatformWindowDestroy();
 bool PlatformWindowExists();
 void PlatformWindowSetTitle(const char* title_cp932);
 std::string PlatformWindowTitle();  // CP932
-// The one-line status text at the bottom of the window (development mode's watch line), CP932;
-// the backend's overlay shows it in the room reserved below the picture.
+// The status strip at the bottom of the window (development mode's watch line): a one-line
+// text (CP932) in a strip of the given height below the client area (0: no strip). The window
+// grows by the strip; the client surface keeps its size and place. The sdl backend draws it in
+// window mode (in full screen it lies below the screen and is not shown); headless keeps both
+// for tests to read.
 void PlatformWindowSetStatusText(const char* text_cp932);
 std::string PlatformWindowStatusText();
+void PlatformWindowSetStatusHeight(int height);
+int PlatformWindowStatusHeight();
 void PlatformWindowSetClientSize(int w, int h);
 void PlatformWindowClientSize(int* w, int* h);
 void PlatformWindowShow(bool visible);

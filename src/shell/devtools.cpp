@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/cp932.h"
 #include "platform/fs.h"
+#include "platform/menubar.h"
 #include "platform/path.h"
 #include "platform/process.h"
 #include "platform/window.h"
@@ -235,7 +236,8 @@ void WatchStatusBarCreate() {
 }
 bool WatchStatusBarExists() { return g_dev.status_bar; }
 const std::string& WatchStatusText() { return g_dev.status_text; }
-int DevStatusBarHeight() { return !Release() && g_dev.status_bar ? kSmCyMenu + 10 : 0; }
+int DevStatusBarSpace() { return PlatformMenuBarHeight() + 10; }
+int DevStatusBarHeight() { return !Release() && g_dev.status_bar ? DevStatusBarSpace() : 0; }
 
 std::string WatchListLine(const std::string& list) {
   std::string line;

@@ -24,7 +24,6 @@ constexpr const char* kCompilerProgram = "ZolvakCompile.exe";
 constexpr uint32_t kCompileTimeoutMs = 60000;
 constexpr size_t kErrorLineBufferSize = 8192;
 constexpr int kStatusBarId = 100;
-constexpr int kSmCyMenu = 19;  // the menu bar's height the status bar's room is measured by
 
 // Title trace: the text as the window title (shutdown steps).
 void TitleTrace(const char* text);
@@ -44,10 +43,13 @@ const std::string& ErrorLineText();
 void ErrorLineCopyToClipboard();
 
 // The watch list's status line. Created by start-up in development mode with its hint text;
-// its height is reserved below the picture (DevStatusBarHeight).
+// the window shows it in the strip WindowSetup reserves below the picture.
 void WatchStatusBarCreate();
 bool WatchStatusBarExists();
 const std::string& WatchStatusText();
+// The room the status line takes: one menu line and 10 pixels (DevStatusBarSpace), or 0 while
+// there is no status line (DevStatusBarHeight).
+int DevStatusBarSpace();
 int DevStatusBarHeight();
 // The line for a watch list (blank-separated "@name" and "#name" tokens; others skipped).
 std::string WatchListLine(const std::string& list);

@@ -16,6 +16,7 @@
 #include "platform/winmsg.h"
 #include "script/interp.h"
 #include "script/vm_hooks.h"
+#include "shell/devtools.h"
 #include "shell/system_commands.h"
 #include "shell/user_settings.h"
 
@@ -330,7 +331,9 @@ void WindowRectsCompute() {
 }
 
 void WindowSetup(int game_w, int game_h, int development) {
-  g_sm.status_space = development ? MetricMenu() + 10 : 0;
+  // The status line's strip below the picture; the client area keeps the game's size.
+  g_sm.status_space = development ? DevStatusBarSpace() : 0;
+  PlatformWindowSetStatusHeight(g_sm.status_space);
   g_sm.menu_wrap = 0;  // the bar never wraps: it is drawn as one line
   FsMenuSetHeight(MetricMenu() + kMetricCaption);
   g_sm.game_w = g_sm.pres_w = game_w;
@@ -558,4 +561,5 @@ void ScreenModesReset() {
   if (g_sm.hook_added) HookRemove(FullScreenHook);
   g_sm = TScreenModes{};
   PlatformMenuSetVisible(true);
+  PlatformWindowSetStatusHeight(0);
 }

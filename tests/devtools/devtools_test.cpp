@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/cp932.h"
 #include "platform/fs.h"
+#include "platform/menubar.h"
 #include "platform/msgbox.h"
 #include "platform/process.h"
 #include "platform/window.h"
@@ -184,8 +185,9 @@ func main
   EXPECT_EQ(WatchStatusText(), "");
   EXPECT_EQ(DevStatusBarHeight(), 0);
   WatchStatusBarCreate();
-  EXPECT_EQ(DevStatusBarHeight(), kSmCyMenu + 10);
+  EXPECT_EQ(DevStatusBarHeight(), PlatformMenuBarHeight() + 10);
   EXPECT_NE(WatchStatusText().find(Cp932Lit("ウオッチ")), std::string::npos);
+  EXPECT_EQ(PlatformWindowStatusText(), WatchStatusText()) << "the hint shows in the window's strip";
   WatchListUpdate();
   EXPECT_EQ(WatchStatusText(), "3 ");
   Startup().watch_list = "@pic$@PIC";

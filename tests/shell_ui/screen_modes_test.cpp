@@ -8,6 +8,7 @@
 #include "platform/fs.h"
 #include "platform/probes.h"
 #include "platform/winmsg.h"
+#include "shell/devtools.h"
 #include "shell_ui_fixture.h"
 #include "support/test_support.h"
 
@@ -139,6 +140,41 @@ TEST_F(ScreenModesTest, EnteringShowsTheWholeGameScaledAndLeavingGivesTheWindowB
   EXPECT_EQ(PlatformSurfaceWidth(), 800);
   EXPECT_EQ(PresentState().scale_x, 1000);
   EXPECT_TRUE(PlatformMenuVisible());
+}
+
+TEST_F(ScreenModesTest, DevelopmentModeReservesTheStatusStripBelowTheGame) {
+  PlatformDisplaySetModes(Modes({{1024, 768}, {1920, 1080}}));
+  struct Case {
+    const char* what;
+    int reduction, gw, gh, development, cw, ch, strip;
+  } cases[] = {
+      {"release", 0, 640, 480, 0, 640, 480, 0},
+      {"development", 0, 640, 480, 1, 640, 480, DevStatusBarSpace()},
+      {"development, reduced", 1, 1280, 720, 1, 1024, 576, DevStatusBarSpace()},
+      {"development, then release", 0, 800, 600, 0, 800, 600, 0},
+  };
+  for (const Case& c : cases) {
+    SetReductionMode(c.reduction);
+    WindowSetup(c.gw, c.gh, c.development);
+    int cw = 0, ch = 0;
+    PlatformWindowClientSize(&cw, &ch);
+    EXPECT_EQ(cw, c.cw) << c.what;
+    EXPECT_EQ(ch, c.ch) << c.what << ": the client area keeps the picture's size";
+    EXPECT_EQ(PlatformWindowStatusHeight(), c.strip) << c.what;
+  }
+  EXPECT_EQ(DevStatusBarSpace(), PlatformMenuBarHeight() + 10);
+
+  // Full screen and back: the room stays reserved for the window (only the window shows it).
+  SetReductionMode(0);
+  WindowSetup(640, 480, 1);
+  FullScreenSet(1);
+  ASSERT_EQ(IsFullScreen(), 1);
+  EXPECT_EQ(PlatformWindowStatusHeight(), DevStatusBarSpace());
+  FullScreenSet(0);
+  EXPECT_EQ(PlatformSurfaceHeight(), 480);
+  EXPECT_EQ(PlatformWindowStatusHeight(), DevStatusBarSpace());
+  ScreenModesReset();
+  EXPECT_EQ(PlatformWindowStatusHeight(), 0);
 }
 
 TEST_F(ScreenModesTest, AMovieFollowsItsRectangleIntoFullScreenAndBack) {

@@ -2,7 +2,8 @@
 // client surface, SDL events translated into window messages, the pointer and the game
 // controllers, SDL message boxes, clipboard and desktop size, display modes and full screen,
 // and the ImGui layer that draws the menu bar (a strip above the client area in window mode,
-// over the top of the picture in full screen) and the modal text entry. An input script's
+// over the top of the picture in full screen), the status strip below the client area (window
+// mode only) and the modal text entry. An input script's
 // events are pushed into SDL's queue and come out through the same translation as the
 // player's; while a script drives the run the player's own input events are ignored.
 #include <SDL2/SDL.h>
@@ -12,6 +13,7 @@
 #include <cmath>
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "platform/backend.h"
@@ -64,7 +66,7 @@ class SdlBackend final : public PlatformBackendImpl {
     if (!started_ || w <= 0 || h <= 0) return false;
     WindowDestroy();
     window_ = SDL_CreateWindow(title_utf8.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w,
-                               h + BarStrip(), SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI);
+                               h + BarStrip() + StatusStrip(), SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) {
       std::fprintf(stderr, "SDL: cannot create the window: %s\n", SDL_GetError());
       return false;
@@ -105,9 +107,15 @@ class SdlBackend final : public PlatformBackendImpl {
 
   void WindowSetClientSize(int w, int h) override {
     if (!window_ || w <= 0 || h <= 0) return;
-    if (!full_) SDL_SetWindowSize(window_, w, h + BarStrip());
+    if (!full_) SDL_SetWindowSize(window_, w, h + BarStrip() + StatusStrip());
     MakeTexture(w, h);
     SdlDialogsAttach(window_, renderer_, texture_);
+  }
+
+  void WindowSetStatus(const std::string& text_utf8, int height) override {
+    status_text_ = text_utf8;
+    status_h_ = height;
+    MenuChanged();
   }
 
   void WindowShow(bool visible) override {
@@ -319,7 +327,11 @@ class SdlBackend final : public PlatformBackendImpl {
     std::vector<char> buf(511 * 3 + 1, 0);
     std::snprintf(buf.data(), buf.size(), "%s", initial.c_str());
     bool first = true;
-    SdlUiRunModal([this] { DrawSurface(); }, [&] {
+    // The strip begins the frame the entry is drawn into.
+    SdlUiRunModal([this] {
+      DrawSurface();
+      DrawStatusStrip();
+    }, [&] {
       int ww = 0, wh = 0;
       SDL_GetWindowSize(window_, &ww, &wh);
       ImGuiEntryFrame(caption, prompt, buf, ww, wh, first);
@@ -419,15 +431,21 @@ class SdlBackend final : public PlatformBackendImpl {
     return full_ || !PlatformMenuVisible() || PlatformMenuGet().children.empty() ? 0 : PlatformMenuBarHeight();
   }
 
+  // The status strip below the client area (window mode only: in full screen it would lie
+  // below the screen).
+  int StatusStrip() const { return full_ ? 0 : status_h_; }
+
   void MenuRedraw() override { ui_dirty_ = true; }
 
-  // A menu that comes or goes changes the window's height by the strip, never the client's.
+  // A menu or a status strip that comes or goes changes the window's height by its strip, never
+  // the client's.
   void MenuChanged() override {
+    ui_dirty_ = true;
     if (!window_ || full_ || tex_h_ <= 0) return;
     int ww = 0, wh = 0;
     SDL_GetWindowSize(window_, &ww, &wh);
-    if (wh != tex_h_ + BarStrip()) SDL_SetWindowSize(window_, ww, tex_h_ + BarStrip());
-    ui_dirty_ = true;
+    int want = tex_h_ + BarStrip() + StatusStrip();
+    if (wh != want) SDL_SetWindowSize(window_, ww, want);
   }
 
   // Where the surface lies in the window, in window points: below the bar strip in window
@@ -438,7 +456,7 @@ class SdlBackend final : public PlatformBackendImpl {
     if (tex_w_ <= 0 || tex_h_ <= 0 || ww <= 0 || wh <= 0) return SDL_FRect{0, 0, 0, 0};
     if (!full_) {
       float strip = static_cast<float>(BarStrip());
-      return SDL_FRect{0, strip, static_cast<float>(ww), static_cast<float>(wh) - strip};
+      return SDL_FRect{0, strip, static_cast<float>(ww), static_cast<float>(wh) - strip - static_cast<float>(StatusStrip())};
     }
     float scale = std::min(static_cast<float>(ww) / tex_w_, static_cast<float>(wh) / tex_h_);
     float w = tex_w_ * scale, h = tex_h_ * scale;
@@ -482,6 +500,7 @@ class SdlBackend final : public PlatformBackendImpl {
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     DrawSurface();
+    DrawStatusStrip();
     if (SdlUiReady() && PlatformMenuVisible() && !PlatformMenuGet().children.empty()) {
       SdlUiBeginFrame();
       int ww = 0, wh = 0;
@@ -489,9 +508,20 @@ class SdlBackend final : public PlatformBackendImpl {
       SdlUiDrawMenuBar(PlatformMenuGet(), ww, SdlUiMenuCallbacks{OnChoose, OnOpen, OnClose});
       SdlUiEndFrame();
     }
+    SdlUiEndFrame();
     if (!last) SDL_RenderPresent(renderer_);
     ui_dirty_ = false;
     last_ui_draw_ = SDL_GetTicks();
+  }
+
+  // The status strip below the surface. It begins the frame's ImGui frame, which the menu bar
+  // draws into as well (one frame per render: a popup not drawn in a frame would close).
+  void DrawStatusStrip() {
+    if (!SdlUiReady() || StatusStrip() <= 0) return;
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    SdlUiBeginFrame();
+    SdlUiDrawStatusStrip(status_text_, wh - StatusStrip(), ww, StatusStrip());
   }
 
   static void MenuPost(uint32_t id, uint64_t wparam) {
@@ -618,6 +648,8 @@ class SdlBackend final : public PlatformBackendImpl {
   bool entry_done_ = false;
   uint32_t last_ui_draw_ = 0;
   std::vector<PlatformMsg> menu_posts_;
+  std::string status_text_;  // UTF-8
+  int status_h_ = 0;
 };
 
 // The text-entry dialog: caption, prompt, one field with SDL text input (so an input method

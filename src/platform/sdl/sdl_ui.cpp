@@ -5,6 +5,7 @@
 #include <imgui.h>
 #include <backends/imgui_impl_sdl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -25,6 +26,21 @@ struct TUi {
   bool frame_begun = false;
 };
 TUi g_ui;
+
+// The Japanese ranges with the other non-kanji characters of the CP932 set (Greek, Cyrillic,
+// punctuation, arrows, mathematical signs, circled numbers, box drawing, shapes and symbols:
+// the "↑" and "…" of the status and menu texts). The ranges must outlive the font atlas.
+const ImWchar* TextGlyphRanges() {
+  static ImVector<ImWchar> ranges;
+  if (ranges.empty()) {
+    static const ImWchar kSymbols[] = {0x0370, 0x04FF, 0x2000, 0x23FF, 0x2460, 0x257F, 0x25A0, 0x26FF, 0};
+    ImFontGlyphRangesBuilder builder;
+    builder.AddRanges(ImGui::GetIO().Fonts->GetGlyphRangesJapanese());
+    builder.AddRanges(kSymbols);
+    builder.BuildRanges(&ranges);
+  }
+  return ranges.Data;
+}
 
 bool MakeFontTexture() {
   ImGuiIO& io = ImGui::GetIO();
@@ -116,7 +132,7 @@ bool SdlUiInit(SDL_Window* window, SDL_Renderer* renderer) {
   ImGuiStyle& style = ImGui::GetStyle();
   style.WindowRounding = 0;
   style.FramePadding = ImVec2(6, 3);
-  if (!io.Fonts->AddFontFromFileTTF(kFontPath, kFontSize, nullptr, io.Fonts->GetGlyphRangesJapanese())) {
+  if (!io.Fonts->AddFontFromFileTTF(kFontPath, kFontSize, nullptr, TextGlyphRanges())) {
     std::fprintf(stderr, "SDL: cannot load the menu font %s\n", kFontPath);
     io.Fonts->AddFontDefault();
   }
@@ -209,6 +225,27 @@ void SdlUiDrawMenuBar(const PlatformMenuNode& root, int width, const SdlUiMenuCa
     if (any_open && cb.on_open) cb.on_open();
     if (!any_open && cb.on_close) cb.on_close();
   }
+}
+
+void SdlUiDrawStatusStrip(const std::string& text_utf8, int y, int width, int height) {
+  if (!g_ui.ready || !g_ui.frame_begun || width <= 0 || height <= 0) return;
+  ImGui::SetNextWindowPos(ImVec2(0, static_cast<float>(y)));
+  ImGui::SetNextWindowSize(ImVec2(static_cast<float>(width), static_cast<float>(height)));
+  // The strip keeps the pointer over it (as the menu bar does): a click there is not the game's.
+  ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                           ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoBringToFrontOnFocus |
+                           ImGuiWindowFlags_NoNav;
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(4, 0));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 1);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, ImVec2(1, 1));
+  if (ImGui::Begin("##zolvak_status_strip", nullptr, flags)) {
+    // One line, centred in the strip; a longer text is cut at the right edge.
+    float line = ImGui::GetTextLineHeight();
+    ImGui::SetCursorPosY(std::max(0.0f, (static_cast<float>(height) - line) / 2));
+    ImGui::TextUnformatted(text_utf8.c_str(), text_utf8.c_str() + text_utf8.size());
+  }
+  ImGui::End();
+  ImGui::PopStyleVar(3);
 }
 
 void SdlUiMenuOpenRequest() { g_ui.open_request = true; }

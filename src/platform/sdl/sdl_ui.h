@@ -1,13 +1,14 @@
 // A small Dear ImGui layer over the SDL window: one ImGui context with the IPA Gothic font and
 // the Japanese glyph ranges, SDL events routed to it first (what it takes does not reach the
 // game), and frames drawn over the last composed picture with our own SDL_RenderGeometry
-// renderer. The menu bar is its first user; modal dialogs (text entry now, the load/save and
+// renderer. The menu bar is its first user, the status strip below the client area its second; modal dialogs (text entry now, the load/save and
 // settings dialogs later) run SdlUiRunModal, which keeps the window drawn and answering while
 // the dialog is open. SDL backend only.
 #pragma once
 #include <SDL2/SDL.h>
 
 #include <functional>
+#include <string>
 
 struct PlatformMenuNode;
 
@@ -35,6 +36,11 @@ void SdlUiDrawMenuBar(const PlatformMenuNode& root, int width, const SdlUiMenuCa
 // Asks the bar to open its first popup at the next frame (Alt tapped, F10).
 void SdlUiMenuOpenRequest();
 bool SdlUiMenuIsOpen();
+
+// The status strip: a one-line text (UTF-8) on the window's own background in the strip at
+// y ... y + height across the window, drawn inside a frame. It keeps the pointer over it: a
+// click on the strip is not the game's (as with the menu bar).
+void SdlUiDrawStatusStrip(const std::string& text_utf8, int y, int width, int height);
 
 // Runs a modal dialog: draws the background and the dialog each frame until frame() returns
 // false. Events go to ImGui only; a close request of the window is ignored while it runs.
