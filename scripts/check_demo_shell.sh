@@ -40,9 +40,12 @@ trap 'rm -rf "$tmp"' EXIT
 echo "demo shell (menu bar open):"
 shot "$tmp/menu.png" xvfb-run -a -s "-screen 0 1280x1024x24" -- --open-menu || fail "the demo did not run"
 size=$("$peek" "$tmp/menu.png" | head -1)
-[ "$size" = "640 502" ] || fail "window shot is $size, not the 640 x 480 client with the 22-pixel bar above"
+# The demo's bar does not fit on one line at 640: it wraps onto a second 22-pixel row.
+[ "$size" = "640 524" ] || fail "window shot is $size, not the 640 x 480 client with the two-row bar above"
 [ "$(colour "$tmp/menu.png" 5,5)" != "000000" ] || fail "no menu bar at the top"
-popup=$(colour "$tmp/menu.png" 40,44)
+[ "$(colour "$tmp/menu.png" 635,33)" != "000000" ] || fail "no second row of the menu bar"
+# A point of the first popup's face below both rows, clear of its text.
+popup=$(colour "$tmp/menu.png" 200,75)
 case "$popup" in [C-F]?[C-F]?[C-F]?) ;; *) fail "no open menu below the bar (colour $popup)";; esac
 cp "$tmp/menu.png" "$PWD/$build/demo-menu.png"
 echo "  ok"

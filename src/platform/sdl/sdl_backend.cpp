@@ -64,7 +64,7 @@ class SdlBackend final : public PlatformBackendImpl {
     if (!started_ || w <= 0 || h <= 0) return false;
     WindowDestroy();
     window_ = SDL_CreateWindow(title_utf8.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w,
-                               h + BarStrip(), SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI);
+                               h + BarStrip(w), SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) {
       std::fprintf(stderr, "SDL: cannot create the window: %s\n", SDL_GetError());
       return false;
@@ -83,6 +83,7 @@ class SdlBackend final : public PlatformBackendImpl {
     Self() = this;
     SDL_StopTextInput();
     SdlDialogsAttach(window_, renderer_, texture_);
+    MenuChanged();  // the bar's rows are measured once its font is there
     return true;
   }
 
@@ -105,7 +106,7 @@ class SdlBackend final : public PlatformBackendImpl {
 
   void WindowSetClientSize(int w, int h) override {
     if (!window_ || w <= 0 || h <= 0) return;
-    if (!full_) SDL_SetWindowSize(window_, w, h + BarStrip());
+    if (!full_) SDL_SetWindowSize(window_, w, h + BarStrip(w));
     MakeTexture(w, h);
     SdlDialogsAttach(window_, renderer_, texture_);
   }
@@ -414,20 +415,31 @@ class SdlBackend final : public PlatformBackendImpl {
     return true;
   }
 
-  // The strip the bar takes above the client area (window mode only).
+  // The strip the bar takes above the client area at a window width (window mode only): one
+  // line per row of its wrapped items.
+  int BarStrip(int width) const {
+    return full_ || !PlatformMenuVisible() || PlatformMenuGet().children.empty()
+               ? 0
+               : PlatformMenuBarHeight() * SdlUiMenuBarRows(PlatformMenuGet(), width);
+  }
   int BarStrip() const {
-    return full_ || !PlatformMenuVisible() || PlatformMenuGet().children.empty() ? 0 : PlatformMenuBarHeight();
+    int ww = 0, wh = 0;
+    if (window_) SDL_GetWindowSize(window_, &ww, &wh);
+    return BarStrip(ww);
   }
 
-  void MenuRedraw() override { ui_dirty_ = true; }
+  int MenuBarRows(const PlatformMenuNode& root, int width) override { return SdlUiMenuBarRows(root, width); }
+
+  // Items that come, go or change their text may change the rows, and so the strip.
+  void MenuRedraw() override { MenuChanged(); }
 
   // A menu that comes or goes changes the window's height by the strip, never the client's.
   void MenuChanged() override {
+    ui_dirty_ = true;
     if (!window_ || full_ || tex_h_ <= 0) return;
     int ww = 0, wh = 0;
     SDL_GetWindowSize(window_, &ww, &wh);
-    if (wh != tex_h_ + BarStrip()) SDL_SetWindowSize(window_, ww, tex_h_ + BarStrip());
-    ui_dirty_ = true;
+    if (wh != tex_h_ + BarStrip(ww)) SDL_SetWindowSize(window_, ww, tex_h_ + BarStrip(ww));
   }
 
   // Where the surface lies in the window, in window points: below the bar strip in window
