@@ -234,4 +234,19 @@ TEST_F(SdlMenu, TheKeyboardWalksEveryItemOfBothRowsAndChoosesACommandOnTheBar) {
   EXPECT_TRUE(chosen);
   EXPECT_FALSE(PlatformMenuIsOpen()) << "choosing leaves the bar";
   EXPECT_EQ(SdlUiMenuBarSelected(), -1);
+
+  // Alt opens the bar and Alt again leaves it, from a popup as from a command.
+  for (int moves : {0, count - 1}) {
+    Key(SDL_SCANCODE_LALT, SDLK_LALT, true);
+    Key(SDL_SCANCODE_LALT, SDLK_LALT, false);
+    Step();
+    ASSERT_TRUE(PlatformMenuIsOpen());
+    for (int i = 0; i < moves; ++i) Key(SDL_SCANCODE_LEFT, SDLK_LEFT, true), Step();
+    Key(SDL_SCANCODE_LALT, SDLK_LALT, true);
+    Key(SDL_SCANCODE_LALT, SDLK_LALT, false);
+    Step();
+    EXPECT_FALSE(PlatformMenuIsOpen()) << "after " << moves << " moves";
+    Step();
+    EXPECT_FALSE(PlatformMenuIsOpen()) << "the released Alt does not open it again";
+  }
 }

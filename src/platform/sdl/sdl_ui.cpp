@@ -147,6 +147,12 @@ int RowCount(const std::vector<int>& rows) { return rows.empty() ? 1 : rows.back
 // Keys the bar keeps for itself while in use: along the bar from the top-level popup (or
 // from a highlighted command), and choosing or leaving a highlighted command.
 bool BarTakesKey(const SDL_KeyboardEvent& k) {
+  // The keys that open the bar leave it again, popup and all.
+  if (k.keysym.scancode == SDL_SCANCODE_LALT || k.keysym.scancode == SDL_SCANCODE_RALT ||
+      k.keysym.scancode == SDL_SCANCODE_F10) {
+    g_ui.pending_leave = true;
+    return true;
+  }
   if (k.keysym.mod & (KMOD_CTRL | KMOD_SHIFT | KMOD_ALT)) return false;
   ImGuiContext& g = *GImGui;
   bool in_popup = g.OpenPopupStack.Size > 0;
@@ -259,7 +265,8 @@ void SdlUiDrawMenuBar(const PlatformMenuNode& root, int width, const SdlUiMenuCa
 
   // What the keys asked for: which item is selected and whether its popup opens.
   bool reopen = false, choose = false;
-  if (g_ui.pending_leave) g_ui.bar_active = false, g_ui.selected = -1;
+  const bool leave = g_ui.pending_leave;
+  if (leave) g_ui.bar_active = false, g_ui.selected = -1;
   if (g_ui.open_request && count > 0) g_ui.bar_active = true, g_ui.selected = 0, reopen = true;
   if (g_ui.pending_move != 0 && g_ui.bar_active && count > 0) {
     int from = g_ui.selected >= 0 && g_ui.selected < count ? g_ui.selected : 0;
@@ -288,7 +295,7 @@ void SdlUiDrawMenuBar(const PlatformMenuNode& root, int width, const SdlUiMenuCa
   if (ImGui::Begin("##zolvak_menu_bar", nullptr, flags)) {
     if (ImGui::BeginMenuBar()) {
       // A move onto a command closes the popup that was open; onto a popup, it replaces it.
-      if (reopen && ImGui::GetCurrentContext()->OpenPopupStack.Size > 0) ImGui::ClosePopupToLevel(0, true);
+      if ((reopen || leave) && ImGui::GetCurrentContext()->OpenPopupStack.Size > 0) ImGui::ClosePopupToLevel(0, true);
       // The bar's own clip and background cover every row, not only the first.
       ImGui::PushClipRect(ImVec2(0, 0), ImVec2(static_cast<float>(width), height), false);
       ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(0, line), ImVec2(static_cast<float>(width), height),
