@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks the demo's window under Xvfb: the menu bar with its first menu open, and full screen
-# showing the whole picture scaled to the screen. Under weston's headless backend the same
-# full-screen check runs through SDL's wayland driver where that driver starts.
+# showing the whole picture scaled to the screen, under X11 and through SDL's wayland driver
+# under weston.
 # Argument: the build folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -40,9 +40,12 @@ trap 'rm -rf "$tmp"' EXIT
 echo "demo shell (menu bar open):"
 shot "$tmp/menu.png" xvfb-run -a -s "-screen 0 1280x1024x24" -- --open-menu || fail "the demo did not run"
 size=$("$peek" "$tmp/menu.png" | head -1)
-[ "$size" = "640 502" ] || fail "window shot is $size, not the 640 x 480 client with the 22-pixel bar above"
+# The demo's bar does not fit on one line at 640: it wraps onto a second 22-pixel row.
+[ "$size" = "640 524" ] || fail "window shot is $size, not the 640 x 480 client with the two-row bar above"
 [ "$(colour "$tmp/menu.png" 5,5)" != "000000" ] || fail "no menu bar at the top"
-popup=$(colour "$tmp/menu.png" 40,44)
+[ "$(colour "$tmp/menu.png" 635,33)" != "000000" ] || fail "no second row of the menu bar"
+# A point of the first popup's face below both rows, clear of its text.
+popup=$(colour "$tmp/menu.png" 200,75)
 case "$popup" in [C-F]?[C-F]?[C-F]?) ;; *) fail "no open menu below the bar (colour $popup)";; esac
 cp "$tmp/menu.png" "$PWD/$build/demo-menu.png"
 echo "  ok"
@@ -58,29 +61,27 @@ done
 cp "$tmp/full.png" "$PWD/$build/demo-fullscreen.png"
 echo "  ok"
 
-echo "demo shell (full screen, wayland under weston's headless backend):"
+echo "demo shell (full screen, wayland under weston):"
 if ! command -v weston >/dev/null; then
   echo "  no weston, skipped"
   exit 0
 fi
+# Weston's headless backend offers no seat, and SDL 2.26's wayland driver crashes in SDL_Init
+# without one; weston's X11 backend on Xvfb has a seat and draws with pixman, no GPU needed.
 runtime=$(mktemp -d)
 chmod 700 "$runtime"
-XDG_RUNTIME_DIR="$runtime" weston --backend=headless-backend.so --socket=zolvak-check --width=1920 --height=1080 \
-  >"$tmp/weston.log" 2>&1 &
-weston_pid=$!
-sleep 2
+XDG_RUNTIME_DIR="$runtime" setsid xvfb-run -a -s "-screen 0 1920x1080x24" -- weston --backend=x11-backend.so \
+  --use-pixman --socket=zolvak-check --width=1920 --height=1080 >"$tmp/weston.log" 2>&1 &
+weston_group=$!
+for _ in $(seq 50); do [ -S "$runtime/zolvak-check" ] && break; sleep 0.2; done
+sleep 1
 rc=0
 shot "$tmp/wayland.png" env -u DISPLAY XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY=zolvak-check \
   SDL_VIDEODRIVER=wayland -- --full-screen 2>"$tmp/wayland.err" || rc=$?
-kill "$weston_pid" 2>/dev/null || true
-wait "$weston_pid" 2>/dev/null || true
+kill -- -"$weston_group" 2>/dev/null || true
+wait "$weston_group" 2>/dev/null || true
 rm -rf "$runtime"
-if [ $rc -ne 0 ]; then
-  # SDL's wayland driver does not start under weston's headless backend on every system (it
-  # ends in SDL_Init); that is not the game's fault, and it is said rather than hidden.
-  echo "  SDL's wayland driver did not start under weston headless (exit $rc): skipped"
-  exit 0
-fi
+[ $rc -eq 0 ] || { tail -5 "$tmp/weston.log"; fail "the demo did not run under wayland (exit $rc)"; }
 size=$("$peek" "$tmp/wayland.png" | head -1)
 echo "  window shot $size"
 w=${size% *}; h=${size#* }

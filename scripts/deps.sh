@@ -13,6 +13,7 @@ PACKAGES=(
   xvfb xauth clang-14 libclang-rt-14-dev
   libpixman-1-dev lua5.4
   sox sound-theme-freedesktop
+  weston
 )
 
 missing=()

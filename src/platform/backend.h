@@ -10,6 +10,7 @@
 #include "platform/display.h"
 
 #include "platform/input.h"
+#include "platform/menubar.h"
 #include "platform/window.h"
 
 class PlatformBackendImpl {
@@ -56,6 +57,8 @@ class PlatformBackendImpl {
   virtual void MenuOpenRequest() {}
   virtual void MenuChanged() {}
   virtual void MenuRedraw() {}
+  // Rows the bar's top-level items take at a window width (1 where no text is measured).
+  virtual int MenuBarRows(const PlatformMenuNode&, int) { return 1; }
   // What the window shows, as 0x00RRGGBB pixels; false where there is no window system.
   virtual bool WindowSnapshot(std::vector<uint32_t>*, int*, int*) { return false; }
   // Modal text entry (platform/textentry.h): false when the backend cannot show one.

@@ -1,6 +1,8 @@
 // The shown menu bar and the menu messages that choosing from it posts.
 #include "platform/menubar.h"
 
+#include <algorithm>
+
 #include "platform/backend.h"
 #include "platform/platform.h"
 #include "platform/window.h"
@@ -36,6 +38,25 @@ void PlatformMenuSetVisible(bool visible) {
 bool PlatformMenuVisible() { return g_visible; }
 // One line of the IPA Gothic at 16 px with the bar's frame padding.
 int PlatformMenuBarHeight() { return 22; }
+int PlatformMenuBarStripHeight(int width) {
+  return std::max(1, PlatformBackendImplGet()->MenuBarRows(g_menu, width)) * PlatformMenuBarHeight();
+}
+
+std::vector<int> PlatformMenuBarWrap(const std::vector<int>& advances, int left, int width) {
+  std::vector<int> rows;
+  rows.reserve(advances.size());
+  int row = 0;
+  int64_t x = left;
+  for (int advance : advances) {
+    if (x > left && x + advance > width) {
+      ++row;
+      x = left;
+    }
+    rows.push_back(row);
+    x += std::max(advance, 0);
+  }
+  return rows;
+}
 bool PlatformMenuIsOpen() { return g_open || PlatformBackendImplGet()->MenuIsOpen(); }
 
 void PlatformMenuOpenByKey() {

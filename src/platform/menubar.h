@@ -29,6 +29,14 @@ void PlatformMenuSetVisible(bool visible);
 bool PlatformMenuVisible();
 // Height of one line of the menu bar in pixels (the same on both backends).
 int PlatformMenuBarHeight();
+// Height the bar takes at a window width: one line per row. The top-level items run left to
+// right and start a new row where the next one would pass the right edge, as a window
+// system's menu bar wraps; headless measures no text and keeps one row.
+int PlatformMenuBarStripHeight(int width);
+// The wrapping itself: the row of each item, given each item's advance (its width with the
+// spacing after it) and the x of a row's first item. An item wider than the window keeps a
+// row of its own; nothing else is ever cut at the right edge.
+std::vector<int> PlatformMenuBarWrap(const std::vector<int>& advances, int left, int width);
 // Whether a popup of the bar is open (sdl; always false headless).
 bool PlatformMenuIsOpen();
 // Tests: opens the bar as Alt does, chooses an item as a click does (false when the item is

@@ -23,8 +23,11 @@
 namespace {
 
 // The window system's metrics as this platform has them: the menu bar is ours (one line of
-// the ImGui bar); the caption and frame belong to the window manager, outside the client.
+// the ImGui bar, which wraps onto more rows where the window is narrower than its items); the
+// caption and frame belong to the window manager, outside the client.
 int MetricMenu() { return PlatformMenuBarHeight(); }
+// The bar's whole height at a window width.
+int MenuStripAt(int width) { return PlatformMenuBarStripHeight(width); }
 constexpr int kMetricCaption = 0;
 constexpr int kMetricFrame = 0;
 constexpr uint32_t kToggleDebounceMs = 1000;
@@ -68,6 +71,10 @@ void StampToggle() {
   g_sm.toggled = true;
   g_sm.last_toggle = PlatformTimeMs();
 }
+
+// Width of the bar over the picture in full screen: the display mode's (the game's before a
+// mode is known).
+int FullMenuWidth() { return g_sm.mode_w > 0 ? g_sm.mode_w : g_sm.game_w; }
 
 bool ToggleDue() { return ScreenToggleDue(g_sm.toggled, g_sm.last_toggle, PlatformTimeMs()); }
 
@@ -334,14 +341,15 @@ void WindowSetup(int game_w, int game_h, int development) {
   // The status line's strip below the picture; the client area keeps the game's size.
   g_sm.status_space = development ? DevStatusBarSpace() : 0;
   PlatformWindowSetStatusHeight(g_sm.status_space);
-  g_sm.menu_wrap = 0;  // the bar never wraps: it is drawn as one line
-  FsMenuSetHeight(MetricMenu() + kMetricCaption);
   g_sm.game_w = g_sm.pres_w = game_w;
   g_sm.game_h = g_sm.pres_h = game_h;
   FillModeCaches();
   TReduction r = ScreenReduction(g_sm.reduction, game_w, game_h);
   g_sm.client_w = r.known ? r.w : game_w;
   g_sm.client_h = r.known ? r.h : game_h;
+  // What the bar takes beyond one line over the client width, at most one more line.
+  g_sm.menu_wrap = std::clamp(MenuStripAt(g_sm.client_w) - MetricMenu(), 0, MetricMenu());
+  FsMenuSetHeight(MenuStripAt(FullMenuWidth()) + kMetricCaption);
   if (g_sm.reduction == 1 || g_sm.reduction == 2) {
     PresentSetView(0, 0, game_w, game_h, r.scale, r.scale);
     PresentSetOffset(0, 0);
@@ -484,7 +492,7 @@ void FsMenuSetHeight(int h) {
 void FsMenuHeightInit() {
   int dw = 0, dh = 0;
   PlatformDesktopSize(&dw, &dh);
-  if (dh > 0 && g_sm.client_h < dh) FsMenuSetHeight(MetricMenu() + kMetricCaption);
+  if (dh > 0 && g_sm.client_h < dh) FsMenuSetHeight(MenuStripAt(FullMenuWidth()) + kMetricCaption);
 }
 
 void FsMenuMoveWindow() {

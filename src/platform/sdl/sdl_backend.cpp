@@ -66,7 +66,7 @@ class SdlBackend final : public PlatformBackendImpl {
     if (!started_ || w <= 0 || h <= 0) return false;
     WindowDestroy();
     window_ = SDL_CreateWindow(title_utf8.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w,
-                               h + BarStrip() + StatusStrip(), SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI);
+                               h + BarStrip(w) + StatusStrip(), SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) {
       std::fprintf(stderr, "SDL: cannot create the window: %s\n", SDL_GetError());
       return false;
@@ -85,6 +85,7 @@ class SdlBackend final : public PlatformBackendImpl {
     Self() = this;
     SDL_StopTextInput();
     SdlDialogsAttach(window_, renderer_, texture_);
+    MenuChanged();  // the bar's rows are measured once its font is there
     return true;
   }
 
@@ -107,7 +108,7 @@ class SdlBackend final : public PlatformBackendImpl {
 
   void WindowSetClientSize(int w, int h) override {
     if (!window_ || w <= 0 || h <= 0) return;
-    if (!full_) SDL_SetWindowSize(window_, w, h + BarStrip() + StatusStrip());
+    if (!full_) SDL_SetWindowSize(window_, w, h + BarStrip(w) + StatusStrip());
     MakeTexture(w, h);
     SdlDialogsAttach(window_, renderer_, texture_);
   }
@@ -426,16 +427,27 @@ class SdlBackend final : public PlatformBackendImpl {
     return true;
   }
 
-  // The strip the bar takes above the client area (window mode only).
+  // The strip the bar takes above the client area at a window width (window mode only): one
+  // line per row of its wrapped items.
+  int BarStrip(int width) const {
+    return full_ || !PlatformMenuVisible() || PlatformMenuGet().children.empty()
+               ? 0
+               : PlatformMenuBarHeight() * SdlUiMenuBarRows(PlatformMenuGet(), width);
+  }
   int BarStrip() const {
-    return full_ || !PlatformMenuVisible() || PlatformMenuGet().children.empty() ? 0 : PlatformMenuBarHeight();
+    int ww = 0, wh = 0;
+    if (window_) SDL_GetWindowSize(window_, &ww, &wh);
+    return BarStrip(ww);
   }
 
   // The status strip below the client area (window mode only: in full screen it would lie
   // below the screen).
   int StatusStrip() const { return full_ ? 0 : status_h_; }
 
-  void MenuRedraw() override { ui_dirty_ = true; }
+  int MenuBarRows(const PlatformMenuNode& root, int width) override { return SdlUiMenuBarRows(root, width); }
+
+  // Items that come, go or change their text may change the rows, and so the strip.
+  void MenuRedraw() override { MenuChanged(); }
 
   // A menu or a status strip that comes or goes changes the window's height by its strip, never
   // the client's.
@@ -444,7 +456,7 @@ class SdlBackend final : public PlatformBackendImpl {
     if (!window_ || full_ || tex_h_ <= 0) return;
     int ww = 0, wh = 0;
     SDL_GetWindowSize(window_, &ww, &wh);
-    int want = tex_h_ + BarStrip() + StatusStrip();
+    int want = tex_h_ + BarStrip(ww) + StatusStrip();
     if (wh != want) SDL_SetWindowSize(window_, ww, want);
   }
 

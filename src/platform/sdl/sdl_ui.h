@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 struct PlatformMenuNode;
 
@@ -24,9 +25,11 @@ bool SdlUiProcessEvent(const SDL_Event& e);
 void SdlUiBeginFrame();
 void SdlUiEndFrame();
 
-// The menu bar: drawn at the top of the window (y 0 ... height) while shown. Choosing an item
-// calls on_choose with its id; opening the bar calls on_open (for the menu's refresh) and
-// closing it on_close.
+// The menu bar: drawn at the top of the window (y 0 ... height) while shown, its top-level
+// items wrapped onto as many rows as the width needs. Choosing an item calls on_choose with
+// its id; opening the bar calls on_open (for the menu's refresh) and closing it on_close. The
+// keyboard walks the top-level items in reading order across the rows (Left, Right, wrapping
+// at the ends); Enter or Down chooses a command on the bar, Escape leaves it.
 struct SdlUiMenuCallbacks {
   void (*on_choose)(uint32_t id);
   void (*on_open)();
@@ -36,6 +39,13 @@ void SdlUiDrawMenuBar(const PlatformMenuNode& root, int width, const SdlUiMenuCa
 // Asks the bar to open its first popup at the next frame (Alt tapped, F10).
 void SdlUiMenuOpenRequest();
 bool SdlUiMenuIsOpen();
+// Rows the bar takes at a window width, its items measured with the bar's font (1 while the
+// layer is not ready).
+int SdlUiMenuBarRows(const PlatformMenuNode& root, int width);
+// Tests: the window rectangles of the top-level items as last drawn (bar closed), and the
+// item the keyboard has selected (-1 when the bar is not in use).
+std::vector<SDL_Rect> SdlUiMenuBarItemRects();
+int SdlUiMenuBarSelected();
 
 // The status strip: a one-line text (UTF-8) on the window's own background in the strip at
 // y ... y + height across the window, drawn inside a frame. It keeps the pointer over it: a
