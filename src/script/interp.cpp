@@ -599,6 +599,19 @@ void ExecuteLoop() {
   // largest value, which no run reaches.
   uint64_t steps;
   bool budgeted;
+  // The two fused loop steps, decoded at the position where their operands were last found
+  // good. Code changes only inside handlers (call caches), and every handler ends in a
+  // reload, which forgets them; the checks that depend on the stack are made every time.
+  const uint8_t* cj_at = nullptr;  // "load local int, push int, compare, jump"
+  int32_t cj_var = 0, cj_k = 0;
+  uint32_t cj_outcomes = 0;
+  bool cj_on_true = false;
+  uint8_t* cj_target = nullptr;
+  const uint8_t* ai_at = nullptr;  // "push int, add or subtract into a local int"
+  int32_t ai_var = 0;
+  uint32_t ai_k = 0;
+  bool ai_add = false;
+  uint8_t* ai_jump = nullptr;  // the loop's closing jump taken with it; null = none
 
 // Stores the locals into the frame and the budget before anything outside the loop looks.
 #define ZV_SYNC() (f->sp = sp, f->code = pc, g_step_budget = budgeted ? steps : 0)
@@ -621,7 +634,7 @@ void ExecuteLoop() {
       goto out_of_steps;                                             \
     op = CodeU16(pc);                                                \
     pc += 2;                                                         \
-    if (op == (OPCODE) && inline_paths) goto LABEL;                  \
+    if (op == (OPCODE)) goto LABEL; /* inline labels run only with inline paths on */ \
     goto *(op < kOpTableSize ? labels[op] : &&slow);                 \
   } while (0)
 #define ZV_PUSHED()                                         \
@@ -636,6 +649,7 @@ void ExecuteLoop() {
 
 reload:
   if (g_vm.state != kVmRun) return;
+  cj_at = ai_at = nullptr;
   f = g_vm.frame;
   st = g_vm.thread->stack;
   sp = f->sp;
@@ -673,6 +687,22 @@ out_of_steps:
   goto fetch;
 
 push_int : {
+  if (pc == ai_at && steps > 1 && sp + 1 < grow_at) {
+    const int64_t idx = int64_t{base} + ai_var;
+    if (idx >= 1 && idx < sp && st[idx].type == kTypeInt) {
+      const uint32_t a = static_cast<uint32_t>(st[idx].i);
+      const uint32_t res = ai_add ? a + ai_k : a - ai_k;
+      st[idx].i = static_cast<int32_t>(res);
+      SetSpentInt(&st[sp], res);
+      steps -= 1;
+      pc += 14;
+      if (ai_jump && steps > 1) {
+        steps -= 1;
+        pc = ai_jump;
+      }
+      ZV_NEXT_LIKELY(kOpLoadVar, load_var);
+    }
+  }
   if (last + 2 - pc < 4) goto slow;
   if (const uint16_t next = CodeU16(pc + 4);
       (next == kOpAddPopInt || next == kOpSubPopInt) && last + 2 - pc >= 14 && steps > 1 &&
@@ -685,14 +715,22 @@ push_int : {
       const uint32_t res = next == kOpAddPopInt ? a + k : a - k;
       st[idx].i = static_cast<int32_t>(res);
       SetSpentInt(&st[sp], res);
+      ai_at = pc;
+      ai_var = CodeI16(pc + 12);
+      ai_k = k;
+      ai_add = next == kOpAddPopInt;
+      ai_jump = nullptr;
       steps -= 1;
       pc += 14;
       // A loop's closing jump goes with it.
-      if (CodeU16(pc) == kOpJump && last + 2 - pc >= 6 && steps > 1) {
+      if (CodeU16(pc) == kOpJump && last + 2 - pc >= 6) {
         const int64_t pos = (pc + 6 - begin) + int64_t{CodeI32(pc + 2)};
         if (pos >= 0 && pos < last + 2 - begin) {
-          steps -= 1;
-          pc = const_cast<uint8_t*>(begin) + pos;
+          ai_jump = const_cast<uint8_t*>(begin) + pos;
+          if (steps > 1) {
+            steps -= 1;
+            pc = ai_jump;
+          }
         }
       }
       ZV_NEXT_LIKELY(kOpLoadVar, load_var);
@@ -708,6 +746,27 @@ push_int : {
 }
 
 load_var : {
+  if (pc == cj_at && steps > 3 && sp + 2 < grow_at) {
+    const int64_t idx = int64_t{base} + cj_var;
+    if (idx >= 1 && idx < sp && st[idx].type == kTypeInt) {
+      const TValue* var = &st[idx];
+      const int32_t a = var->i;
+      const bool res = (cj_outcomes >> ((a >= cj_k) + (a > cj_k))) & 1;
+      TValue* l = &st[sp];
+      l->hash = var->hash;
+      l->type = kTypeInt;
+      l->scope = kScopeLocal;
+      l->pad = 0;
+      l->raw = res ? 1u : 0u;
+      TValue* k = &st[sp + 1];
+      k->type = kTypeInt;
+      k->scope = kScopeLocal;
+      k->raw = static_cast<uint32_t>(cj_k);
+      steps -= 3;
+      pc = res == cj_on_true ? cj_target : pc + 22;
+      ZV_NEXT_LIKELY(kOpPushInt, push_int);
+    }
+  }
   if (last + 2 - pc < 8) goto slow;
   const uint16_t flags = CodeU16(pc);
   if (flags != kLocalInt && flags != kLocalString) goto slow;
@@ -739,8 +798,14 @@ load_var : {
         k->type = kTypeInt;
         k->scope = kScopeLocal;
         k->raw = static_cast<uint32_t>(b);
+        cj_at = pc;
+        cj_var = CodeI16(pc + 6);
+        cj_k = b;
+        cj_outcomes = outcomes;
+        cj_on_true = jop == kOpJumpTrue;
+        cj_target = const_cast<uint8_t*>(begin) + pos;
         steps -= 3;
-        pc = res == (jop == kOpJumpTrue) ? const_cast<uint8_t*>(begin) + pos : after;
+        pc = res == cj_on_true ? cj_target : after;
         ZV_NEXT_LIKELY(kOpPushInt, push_int);
       }
     }
