@@ -612,6 +612,8 @@ void ExecuteLoop() {
   uint32_t ai_k = 0;
   bool ai_add = false;
   uint8_t* ai_jump = nullptr;  // the loop's closing jump taken with it; null = none
+  const uint8_t* call_at = nullptr;  // a call and the function its cache word named
+  uint8_t* call_target = nullptr;
 
 // Stores the locals into the frame and the budget before anything outside the loop looks.
 #define ZV_SYNC() (f->sp = sp, f->code = pc, g_step_budget = budgeted ? steps : 0)
@@ -649,7 +651,7 @@ void ExecuteLoop() {
 
 reload:
   if (g_vm.state != kVmRun) return;
-  cj_at = ai_at = nullptr;
+  cj_at = ai_at = call_at = nullptr;
   f = g_vm.frame;
   st = g_vm.thread->stack;
   sp = f->sp;
@@ -938,8 +940,12 @@ call : {
   if (argc < 0 || argc > sp - 1 || sp + 1 >= grow_at) goto slow;
   TThread* t = g_vm.thread;
   if (t->depth + 1 >= kFrameCount) goto slow;
-  uint8_t* target = ObjectCachedFunction(CodeU32(pc + 4), CodeU32(pc));
-  if (!target) goto slow;
+  if (pc != call_at) {
+    call_target = ObjectCachedFunction(CodeU32(pc + 4), CodeU32(pc));
+    if (!call_target) goto slow;
+    call_at = pc;
+  }
+  uint8_t* target = call_target;
   TValue* count = &st[sp++];
   count->type = kTypeInt;
   count->scope = kScopeLocal;
@@ -947,9 +953,13 @@ call : {
   f->discard = op == kOpCallDrop ? 1 : 0;
   pc += kOperandCall;
   ZV_SYNC();
-  FramePush(t);
+  // As FramePush: the depth was checked above and the thread is the current one.
+  TFrame* callee = &t->frames[t->depth + 1];
+  FrameInitCallee(callee, *f);
+  t->depth++;
+  g_vm.frame = callee;
   f->sp -= argc + 1;
-  f = g_vm.frame;
+  f = callee;
   f->code = target;
   pc = target;
   base = f->local_base;
@@ -985,7 +995,18 @@ ret : {
   ZV_SYNC();
   t->depth--;
   g_vm.frame = caller;
-  VmStackCut(caller->sp, sp, caller->discard);
+  if (const int32_t at = caller->sp < 1 ? 1 : caller->sp; caller->discard == 0 && sp > at) {
+    // As VmStackCut keeping the result: the values below it are released and it moves down
+    // field by field (it was most often just written so).
+    for (int32_t k = at; k <= sp - 2; k++)
+      if (ValueIsBlock(st[k].type)) ValueRelease(&st[k]);
+    const TValue* res = &st[sp - 1];
+    SetFields(&st[at], res->hash, res->type, res->pad, res->raw);
+    st[at].scope = res->scope;
+    caller->sp = at + 1;
+  } else {
+    VmStackCut(caller->sp, sp, caller->discard);
+  }
   f = caller;
   pc = f->code;
   base = f->local_base;

@@ -326,8 +326,9 @@ done:
 }
 
 // A loop whose body calls no handler runs its fused steps from their decoded form after the
-// first pass: they must still follow a top that moves each pass (and a stack that grows), a
-// jump on true, two loops taking turns, and a budget ending anywhere.
+// first pass, and its calls the function found at the first: they must still follow a top that
+// moves each pass (and a stack that grows), a jump on true, two loops taking turns, calls
+// leaving values below their result, and a budget ending anywhere.
 const char* kLoopsWithoutHandlers = R"(
 func main
   locals int int int
@@ -358,6 +359,13 @@ inner:
   jt body
   jmp endinner
 body:
+  load _2:int
+  push 1
+  call add2 2
+  set _0:int
+  callv junk 0
+  call junk 0
+  set _0:int
   push 1
   addset _2:int
   jmp inner
@@ -368,13 +376,22 @@ endinner:
 done:
   SNAP
   ret
+func add2
+  args int int
+  load _-2:int
+  load _-3:int
+  add.i
+  ret
+func junk
+  push "left"
+  push 5
+  ret
 )";
 
 TEST_F(InlinePathsTest, DecodedFusedStepsFollowTheStack) {
   ExpectSame(kLoopsWithoutHandlers);
   for (uint64_t budget = 13; budget < 60; budget++) ExpectSameStop(kLoopsWithoutHandlers, budget);
-  for (uint64_t budget : {3601u, 3602u, 3603u, 3650u, 3700u})
-    ExpectSameStop(kLoopsWithoutHandlers, budget);
+  for (uint64_t budget = 3595; budget < 3720; budget++) ExpectSameStop(kLoopsWithoutHandlers, budget);
 }
 
 }  // namespace
