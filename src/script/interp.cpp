@@ -550,6 +550,20 @@ inline void SetSpentInt(TValue* v, uint32_t i) {
   v->raw = i;
 }
 
+// The fused "load local int, push int, compare, conditional jump": the compare's outcome, with
+// the values the load and the compare (at) and the push (at + 1) leave in their slots.
+inline bool FusedCompare(TValue* at, const TValue* var, int32_t b, uint32_t outcomes) {
+  const int32_t a = var->i;
+  const bool res = (outcomes >> ((a >= b) + (a > b))) & 1;
+  at->hash = var->hash;
+  at->type = kTypeInt;
+  at->scope = kScopeLocal;
+  at->pad = 0;
+  at->raw = res ? 1u : 0u;
+  SetSpentInt(at + 1, static_cast<uint32_t>(b));
+  return res;
+}
+
 constexpr uint16_t kLocalInt = kScopeLocal << 5;  // flags: local int, no increment or unary
 constexpr uint16_t kLocalString = kScopeLocal << 5 | kTypeString << 8;
 constexpr uint16_t kOpSetPopInt = kOpAssignPop + 8 * kAsgSet + kTypeInt;
@@ -752,18 +766,7 @@ load_var : {
     const int64_t idx = int64_t{base} + cj_var;
     if (idx >= 1 && idx < sp && st[idx].type == kTypeInt) {
       const TValue* var = &st[idx];
-      const int32_t a = var->i;
-      const bool res = (cj_outcomes >> ((a >= cj_k) + (a > cj_k))) & 1;
-      TValue* l = &st[sp];
-      l->hash = var->hash;
-      l->type = kTypeInt;
-      l->scope = kScopeLocal;
-      l->pad = 0;
-      l->raw = res ? 1u : 0u;
-      TValue* k = &st[sp + 1];
-      k->type = kTypeInt;
-      k->scope = kScopeLocal;
-      k->raw = static_cast<uint32_t>(cj_k);
+      const bool res = FusedCompare(&st[sp], var, cj_k, cj_outcomes);
       steps -= 3;
       pc = res == cj_on_true ? cj_target : pc + 22;
       ZV_NEXT_LIKELY(kOpPushInt, push_int);
@@ -788,18 +791,8 @@ load_var : {
       uint8_t* after = pc + 22;
       const int64_t pos = (after - begin) + int64_t{CodeI32(pc + 18)};
       if (pos >= 0 && pos < last + 2 - begin) {
-        const int32_t a = var->i, b = CodeI32(pc + 10);
-        const bool res = (outcomes >> ((a >= b) + (a > b))) & 1;
-        TValue* l = &st[sp];
-        l->hash = var->hash;
-        l->type = kTypeInt;
-        l->scope = kScopeLocal;
-        l->pad = 0;
-        l->raw = res ? 1u : 0u;
-        TValue* k = &st[sp + 1];
-        k->type = kTypeInt;
-        k->scope = kScopeLocal;
-        k->raw = static_cast<uint32_t>(b);
+        const int32_t b = CodeI32(pc + 10);
+        const bool res = FusedCompare(&st[sp], var, b, outcomes);
         cj_at = pc;
         cj_var = CodeI16(pc + 6);
         cj_k = b;
@@ -874,7 +867,10 @@ set_local_string : {
   // The reference moves from the value into the record.
   const uint16_t pad = top->pad;
   const uint64_t payload = top->raw;
-  if (ValueIsBlock(rec->type)) ValueRelease(rec);
+  if (rec->type == kTypeString)
+    StringBlockRelease(rec->str);
+  else if (ValueIsBlock(rec->type))
+    ValueRelease(rec);
   SetFields(rec, CodeU32(pc + 2), kTypeString, pad, payload);
   pc += 8;
   sp--;
