@@ -550,6 +550,20 @@ inline void SetSpentInt(TValue* v, uint32_t i) {
   v->raw = i;
 }
 
+// The fused "load local int, push int, compare, conditional jump": the compare's outcome, with
+// the values the load and the compare (at) and the push (at + 1) leave in their slots.
+inline bool FusedCompare(TValue* at, const TValue* var, int32_t b, uint32_t outcomes) {
+  const int32_t a = var->i;
+  const bool res = (outcomes >> ((a >= b) + (a > b))) & 1;
+  at->hash = var->hash;
+  at->type = kTypeInt;
+  at->scope = kScopeLocal;
+  at->pad = 0;
+  at->raw = res ? 1u : 0u;
+  SetSpentInt(at + 1, static_cast<uint32_t>(b));
+  return res;
+}
+
 constexpr uint16_t kLocalInt = kScopeLocal << 5;  // flags: local int, no increment or unary
 constexpr uint16_t kLocalString = kScopeLocal << 5 | kTypeString << 8;
 constexpr uint16_t kOpSetPopInt = kOpAssignPop + 8 * kAsgSet + kTypeInt;
@@ -599,6 +613,21 @@ void ExecuteLoop() {
   // largest value, which no run reaches.
   uint64_t steps;
   bool budgeted;
+  // The two fused loop steps, decoded at the position where their operands were last found
+  // good. Code changes only inside handlers (call caches), and every handler ends in a
+  // reload, which forgets them; the checks that depend on the stack are made every time.
+  const uint8_t* cj_at = nullptr;  // "load local int, push int, compare, jump"
+  int32_t cj_var = 0, cj_k = 0;
+  uint32_t cj_outcomes = 0;
+  bool cj_on_true = false;
+  uint8_t* cj_target = nullptr;
+  const uint8_t* ai_at = nullptr;  // "push int, add or subtract into a local int"
+  int32_t ai_var = 0;
+  uint32_t ai_k = 0;
+  bool ai_add = false;
+  uint8_t* ai_jump = nullptr;  // the loop's closing jump taken with it; null = none
+  const uint8_t* call_at = nullptr;  // a call and the function its cache word named
+  uint8_t* call_target = nullptr;
 
 // Stores the locals into the frame and the budget before anything outside the loop looks.
 #define ZV_SYNC() (f->sp = sp, f->code = pc, g_step_budget = budgeted ? steps : 0)
@@ -621,7 +650,7 @@ void ExecuteLoop() {
       goto out_of_steps;                                             \
     op = CodeU16(pc);                                                \
     pc += 2;                                                         \
-    if (op == (OPCODE) && inline_paths) goto LABEL;                  \
+    if (op == (OPCODE)) goto LABEL; /* inline labels run only with inline paths on */ \
     goto *(op < kOpTableSize ? labels[op] : &&slow);                 \
   } while (0)
 #define ZV_PUSHED()                                         \
@@ -636,6 +665,7 @@ void ExecuteLoop() {
 
 reload:
   if (g_vm.state != kVmRun) return;
+  cj_at = ai_at = call_at = nullptr;
   f = g_vm.frame;
   st = g_vm.thread->stack;
   sp = f->sp;
@@ -673,6 +703,22 @@ out_of_steps:
   goto fetch;
 
 push_int : {
+  if (pc == ai_at && steps > 1 && sp + 1 < grow_at) {
+    const int64_t idx = int64_t{base} + ai_var;
+    if (idx >= 1 && idx < sp && st[idx].type == kTypeInt) {
+      const uint32_t a = static_cast<uint32_t>(st[idx].i);
+      const uint32_t res = ai_add ? a + ai_k : a - ai_k;
+      st[idx].i = static_cast<int32_t>(res);
+      SetSpentInt(&st[sp], res);
+      steps -= 1;
+      pc += 14;
+      if (ai_jump && steps > 1) {
+        steps -= 1;
+        pc = ai_jump;
+      }
+      ZV_NEXT_LIKELY(kOpLoadVar, load_var);
+    }
+  }
   if (last + 2 - pc < 4) goto slow;
   if (const uint16_t next = CodeU16(pc + 4);
       (next == kOpAddPopInt || next == kOpSubPopInt) && last + 2 - pc >= 14 && steps > 1 &&
@@ -685,14 +731,22 @@ push_int : {
       const uint32_t res = next == kOpAddPopInt ? a + k : a - k;
       st[idx].i = static_cast<int32_t>(res);
       SetSpentInt(&st[sp], res);
+      ai_at = pc;
+      ai_var = CodeI16(pc + 12);
+      ai_k = k;
+      ai_add = next == kOpAddPopInt;
+      ai_jump = nullptr;
       steps -= 1;
       pc += 14;
       // A loop's closing jump goes with it.
-      if (CodeU16(pc) == kOpJump && last + 2 - pc >= 6 && steps > 1) {
+      if (CodeU16(pc) == kOpJump && last + 2 - pc >= 6) {
         const int64_t pos = (pc + 6 - begin) + int64_t{CodeI32(pc + 2)};
         if (pos >= 0 && pos < last + 2 - begin) {
-          steps -= 1;
-          pc = const_cast<uint8_t*>(begin) + pos;
+          ai_jump = const_cast<uint8_t*>(begin) + pos;
+          if (steps > 1) {
+            steps -= 1;
+            pc = ai_jump;
+          }
         }
       }
       ZV_NEXT_LIKELY(kOpLoadVar, load_var);
@@ -708,6 +762,16 @@ push_int : {
 }
 
 load_var : {
+  if (pc == cj_at && steps > 3 && sp + 2 < grow_at) {
+    const int64_t idx = int64_t{base} + cj_var;
+    if (idx >= 1 && idx < sp && st[idx].type == kTypeInt) {
+      const TValue* var = &st[idx];
+      const bool res = FusedCompare(&st[sp], var, cj_k, cj_outcomes);
+      steps -= 3;
+      pc = res == cj_on_true ? cj_target : pc + 22;
+      ZV_NEXT_LIKELY(kOpPushInt, push_int);
+    }
+  }
   if (last + 2 - pc < 8) goto slow;
   const uint16_t flags = CodeU16(pc);
   if (flags != kLocalInt && flags != kLocalString) goto slow;
@@ -727,20 +791,16 @@ load_var : {
       uint8_t* after = pc + 22;
       const int64_t pos = (after - begin) + int64_t{CodeI32(pc + 18)};
       if (pos >= 0 && pos < last + 2 - begin) {
-        const int32_t a = var->i, b = CodeI32(pc + 10);
-        const bool res = (outcomes >> ((a >= b) + (a > b))) & 1;
-        TValue* l = &st[sp];
-        l->hash = var->hash;
-        l->type = kTypeInt;
-        l->scope = kScopeLocal;
-        l->pad = 0;
-        l->raw = res ? 1u : 0u;
-        TValue* k = &st[sp + 1];
-        k->type = kTypeInt;
-        k->scope = kScopeLocal;
-        k->raw = static_cast<uint32_t>(b);
+        const int32_t b = CodeI32(pc + 10);
+        const bool res = FusedCompare(&st[sp], var, b, outcomes);
+        cj_at = pc;
+        cj_var = CodeI16(pc + 6);
+        cj_k = b;
+        cj_outcomes = outcomes;
+        cj_on_true = jop == kOpJumpTrue;
+        cj_target = const_cast<uint8_t*>(begin) + pos;
         steps -= 3;
-        pc = res == (jop == kOpJumpTrue) ? const_cast<uint8_t*>(begin) + pos : after;
+        pc = res == cj_on_true ? cj_target : after;
         ZV_NEXT_LIKELY(kOpPushInt, push_int);
       }
     }
@@ -807,7 +867,10 @@ set_local_string : {
   // The reference moves from the value into the record.
   const uint16_t pad = top->pad;
   const uint64_t payload = top->raw;
-  if (ValueIsBlock(rec->type)) ValueRelease(rec);
+  if (rec->type == kTypeString)
+    StringBlockRelease(rec->str);
+  else if (ValueIsBlock(rec->type))
+    ValueRelease(rec);
   SetFields(rec, CodeU32(pc + 2), kTypeString, pad, payload);
   pc += 8;
   sp--;
@@ -873,8 +936,12 @@ call : {
   if (argc < 0 || argc > sp - 1 || sp + 1 >= grow_at) goto slow;
   TThread* t = g_vm.thread;
   if (t->depth + 1 >= kFrameCount) goto slow;
-  uint8_t* target = ObjectCachedFunction(CodeU32(pc + 4), CodeU32(pc));
-  if (!target) goto slow;
+  if (pc != call_at) {
+    call_target = ObjectCachedFunction(CodeU32(pc + 4), CodeU32(pc));
+    if (!call_target) goto slow;
+    call_at = pc;
+  }
+  uint8_t* target = call_target;
   TValue* count = &st[sp++];
   count->type = kTypeInt;
   count->scope = kScopeLocal;
@@ -882,9 +949,13 @@ call : {
   f->discard = op == kOpCallDrop ? 1 : 0;
   pc += kOperandCall;
   ZV_SYNC();
-  FramePush(t);
+  // As FramePush: the depth was checked above and the thread is the current one.
+  TFrame* callee = &t->frames[t->depth + 1];
+  FrameInitCallee(callee, *f);
+  t->depth++;
+  g_vm.frame = callee;
   f->sp -= argc + 1;
-  f = g_vm.frame;
+  f = callee;
   f->code = target;
   pc = target;
   base = f->local_base;
@@ -920,7 +991,18 @@ ret : {
   ZV_SYNC();
   t->depth--;
   g_vm.frame = caller;
-  VmStackCut(caller->sp, sp, caller->discard);
+  if (const int32_t at = caller->sp < 1 ? 1 : caller->sp; caller->discard == 0 && sp > at) {
+    // As VmStackCut keeping the result: the values below it are released and it moves down
+    // field by field (it was most often just written so).
+    for (int32_t k = at; k <= sp - 2; k++)
+      if (ValueIsBlock(st[k].type)) ValueRelease(&st[k]);
+    const TValue* res = &st[sp - 1];
+    SetFields(&st[at], res->hash, res->type, res->pad, res->raw);
+    st[at].scope = res->scope;
+    caller->sp = at + 1;
+  } else {
+    VmStackCut(caller->sp, sp, caller->discard);
+  }
   f = caller;
   pc = f->code;
   base = f->local_base;

@@ -263,13 +263,8 @@ void FramePush(TThread* t) {
     ErrorBoxRetryCancelText(Cp932Lit("スタックオーバーフロー : ネストが深すぎます"));
     PlatformExit(-1);
   }
-  const TFrame& caller = t->frames[t->depth];
   TFrame& f = t->frames[t->depth + 1];
-  memset(&f, 0, sizeof f);
-  f.code = caller.code;
-  f.sp = caller.sp;
-  f.line = caller.line;
-  f.local_base = caller.sp;
+  FrameInitCallee(&f, t->frames[t->depth]);
   t->depth++;
   if (t == g_vm.thread) g_vm.frame = &f;
 }

@@ -83,6 +83,26 @@ bool ThreadEndChildren();
 // frame and events and ends the run at its next snapshot).
 bool ThreadEndProcessing();
 void FramePush(TThread* t);
+// A called function's new frame: cleared, then taking the caller's code position, top and line;
+// its locals start at the caller's top. (FramePush without the depth check and the switch.)
+// Field by field: the frame has no padding, and a clear through memset becomes a slow string
+// store.
+inline void FrameInitCallee(TFrame* f, const TFrame& caller) {
+  f->code = caller.code;
+  f->local_base = caller.sp;
+  f->sp = caller.sp;
+  f->discard = 0;
+  f->line = caller.line;
+  for (uint8_t*& r : f->resume) r = nullptr;
+  f->skip_point = nullptr;
+  f->end_handler = nullptr;
+  for (int32_t& c : f->click) c = 0;
+  f->read_mark = nullptr;
+  f->wait_until = 0;
+  f->wait2 = 0;
+}
+static_assert(sizeof(TFrame) == 8 + 4 * 4 + 3 * 8 + 2 * 8 + 6 * 4 + 8 + 2 * 4,
+              "FrameInitCallee sets every field");
 // Makes sure the thread's stack holds `extra` more values above its top (used for copies onto
 // another thread's stack, which bypass the push growth rule).
 void ThreadStackReserve(TThread* t, int32_t extra);

@@ -63,12 +63,11 @@ TStringBlock* StringBlockFromText(const char* text) {
   return StringBlockNew(text, static_cast<uint32_t>(n + 1));
 }
 
-void StringBlockRelease(TStringBlock* s) {
-  if (!s || s == &g_fallback.head) return;
-  if (--s->refs == 0) {
-    g_live_strings--;
-    MemFree(s);
-  }
+TStringBlock* const g_string_fallback = &g_fallback.head;
+
+void StringBlockFree(TStringBlock* s) {
+  g_live_strings--;
+  MemFree(s);
 }
 
 TArrayBlock* ArrayBlockNew(uint8_t type, int32_t d1, int32_t d2, int32_t d3) {

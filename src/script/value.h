@@ -91,7 +91,14 @@ inline TStringBlock* StringBlockJoin(const TStringBlock* a, const TStringBlock* 
 TStringBlock* StringBlockFromText(const char* text);
 // The shared empty string used when an allocation failed (never freed, count kept high).
 TStringBlock* StringBlockEmptyFallback();
-void StringBlockRelease(TStringBlock* s);
+// The fallback block's own address (it is never counted down) and the freeing of a block whose
+// last reference went, for the release below, which runs inline in the interpreter's loops.
+extern TStringBlock* const g_string_fallback;
+void StringBlockFree(TStringBlock* s);
+inline void StringBlockRelease(TStringBlock* s) {
+  if (!s || s == g_string_fallback) return;
+  if (--s->refs == 0) StringBlockFree(s);
+}
 inline void StringBlockAddRef(TStringBlock* s) { s->refs++; }
 
 // A new array block for values of `type` (3, 4 or 5) with the given right-aligned sizes; the

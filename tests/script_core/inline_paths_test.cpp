@@ -47,6 +47,22 @@ class InlinePathsTest : public VmTest {
     VmStepBudgetSet(0);
     VmTest::TearDown();
   }
+  // Loads src (SNAP standing for the snapshot command) and readies its main to run.
+  TObject* Start(const std::string& src) {
+    std::string s = src;
+    for (size_t at = s.find("SNAP"); at != std::string::npos; at = s.find("SNAP", at))
+      s.replace(at, 4, "syscallv 0x7E5700A0 0");
+    TObject* obj = Load(s);
+    if (!obj) return nullptr;
+    VmResetRun();
+    EXPECT_TRUE(VmStartMain(obj, Crc32String("main")));
+    // The slots above the top hold whatever the allocator gave; a fixed pattern makes the
+    // fields that pushes leave untouched comparable between the runs.
+    TThread* t = VmCurrentThread();
+    memset(t->stack + VmCurrentFrame()->sp, 0xA5,
+           sizeof(TValue) * size_t(t->stack_capacity - VmCurrentFrame()->sp));
+    return obj;
+  }
   struct Outcome {
     int result = -99;
     std::vector<std::string> log, snaps;
@@ -58,19 +74,9 @@ class InlinePathsTest : public VmTest {
     Log().clear();
     Snaps().clear();
     VmErrorClear();
-    std::string s = src;
-    for (size_t at = s.find("SNAP"); at != std::string::npos; at = s.find("SNAP", at))
-      s.replace(at, 4, "syscallv 0x7E5700A0 0");
     Outcome o;
-    TObject* obj = Load(s);
+    TObject* obj = Start(src);
     if (!obj) return o;
-    VmResetRun();
-    EXPECT_TRUE(VmStartMain(obj, Crc32String("main")));
-    // The slots above the top hold whatever the allocator gave; a fixed pattern makes the
-    // fields that pushes leave untouched comparable between the runs.
-    TThread* t = VmCurrentThread();
-    memset(t->stack + VmCurrentFrame()->sp, 0xA5,
-           sizeof(TValue) * size_t(t->stack_capacity - VmCurrentFrame()->sp));
     o.result = VmRun();
     o.log = Log();
     o.snaps = Snaps();
@@ -79,6 +85,34 @@ class InlinePathsTest : public VmTest {
     VmStateResetAll();
     ObjectFreeAll();
     return o;
+  }
+  // Runs src with a step budget with and without the inline paths: the run stops at the same
+  // instruction either way, with the same stack (the test program's exit handler throws).
+  void ExpectSameStop(const std::string& src, uint64_t budget) {
+    SCOPED_TRACE(budget);
+    std::string where[2];
+    for (bool on : {false, true}) {
+      VmInlinePathsSet(on);
+      TObject* obj = Start(src);
+      ASSERT_TRUE(obj);
+      VmStepBudgetSet(budget);
+      bool stopped = false;
+      try {
+        VmRunThreadTurn();
+      } catch (const PlatformExitException&) {
+        stopped = true;
+      }
+      const TFrame* f = VmCurrentFrame();
+      const TValue* st = VmCurrentThread()->stack;
+      where[on] = std::to_string(stopped) + " at " + std::to_string(f->code - obj->code) +
+                  " sp " + std::to_string(f->sp);
+      for (int32_t k = f->local_base; k < f->sp + 2; k++)
+        where[on] += " " + std::to_string(st[k].type) + ":" + std::to_string(st[k].i);
+      VmStepBudgetSet(0);
+      VmStateResetAll();
+      ObjectFreeAll();
+    }
+    EXPECT_EQ(where[0], where[1]);
   }
   void ExpectSame(const std::string& src) {
     const Outcome a = RunWith(src, false), b = RunWith(src, true);
@@ -287,31 +321,77 @@ loop:
 done:
   ret
 )";
-  for (uint64_t budget : {2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 700u}) {
-    SCOPED_TRACE(budget);
-    std::string where[2];
-    for (bool on : {false, true}) {
-      VmInlinePathsSet(on);
-      TObject* obj = Load(src);
-      VmResetRun();
-      ASSERT_TRUE(VmStartMain(obj, Crc32String("main")));
-      VmStepBudgetSet(budget);
-      bool stopped = false;
-      try {
-        VmRunThreadTurn();
-      } catch (const PlatformExitException&) {
-        stopped = true;
-      }
-      const TFrame* f = VmCurrentFrame();
-      where[on] = std::to_string(stopped) + " at " + std::to_string(f->code - obj->code) +
-                  " sp " + std::to_string(f->sp) + " i " +
-                  std::to_string(VmCurrentThread()->stack[f->local_base].i);
-      VmStepBudgetSet(0);
-      VmStateResetAll();
-      ObjectFreeAll();
-    }
-    EXPECT_EQ(where[0], where[1]);
-  }
+  for (uint64_t budget : {2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 700u})
+    ExpectSameStop(src, budget);
+}
+
+// A loop whose body calls no handler runs its fused steps from their decoded form after the
+// first pass, and its calls the function found at the first: they must still follow a top that
+// moves each pass (and a stack that grows), a jump on true, two loops taking turns, calls
+// leaving values below their result, and a budget ending anywhere.
+const char* kLoopsWithoutHandlers = R"(
+func main
+  locals int int int
+  push 1200
+  set _0:int
+down:
+  load _0:int
+  push 0
+  gt.i
+  jf next
+  load _1:int
+  push 2
+  subset _0:int
+  jmp down
+next:
+  SNAP
+outer:
+  load _1:int
+  push 3
+  lt.i
+  jf done
+  push 0
+  set _2:int
+inner:
+  load _2:int
+  push 4
+  ne.i
+  jt body
+  jmp endinner
+body:
+  load _2:int
+  push 1
+  call add2 2
+  set _0:int
+  callv junk 0
+  call junk 0
+  set _0:int
+  push 1
+  addset _2:int
+  jmp inner
+endinner:
+  push 1
+  addset _1:int
+  jmp outer
+done:
+  SNAP
+  ret
+func add2
+  args int int
+  load _-2:int
+  load _-3:int
+  add.i
+  ret
+func junk
+  push "left"
+  push 5
+  ret
+)";
+
+TEST_F(InlinePathsTest, DecodedFusedStepsFollowTheStack) {
+  ExpectSame(kLoopsWithoutHandlers);
+  for (uint64_t budget = 13; budget < 60; budget++) ExpectSameStop(kLoopsWithoutHandlers, budget);
+  for (uint64_t budget = 3595; budget < 3720; budget++) ExpectSameStop(kLoopsWithoutHandlers, budget);
 }
 
 }  // namespace
