@@ -22,7 +22,7 @@
 #include "graphics/graphics_state.h"
 #include "graphics/page.h"
 #include "graphics/sprite.h"
-#include "graphics/standins.h"
+#include "graphics/page_marks.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "graphics/media_hooks.h"
 #include "graphics/page.h"
 #include "graphics/present.h"
-#include "graphics/standins.h"
+#include "graphics/page_marks.h"
 #include "platform/clock.h"
 #include "platform/cp932.h"
 #include "platform/filedialog.h"

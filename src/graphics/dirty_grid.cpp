@@ -8,7 +8,7 @@
 #include "graphics/grp_error.h"
 #include "graphics/pixel_ops.h"
 #include "graphics/sprite.h"
-#include "graphics/standins.h"
+#include "graphics/page_marks.h"
 #include "platform/clock.h"
 #include "platform/cp932.h"
 #include "script/vm_hooks.h"

@@ -1,5 +1,5 @@
 // Dirty grids, the frame gate and frame composition. Every drawing operation marks the
-// rectangle it changed with PageMarkDirty (declared in standins.h for the page code); the mark
+// rectangle it changed with PageMarkDirty (declared in page_marks.h for the page code); the mark
 // lands in the coarse grid of cells of each page that sprites draw onto and is carried on
 // through the sprites that show the changed page. Once per VM pass FrameGate decides whether
 // a frame is due; FrameCompose then steps every sprite's animation and redraws only the marked

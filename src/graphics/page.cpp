@@ -9,7 +9,7 @@
 #include "graphics/graphics_state.h"
 #include "graphics/grp_error.h"
 #include "graphics/picture_cache.h"
-#include "graphics/standins.h"
+#include "graphics/page_marks.h"
 #include "platform/cp932.h"
 
 namespace {

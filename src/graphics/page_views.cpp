@@ -1,7 +1,7 @@
 #include "graphics/page_views.h"
 
 #include "graphics/grp_error.h"
-#include "graphics/standins.h"
+#include "graphics/page_marks.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "graphics/sprite.h"
 #include "graphics/rct.h"
 #include "graphics/readers.h"
-#include "graphics/standins.h"
+#include "graphics/page_marks.h"
 #include "platform/cp932.h"
 
 TGraphicsState g_gfx;

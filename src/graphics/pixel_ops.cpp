@@ -5,7 +5,7 @@
 
 #include "graphics/grp_error.h"
 #include "graphics/pixel_rows.h"
-#include "graphics/standins.h"
+#include "graphics/page_marks.h"
 #include "platform/cp932.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "graphics/pixel_ops.h"
 #include "graphics/scaler.h"
 #include "graphics/sprite.h"
-#include "graphics/standins.h"
+#include "graphics/page_marks.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "graphics/grp_error.h"
-#include "graphics/standins.h"
+#include "graphics/page_marks.h"
 #include "platform/cp932.h"
 #include "platform/random.h"
 

@@ -9,7 +9,7 @@
 #include "graphics/page.h"
 #include "graphics/pixel_ops.h"
 #include "graphics/present.h"
-#include "graphics/standins.h"
+#include "graphics/page_marks.h"
 #include "script/save.h"
 #include "shell/dialogs/loadsave_dialog.h"
 #include "shell/input_click_areas.h"

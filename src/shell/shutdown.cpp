@@ -8,7 +8,7 @@
 #include "base/registry.h"
 #include "base/window.h"
 #include "graphics/sprite.h"
-#include "graphics/standins.h"
+#include "graphics/page_marks.h"
 #include "platform/display.h"
 #include "platform/process.h"
 #include "platform/window.h"

@@ -17,7 +17,7 @@
 #include "graphics/picture_cache.h"
 #include "graphics/present.h"
 #include "graphics/sprite.h"
-#include "graphics/standins.h"
+#include "graphics/page_marks.h"
 #include "mahjong/mahjong_vm.h"
 #include "platform/clock.h"
 #include "platform/cp932.h"

@@ -8,7 +8,7 @@
 
 #include "base/env.h"
 #include "graphics/pixel_ops.h"
-#include "graphics/standins.h"
+#include "graphics/page_marks.h"
 #include "platform/cp932.h"
 #include "platform/font.h"
 #include "script/error.h"

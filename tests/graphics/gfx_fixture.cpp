@@ -11,7 +11,7 @@
 #include "graphics/grp_error.h"
 #include "graphics/picture_source.h"
 #include "graphics/dirty_grid.h"
-#include "graphics/standins.h"
+#include "graphics/page_marks.h"
 #include "platform/cp932.h"
 #include "platform/fs.h"
 #include "platform/path.h"

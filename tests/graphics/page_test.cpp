@@ -7,7 +7,7 @@
 #include "graphics/page_views.h"
 #include "graphics/pixel_ops.h"
 #include "graphics/dirty_grid.h"
-#include "graphics/standins.h"
+#include "graphics/page_marks.h"
 
 namespace {
 

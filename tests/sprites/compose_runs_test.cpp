@@ -7,7 +7,7 @@
 
 #include "graphics/page.h"
 #include "graphics/pixel_ops.h"
-#include "graphics/standins.h"
+#include "graphics/page_marks.h"
 #include "sprite_fixture.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "graphics/pixel_ops.h"
-#include "graphics/standins.h"
+#include "graphics/page_marks.h"
 #include "platform/clock.h"
 #include "script/vm_hooks.h"
 #include "sprite_fixture.h"

@@ -7,7 +7,7 @@
 #include "graphics/graphics_state.h"
 #include "graphics/grp_error.h"
 #include "graphics/picture_source.h"
-#include "graphics/standins.h"
+#include "graphics/page_marks.h"
 #include "platform/clock.h"
 #include "platform/cp932.h"
 #include "support/test_support.h"

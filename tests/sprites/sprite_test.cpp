@@ -7,7 +7,7 @@
 #include "graphics/grp_error.h"
 #include "graphics/page.h"
 #include "graphics/pixel_ops.h"
-#include "graphics/standins.h"
+#include "graphics/page_marks.h"
 #include "platform/cp932.h"
 #include "platform/fs.h"
 #include "platform/msgbox.h"
