@@ -15,7 +15,7 @@ constexpr int kChooserName = 12;    // edit: the file name
 constexpr int kChooserFilter = 13;  // combo: the filter, or all files
 constexpr int kChooserNote = 14;    // static: why OK did not close the dialog
 
-// Runs the chooser for the spec; on Chosen *out is the chosen host path.
+// Runs the chooser the dialog description asks for; on Chosen *out is the chosen host path.
 PlatformDialogResult PlatformFileChooserRun(const PlatformSaveDialogSpec& spec, std::string* out);
 // True when a host file name matches a "*.ext" style pattern (case-insensitive; "*" matches all).
 bool PlatformFileChooserMatch(const std::string& name, const std::string& glob);

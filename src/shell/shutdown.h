@@ -2,7 +2,7 @@
 // writes the window and game settings and clears the abnormal-end flag, KATAZUKE leaves full
 // screen and releases the screen page. Every orderly end (the end of the run loop, the close
 // box or menu, the external debugger's quit request, the system-end command, a termination
-// signal, a cancelled fatal box) runs these in its specified order; the paths are here.
+// signal, a cancelled fatal box) runs these in one fixed order; the paths are here.
 #pragma once
 
 int ExecOut();

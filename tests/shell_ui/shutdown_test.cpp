@@ -1,5 +1,5 @@
 // Every orderly end: the same steps, full screen left first, the crash flag cleared, the
-// settings written, and the specified exit code.
+// settings written, and its own exit code.
 #include <functional>
 
 #include "base/window.h"
