@@ -182,11 +182,6 @@ const ButtonMsg* FindButton(uint32_t id) {
 uint32_t TriggeredHook(int code) { return InputTriggered(code); }
 
 // The thread reset frees the thread's click areas after what was installed before.
-void (*g_prev_thread_reset)(TThread*) = nullptr;
-void ThreadResetExtras(TThread* t) {
-  if (g_prev_thread_reset) g_prev_thread_reset(t);
-  ClickAreaThreadReset(t);
-}
 int CtrlDown() { return PlatformKeyState(static_cast<int>(VK_CONTROL)) < 0 ? 1 : 0; }
 
 // ---- keyboard commands ----
@@ -399,10 +394,6 @@ void InputInstallHooks() {
   h.input_snapshot = InputSnapshot;
   h.input_triggered = TriggeredHook;
   h.joystick_poll = JoystickPoll;
-  if (h.thread_reset_extras != ThreadResetExtras) {
-    g_prev_thread_reset = h.thread_reset_extras;
-    h.thread_reset_extras = ThreadResetExtras;
-  }
   TClockInput& in = ClockInput();
   in.pressed = InputPressed;
   in.triggered = TriggeredHook;

@@ -44,6 +44,7 @@
 #include "script/vm_clock.h"
 #include "script/vm_hooks.h"
 #include "shell/devtools.h"
+#include "shell/input_click_areas.h"
 #include "shell/input_keyboard.h"
 #include "shell/main_window.h"
 #include "shell/media_wiring.h"
@@ -61,6 +62,7 @@
 #include "text/console.h"
 #include "text/font_cache.h"
 #include "text/text_commands.h"
+#include "text/text_draw.h"
 #include "text/text_hooks.h"
 
 namespace {
@@ -210,6 +212,13 @@ void WireTextHooks() {
   TextHooks().font_shadow = GetFontShadow;
   TextHooks().fuchidori = GetFuchidori;
   TextHooks().font_bold = GetFontBold;
+}
+
+// What a thread's reset frees beyond the script machine's own: its font records and its click
+// areas.
+void ThreadResetExtras(TThread* t) {
+  FontoutStackFree(t);
+  ClickAreaThreadReset(t);
 }
 
 void PumpMessagesOncePerPass() { PumpMessages(); }
@@ -570,6 +579,7 @@ int WinMain(const TStartupArgs& args) {
   WireTextHooks();
   MahjongInstallHooks(GetNanido);
   VmHooks().reset_run_services = ResetRunServices;
+  VmHooks().thread_reset_extras = ThreadResetExtras;
   VmHooks().pump_messages = PumpMessagesOncePerPass;
   VmHooks().sleep = PassSleep;
   VmHooks().movie_close = MovieClose;

@@ -10,17 +10,6 @@
 #include "text/text_draw.h"
 #include "text/text_hooks.h"
 
-namespace {
-
-void (*g_prev_thread_reset)(TThread*) = nullptr;
-
-void ThreadResetExtras(TThread* t) {
-  FontoutStackFree(t);
-  if (g_prev_thread_reset) g_prev_thread_reset(t);
-}
-
-}  // namespace
-
 void TextCommandsRegister() {
   // Fonts and the glyph cache.
   VmCommandRegisterTyped<fontcache_open>(0x098399F2u);
@@ -80,10 +69,6 @@ void TextInstallVmHooks() {
   h.message_text = MessageTextAppend;
   h.message_output = MessageOutput;
   h.message_code = MessageControlCode;
-  if (h.thread_reset_extras != ThreadResetExtras) {
-    g_prev_thread_reset = h.thread_reset_extras;
-    h.thread_reset_extras = ThreadResetExtras;
-  }
 }
 
 void TextStateResetAll() {

@@ -10,7 +10,9 @@
 #include "platform/input.h"
 #include "platform/window.h"
 #include "script/vm_clock.h"
+#include "script/vm_hooks.h"
 #include "script/vm_state.h"
+#include "shell/input_click_areas.h"
 #include "shell/input_joystick.h"
 #include "shell/input_keyboard.h"
 #include "shell/input_mouse.h"
@@ -29,6 +31,7 @@ void InputTest::SetUp() {
   MouseStateReset();
   JoystickStateReset();
   InputInstallHooks();
+  VmHooks().thread_reset_extras = ClickAreaThreadReset;  // as start-up wires it
   At(100000);
   InputInit();
   // The key releases InputInit sends for the joystick keys are not part of the tests.
