@@ -2,8 +2,6 @@
 #include "shell/media_wiring.h"
 
 #include "graphics/media_hooks.h"
-#include "graphics/movie.h"
-#include "script/vm_hooks.h"
 #include "shell/input_keyboard.h"
 #include "shell/screen_modes.h"
 #include "shell/system_commands.h"
@@ -12,14 +10,6 @@
 #include "sound/dsound.h"
 
 namespace {
-
-void (*g_inner_pump)() = nullptr;
-
-// The pass's message pump, then the movie catches up with the clock.
-void PumpAndStepMovie() {
-  if (g_inner_pump) g_inner_pump();
-  MovieService();
-}
 
 int32_t MusicVolumeScale() { return MusicVolumeEffective(); }
 
@@ -34,8 +24,4 @@ void MediaHooksInstall() {
   h.ime_disable = ImeDisable;
   h.ime_enable = ImeEnable;
   h.input_init = InputInit;
-  if (VmHooks().pump_messages != PumpAndStepMovie) {
-    g_inner_pump = VmHooks().pump_messages;
-    VmHooks().pump_messages = PumpAndStepMovie;
-  }
 }

@@ -13,13 +13,6 @@
 
 namespace {
 
-void (*g_pass_sleep)(uint32_t) = nullptr;
-
-void SleepThenFeed(uint32_t ms) {
-  if (g_pass_sleep) g_pass_sleep(ms);
-  StreamFeederStep();
-}
-
 // The console's voice marker starts the voice player.
 int ConsoleVoice(const char* name, int loop, int force, int male, int mute) {
   voice(name, loop, force, male, mute);
@@ -45,8 +38,4 @@ void SoundWireHooks() {
   h.console_control = SoundConsoleControl;
   TextHooks().voice = ConsoleVoice;
   VmHooks().sound_keep_once = SoundKeepOnce;
-  if (VmHooks().sleep != SleepThenFeed) {
-    g_pass_sleep = VmHooks().sleep;
-    VmHooks().sleep = SleepThenFeed;
-  }
 }

@@ -1,6 +1,6 @@
 // Connects the sound model to the shell at start-up: the player's volumes and switches, the
-// keep-once request of the thread commands, and the stepped feeder after every pass's sleep
-// (on the virtual clock; the feeder thread paces itself otherwise).
+// keep-once request of the thread commands, and the console's voice markers. (The pass's sleep
+// in start-up steps the feeder on the virtual clock.)
 #pragma once
 
 void SoundWireHooks();

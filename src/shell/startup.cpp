@@ -59,6 +59,7 @@
 #include "shell/user_settings.h"
 #include "sound/dsound.h"
 #include "sound/sound.h"
+#include "sound/stream.h"
 #include "text/console.h"
 #include "text/font_cache.h"
 #include "text/text_commands.h"
@@ -221,11 +222,19 @@ void ThreadResetExtras(TThread* t) {
   ClickAreaThreadReset(t);
 }
 
-void PumpMessagesOncePerPass() { PumpMessages(); }
+// The pass's message pump, then the movie catches up with the clock.
+void PumpMessagesOncePerPass() {
+  PumpMessages();
+  MovieService();
+}
 
 // The pass sleeps 0 or 1 ms. On the virtual clock a pass that sleeps 0 still takes a
 // millisecond, or a script that waits 0 ms (or skips) in a loop would stop time for good.
-void PassSleep(uint32_t ms) { PlatformSleep(ms == 0 && PlatformClockIsVirtual() ? 1 : ms); }
+// Then the sound feeder takes its turn when the clock is virtual (no feeder thread then).
+void PassSleep(uint32_t ms) {
+  PlatformSleep(ms == 0 && PlatformClockIsVirtual() ? 1 : ms);
+  StreamFeederStep();
+}
 
 void PointMainAt(uint8_t* code) {
   TThread* main = ThreadFindById(0);
