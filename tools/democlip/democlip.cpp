@@ -156,18 +156,12 @@ bool DemoClipWrite(const std::string& path, const TDemoClipSpec& spec, std::stri
     av_channel_layout_default(&af->ch_layout, spec.channels);
     ok = av_frame_get_buffer(af, 0) >= 0;
   }
-  // Video and sound in time order, so the muxer interleaves them evenly.
-  for (int n = 0; ok && (w.venc ? n < spec.frames : false); ++n) {
-    int64_t until = int64_t(n + 1) * kRate / kFps;
-    ok = av_frame_make_writable(vf) >= 0;
-    if (!ok) break;
-    DrawFrame(vf, n);
-    vf->pts = n;
-    ok = avcodec_send_frame(w.venc, vf) >= 0 && Drain(&w, w.venc, w.vst);
+  // Sound frames up to sample `until`.
+  auto send_tone = [&](int64_t until) {
     while (ok && w.aenc && samples < until) {
       ok = av_frame_make_writable(af) >= 0;
       auto* s = reinterpret_cast<int16_t*>(af->data[0]);
-      for (int i = 0; i < af->nb_samples; ++i) {
+      for (int i = 0; ok && i < af->nb_samples; ++i) {
         double t = double(samples + i) / kRate;
         int16_t v = int16_t(std::lround(8000.0 * std::sin(2.0 * M_PI * spec.tone_hz * t)));
         for (int c = 0; c < spec.channels; ++c) s[spec.channels * i + c] = v;
@@ -176,19 +170,17 @@ bool DemoClipWrite(const std::string& path, const TDemoClipSpec& spec, std::stri
       samples += af->nb_samples;
       ok = ok && avcodec_send_frame(w.aenc, af) >= 0 && Drain(&w, w.aenc, w.ast);
     }
+  };
+  // Video and sound in time order, so the muxer interleaves them evenly.
+  for (int n = 0; ok && (w.venc ? n < spec.frames : false); ++n) {
+    ok = av_frame_make_writable(vf) >= 0;
+    if (!ok) break;
+    DrawFrame(vf, n);
+    vf->pts = n;
+    ok = avcodec_send_frame(w.venc, vf) >= 0 && Drain(&w, w.venc, w.vst);
+    send_tone(int64_t(n + 1) * kRate / kFps);
   }
-  while (ok && !w.venc && samples < total_samples) {
-    ok = av_frame_make_writable(af) >= 0;
-    auto* s = reinterpret_cast<int16_t*>(af->data[0]);
-    for (int i = 0; i < af->nb_samples; ++i) {
-      double t = double(samples + i) / kRate;
-      int16_t v = int16_t(std::lround(8000.0 * std::sin(2.0 * M_PI * spec.tone_hz * t)));
-      for (int c = 0; c < spec.channels; ++c) s[spec.channels * i + c] = v;
-    }
-    af->pts = samples;
-    samples += af->nb_samples;
-    ok = avcodec_send_frame(w.aenc, af) >= 0 && Drain(&w, w.aenc, w.ast);
-  }
+  if (!w.venc) send_tone(total_samples);
   av_frame_free(&vf);
   av_frame_free(&af);
   if (ok && w.venc) ok = avcodec_send_frame(w.venc, nullptr) >= 0 && Drain(&w, w.venc, w.vst);
