@@ -63,8 +63,7 @@ int Command(DlgModel& d, Chooser& c, int id) {
     if (row < 0 || row >= static_cast<int>(c.entries.size())) return -1;
     const FsEntry& e = c.entries[static_cast<size_t>(row)];
     if (e.is_dir) {
-      c.folder = e.name == ".." ? FsDirName(c.folder) : FsJoin(c.folder, e.name);
-      if (c.folder.empty()) c.folder = "/";
+      c.folder = e.name == ".." ? FsDirName(c.folder) : FsJoin(c.folder, e.name);  // ".." of "/" is "/"
       Fill(d, c);
       return -1;
     }

@@ -13,6 +13,7 @@
 #include "platform/input.h"
 #include "platform/process.h"
 #include "platform/winmsg.h"
+#include "sdl_test_window.h"
 
 namespace {
 
@@ -29,12 +30,7 @@ class SdlBackendDummy : public testing::Test {
     SDL_ResetHint(SDL_HINT_VIDEODRIVER);
   }
 
-  // The backend's window (the only one SDL has).
-  static SDL_Window* Window() {
-    for (Uint32 id = 1; id < 1000; ++id)
-      if (SDL_Window* w = SDL_GetWindowFromID(id)) return w;
-    return nullptr;
-  }
+  static SDL_Window* Window() { return SdlTestWindow(); }
 
   std::vector<PlatformMsg> Poll() {
     std::deque<PlatformMsg> q;

@@ -16,6 +16,7 @@
 #include "platform/winmsg.h"
 #include "shell/menu_model.h"
 #include "support/test_support.h"
+#include "sdl_test_window.h"
 
 namespace {
 
@@ -35,11 +36,7 @@ class SdlMenu : public ::testing::Test {
     PlatformInit(PlatformBackend::Headless);
     SDL_ResetHint(SDL_HINT_VIDEODRIVER);
   }
-  static SDL_Window* Window() {
-    for (Uint32 id = 1; id < 1000; ++id)
-      if (SDL_Window* w = SDL_GetWindowFromID(id)) return w;
-    return nullptr;
-  }
+  static SDL_Window* Window() { return SdlTestWindow(); }
   static std::vector<PlatformMsg> Drain() {
     std::vector<PlatformMsg> out;
     PlatformMsg m;

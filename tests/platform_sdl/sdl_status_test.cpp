@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "platform/window.h"
 #include "platform/winmsg.h"
+#include "sdl_test_window.h"
 
 namespace {
 
@@ -35,11 +36,7 @@ class SdlStatus : public ::testing::Test {
     PlatformInit(PlatformBackend::Headless);
     SDL_ResetHint(SDL_HINT_VIDEODRIVER);
   }
-  static SDL_Window* Window() {
-    for (Uint32 id = 1; id < 1000; ++id)
-      if (SDL_Window* w = SDL_GetWindowFromID(id)) return w;
-    return nullptr;
-  }
+  static SDL_Window* Window() { return SdlTestWindow(); }
   static int WindowHeight() {
     int w = 0, h = 0;
     SDL_GetWindowSize(Window(), &w, &h);

@@ -15,6 +15,7 @@
 #include "platform/fs.h"
 #include "platform/input.h"
 #include "platform/process.h"
+#include "platform/sdl/sdl_imgui.h"
 
 namespace {
 
@@ -39,9 +40,6 @@ struct ContextScope {
 // One dialog unit in pixels (the dialog font is about 14 pixels high).
 constexpr float kUnitX = 1.6f, kUnitY = 1.75f;
 constexpr int kShotFrames = 3;
-const char* const kCjkFonts[] = {"/usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf",
-                                 "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf",
-                                 "/usr/share/fonts/truetype/fonts-japanese-gothic.ttf"};
 
 bool ImGuiStart() {
   if (g_sd.imgui_ready) return true;
@@ -54,22 +52,16 @@ bool ImGuiStart() {
   io.IniFilename = nullptr;
   io.LogFilename = nullptr;
   ImGui::StyleColorsLight();
-  ImFont* font = nullptr;
-  for (const char* path : kCjkFonts)
-    if (FsIsFile(path) && (font = io.Fonts->AddFontFromFileTTF(path, 14.0f, nullptr, io.Fonts->GetGlyphRangesJapanese())))
-      break;
-  if (!font) {
+  if (!SdlImGuiAddFont(io.Fonts,
+                       {"/usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf",
+                        "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf",
+                        "/usr/share/fonts/truetype/fonts-japanese-gothic.ttf"},
+                       14.0f, io.Fonts->GetGlyphRangesJapanese())) {
     std::fprintf(stderr, "dialogs: no Japanese font found; labels may not show\n");
     io.Fonts->AddFontDefault();
   }
-  unsigned char* pixels = nullptr;
-  int w = 0, h = 0;
-  io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-  g_sd.font = SDL_CreateTexture(g_sd.renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, w, h);
+  g_sd.font = SdlImGuiFontTexture(g_sd.renderer, io.Fonts);
   if (!g_sd.font) return false;
-  SDL_UpdateTexture(g_sd.font, nullptr, pixels, w * 4);
-  SDL_SetTextureBlendMode(g_sd.font, SDL_BLENDMODE_BLEND);
-  io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(g_sd.font));
   ImGui_ImplSDL2_InitForSDLRenderer(g_sd.window);
   g_sd.imgui_ready = true;
   return true;
@@ -86,34 +78,6 @@ void ImGuiStop() {
   if (g_sd.font) SDL_DestroyTexture(g_sd.font);
   g_sd.font = nullptr;
   g_sd.imgui_ready = false;
-}
-
-// Our own small renderer of ImGui's draw lists on the SDL renderer.
-void RenderDrawData(ImDrawData* data) {
-  SDL_Rect old_clip;
-  SDL_bool clipped = SDL_RenderIsClipEnabled(g_sd.renderer);
-  SDL_RenderGetClipRect(g_sd.renderer, &old_clip);
-  for (int n = 0; n < data->CmdListsCount; ++n) {
-    const ImDrawList* list = data->CmdLists[n];
-    const ImDrawVert* v = list->VtxBuffer.Data;
-    const ImDrawIdx* idx = list->IdxBuffer.Data;
-    for (const ImDrawCmd& cmd : list->CmdBuffer) {
-      if (cmd.UserCallback) {
-        cmd.UserCallback(list, &cmd);
-        continue;
-      }
-      SDL_Rect r{static_cast<int>(cmd.ClipRect.x - data->DisplayPos.x), static_cast<int>(cmd.ClipRect.y - data->DisplayPos.y),
-                 static_cast<int>(cmd.ClipRect.z - cmd.ClipRect.x), static_cast<int>(cmd.ClipRect.w - cmd.ClipRect.y)};
-      if (r.w <= 0 || r.h <= 0) continue;
-      SDL_RenderSetClipRect(g_sd.renderer, &r);
-      const ImDrawVert* base = v + cmd.VtxOffset;
-      SDL_RenderGeometryRaw(g_sd.renderer, static_cast<SDL_Texture*>(cmd.GetTexID()), &base->pos.x, sizeof(ImDrawVert),
-                            reinterpret_cast<const SDL_Color*>(&base->col), sizeof(ImDrawVert), &base->uv.x,
-                            sizeof(ImDrawVert), list->VtxBuffer.Size - static_cast<int>(cmd.VtxOffset),
-                            idx + cmd.IdxOffset, static_cast<int>(cmd.ElemCount), sizeof(ImDrawIdx));
-    }
-  }
-  SDL_RenderSetClipRect(g_sd.renderer, clipped ? &old_clip : nullptr);
 }
 
 std::string U(const std::string& cp932) { return Cp932ToUtf8(cp932); }
@@ -330,7 +294,7 @@ bool Present(DlgModel& d) {
     SDL_SetRenderDrawColor(g_sd.renderer, 0, 0, 0, 255);
     SDL_RenderClear(g_sd.renderer);
     if (g_sd.frame) SDL_RenderCopy(g_sd.renderer, g_sd.frame, nullptr, nullptr);
-    RenderDrawData(ImGui::GetDrawData());
+    SdlImGuiRender(g_sd.renderer, ImGui::GetDrawData(), false);
     ++frame_no;
     if (!shots.empty() && frame_no >= kShotFrames) {
       std::string path = FsJoin(shots, "dialog-" + d.name + ".png");

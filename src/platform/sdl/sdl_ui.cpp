@@ -1,5 +1,4 @@
-// The ImGui layer: context, font, event routing, the menu bar and our SDL_RenderGeometry
-// renderer of ImGui's draw lists.
+// The ImGui layer: context, font, event routing and the menu bar (drawn through sdl_imgui.h).
 #include "platform/sdl/sdl_ui.h"
 
 #include <imgui.h>
@@ -13,6 +12,7 @@
 #include <string>
 
 #include "platform/menubar.h"
+#include "platform/sdl/sdl_imgui.h"
 
 namespace {
 
@@ -56,60 +56,6 @@ const ImWchar* TextGlyphRanges() {
     builder.BuildRanges(&ranges);
   }
   return ranges.Data;
-}
-
-bool MakeFontTexture() {
-  ImGuiIO& io = ImGui::GetIO();
-  unsigned char* pixels = nullptr;
-  int w = 0, h = 0;
-  io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-  if (!pixels) return false;
-  g_ui.font = SDL_CreateTexture(g_ui.renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, w, h);
-  if (!g_ui.font) return false;
-  SDL_UpdateTexture(g_ui.font, nullptr, pixels, w * 4);
-  SDL_SetTextureBlendMode(g_ui.font, SDL_BLENDMODE_BLEND);
-  io.Fonts->SetTexID(static_cast<ImTextureID>(g_ui.font));
-  return true;
-}
-
-// ImGui's draw lists through SDL_RenderGeometryRaw, clipped per command.
-void RenderDrawData(ImDrawData* data) {
-  if (!data || data->CmdListsCount == 0) return;
-  float sx = data->FramebufferScale.x, sy = data->FramebufferScale.y;
-  SDL_Rect old_clip;
-  SDL_bool had_clip = SDL_RenderIsClipEnabled(g_ui.renderer);
-  SDL_RenderGetClipRect(g_ui.renderer, &old_clip);
-  float old_sx = 1, old_sy = 1;
-  SDL_RenderGetScale(g_ui.renderer, &old_sx, &old_sy);
-  SDL_RenderSetScale(g_ui.renderer, sx, sy);
-  ImVec2 origin = data->DisplayPos;
-  for (int n = 0; n < data->CmdListsCount; ++n) {
-    const ImDrawList* list = data->CmdLists[n];
-    const ImDrawVert* verts = list->VtxBuffer.Data;
-    const ImDrawIdx* idx = list->IdxBuffer.Data;
-    for (const ImDrawCmd& cmd : list->CmdBuffer) {
-      if (cmd.UserCallback) {
-        cmd.UserCallback(list, &cmd);
-        continue;
-      }
-      SDL_Rect clip{static_cast<int>(cmd.ClipRect.x - origin.x), static_cast<int>(cmd.ClipRect.y - origin.y),
-                    static_cast<int>(cmd.ClipRect.z - cmd.ClipRect.x), static_cast<int>(cmd.ClipRect.w - cmd.ClipRect.y)};
-      if (clip.w <= 0 || clip.h <= 0) continue;
-      SDL_RenderSetClipRect(g_ui.renderer, &clip);
-      const ImDrawVert* v = verts + cmd.VtxOffset;
-      const int stride = static_cast<int>(sizeof(ImDrawVert));
-      SDL_RenderGeometryRaw(g_ui.renderer, static_cast<SDL_Texture*>(cmd.GetTexID()),
-                            reinterpret_cast<const float*>(reinterpret_cast<const char*>(v) + offsetof(ImDrawVert, pos)),
-                            stride,
-                            reinterpret_cast<const SDL_Color*>(reinterpret_cast<const char*>(v) + offsetof(ImDrawVert, col)),
-                            stride,
-                            reinterpret_cast<const float*>(reinterpret_cast<const char*>(v) + offsetof(ImDrawVert, uv)),
-                            stride, static_cast<int>(list->VtxBuffer.Size - cmd.VtxOffset), idx + cmd.IdxOffset,
-                            static_cast<int>(cmd.ElemCount), static_cast<int>(sizeof(ImDrawIdx)));
-    }
-  }
-  SDL_RenderSetScale(g_ui.renderer, old_sx, old_sy);
-  SDL_RenderSetClipRect(g_ui.renderer, had_clip ? &old_clip : nullptr);
 }
 
 std::string Label(const PlatformMenuNode& n) {
@@ -212,11 +158,11 @@ bool SdlUiInit(SDL_Window* window, SDL_Renderer* renderer) {
   ImGuiStyle& style = ImGui::GetStyle();
   style.WindowRounding = 0;
   style.FramePadding = ImVec2(6, 3);
-  if (!io.Fonts->AddFontFromFileTTF(kFontPath, kFontSize, nullptr, TextGlyphRanges())) {
+  if (!SdlImGuiAddFont(io.Fonts, {kFontPath}, kFontSize, TextGlyphRanges())) {
     std::fprintf(stderr, "SDL: cannot load the menu font %s\n", kFontPath);
     io.Fonts->AddFontDefault();
   }
-  if (!ImGui_ImplSDL2_InitForSDLRenderer(window) || !MakeFontTexture()) {
+  if (!ImGui_ImplSDL2_InitForSDLRenderer(window) || !(g_ui.font = SdlImGuiFontTexture(renderer, io.Fonts))) {
     std::fprintf(stderr, "SDL: cannot start the menu and dialog layer\n");
     SdlUiShutdown();
     return false;
@@ -266,7 +212,7 @@ void SdlUiBeginFrame() {
 void SdlUiEndFrame() {
   if (!g_ui.ready || !g_ui.frame_begun) return;
   ImGui::Render();
-  RenderDrawData(ImGui::GetDrawData());
+  SdlImGuiRender(g_ui.renderer, ImGui::GetDrawData(), true);
   g_ui.frame_begun = false;
 }
 
