@@ -2,7 +2,8 @@
 // cursor and looping) feeding one output. The sdl backend plays the mix through SDL audio; the
 // headless backend, and any backend whose audio device does not open, uses a null device that
 // consumes the mix by the platform clock, so play cursors move deterministically with the
-// virtual clock. On the virtual clock every backend uses the null device. The sound device layer (src/sound/dsound.h) is the only caller.
+// virtual clock. On the virtual clock every backend uses the null device. The sound device
+// layer (src/sound/dsound.h) is the only caller.
 #pragma once
 #include <cstdint>
 

@@ -213,7 +213,7 @@ int OggStreamOpen(TStream* s) {
   s->ogg = d;
   OggGetFormat(d, &s->output);
   s->source = s->output;
-  s->source_format.clear();
+  s->adpcm = {};
   s->input_chunk = static_cast<int32_t>(kChunkOggBytes);
   s->output_chunk = static_cast<int32_t>(kChunkOggBytes);
   s->container = d->container;

@@ -552,12 +552,8 @@ void FillWav(TStream* s, int n, std::vector<uint8_t>* chunk, uint32_t* silence) 
   }
   raw.resize(got);
   if (tag == kWaveFormatAdpcm && got > 0) {
-    TAdpcmFormat format;
     chunk->resize(got * kAdpcmExpansion);
-    uint32_t made = AdpcmFormatRead(s->source_format, &format)
-                        ? AdpcmDecode(format, raw.data(), static_cast<uint32_t>(got), chunk->data())
-                        : 0;
-    chunk->resize(made);
+    chunk->resize(AdpcmDecode(s->adpcm, raw.data(), static_cast<uint32_t>(got), chunk->data()));
   } else {
     chunk->swap(raw);
   }

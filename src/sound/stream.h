@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "sound/dsound.h"
+#include "sound/wav.h"
 
 struct TOggDecoder;
 
@@ -37,7 +38,7 @@ struct TStream {
   std::string loop_container;  // the same for the loop part
   std::string queued_name;     // replacement taken at the end of the current data ("" none)
   std::string queued_loop_name;
-  std::vector<uint8_t> source_format;  // the "fmt " body as read (or the Ogg format)
+  TAdpcmFormat adpcm;                  // read once at open (MS ADPCM files only)
   TDsWaveFormat source{};              // its first 16 bytes, parsed
   TDsWaveFormat output{};              // PCM written into the ring
   int32_t id = 0;

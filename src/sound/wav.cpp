@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "base/archive.h"
 #include "sound/sound_format.h"
@@ -220,7 +221,7 @@ int WavOpen(TStream* s, const std::string& name, std::string* container) {
     return 1;
   }
   if (!ArcContainerPathFind(name.c_str(), container)) return 1;
-  s->source_format = info.fmt;
+  s->adpcm = std::move(adpcm);
   s->source = info.format;
   s->output = output;
   s->data_offset = static_cast<int32_t>(info.data_offset);

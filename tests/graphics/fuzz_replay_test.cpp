@@ -9,48 +9,18 @@
 #include "gfx_fixture.h"
 #include "platform/fs.h"
 #include "rctpack.h"
-#include "support/test_support.h"
+#include "support/fuzz_mutations.h"
 
 namespace {
-
-std::vector<std::string> Mutations(const std::string& good, size_t header) {
-  std::vector<std::string> out = {good, std::string()};
-  for (size_t n = 1; n < good.size() && n <= header + 8; n++) out.push_back(good.substr(0, n));
-  out.push_back(good.substr(0, good.size() / 2));
-  out.push_back(good.substr(0, good.size() - 1));
-  uint32_t s = 12345;
-  for (size_t i = 0; i < header + 32 && i < good.size(); i++) {
-    for (uint8_t v : {uint8_t(0x00), uint8_t(0xFF), uint8_t(0x7F), uint8_t(0x80)}) {
-      std::string m = good;
-      m[i] = char(v);
-      out.push_back(m);
-    }
-  }
-  for (int k = 0; k < 64; k++) {  // random byte changes in the body
-    std::string m = good;
-    for (int j = 0; j < 4; j++) {
-      s = s * 1103515245u + 12345u;
-      m[(s >> 8) % m.size()] = char(s >> 24);
-    }
-    out.push_back(m);
-  }
-  return out;
-}
 
 class FuzzReplayTest : public GfxTest {
  protected:
   void Replay(const char* target, const std::vector<std::string>& goods, size_t header,
               int (*run)(const uint8_t*, size_t)) {
-    std::string dir = FsJoin(FsJoin(ZOLVAK_BINARY_DIR, "fuzz-seeds"), target);
-    FsMakeDirs(dir);
-    int n = 0;
-    for (const std::string& g : goods) {
-      for (const std::string& m : Mutations(g, header)) {
-        if (n < 40) TestWriteFile(FsJoin(dir, "seed" + std::to_string(n)), m);
-        n++;
-        run(reinterpret_cast<const uint8_t*>(m.data()), m.size());
-      }
-    }
+    TestReplayMutations(FsJoin(FsJoin(ZOLVAK_BINARY_DIR, "fuzz-seeds"), target), goods, header,
+                        {.seed = 12345, .patched_past = 32, .values = {0x00, 0xFF, 0x7F, 0x80},
+                         .random_copies = 64, .drop_last = true},
+                        run);
     PicSetSource(nullptr, nullptr);
   }
 };

@@ -6,47 +6,16 @@
 #include "../../fuzz/harness_sound.h"
 #include "demosounds.h"
 #include "platform/fs.h"
-#include "support/test_support.h"
+#include "support/fuzz_mutations.h"
 
 namespace ds = demosounds;
 
 namespace {
 
-std::vector<std::string> Mutations(const std::string& good, size_t header) {
-  std::vector<std::string> out = {good, std::string()};
-  for (size_t n = 1; n < good.size() && n <= header + 8; n++) out.push_back(good.substr(0, n));
-  out.push_back(good.substr(0, good.size() / 2));
-  uint32_t s = 4321;
-  for (size_t i = 0; i < header && i < good.size(); i++) {
-    for (uint8_t v : {uint8_t(0x00), uint8_t(0xFF), uint8_t(0x80)}) {
-      std::string m = good;
-      m[i] = char(v);
-      out.push_back(m);
-    }
-  }
-  for (int k = 0; k < 48; k++) {
-    std::string m = good;
-    for (int j = 0; j < 4; j++) {
-      s = s * 1103515245u + 12345u;
-      m[(s >> 8) % m.size()] = char(s >> 24);
-    }
-    out.push_back(m);
-  }
-  return out;
-}
-
 void Replay(const char* target, const std::vector<std::string>& goods, size_t header,
             int (*run)(const uint8_t*, size_t)) {
-  std::string dir = FsJoin(FsJoin(ZOLVAK_BINARY_DIR, "fuzz-seeds"), target);
-  FsMakeDirs(dir);
-  int n = 0;
-  for (const std::string& g : goods) {
-    for (const std::string& m : Mutations(g, header)) {
-      if (n < 40) TestWriteFile(FsJoin(dir, "seed" + std::to_string(n)), m);
-      n++;
-      run(reinterpret_cast<const uint8_t*>(m.data()), m.size());
-    }
-  }
+  TestReplayMutations(FsJoin(FsJoin(ZOLVAK_BINARY_DIR, "fuzz-seeds"), target), goods, header,
+                      {.seed = 4321, .patched_past = 0, .values = {0x00, 0xFF, 0x80}, .random_copies = 48}, run);
 }
 
 TEST(SoundFuzzReplay, Wav) {
