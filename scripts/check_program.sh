@@ -14,10 +14,11 @@ run_demo() {
   mkdir -p "$home/desktop"
   cp -r "$game/." "$work/"
   echo "demo ($label):"
+  # F5 (virtual key 116, the screen capture) at 2,384 ms of the virtual clock, the 150th frame.
+  printf '2384 key 116\n' >"$home/f5.input"
   HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
     XDG_DOCUMENTS_DIR="$home/documents" XDG_DESKTOP_DIR="$home/desktop" \
-    ZOLVAK_KEY_PRESSES=150:0x74 \
-    timeout 120 "$@" "$zolvak" --frames 200 --screenshot "$work/shot.png" "$work" \
+    timeout 120 "$@" "$zolvak" --frames 200 --screenshot "$work/shot.png" --input "$home/f5.input" "$work" \
     >"$work/stdout.log" 2>"$work/stderr.log" || { echo "  exit code $?"; cat "$work/stderr.log"; return 1; }
   local flag
   flag=$(grep -rh '^AbnormalTerminateFlg' "$home/config/zolvak/registry" | cut -f2)

@@ -4,8 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "graphics/present.h"
 #include "platform/clock.h"
@@ -16,7 +14,6 @@
 #include "platform/platform.h"
 #include "platform/process.h"
 #include "platform/window.h"
-#include "platform/winmsg.h"
 #include "shell/screen_modes.h"
 #include "shell/shutdown.h"
 #include "shell/startup.h"
@@ -24,13 +21,10 @@
 namespace {
 
 long g_frames_left = -1;
-long g_frames_run = 0;
 std::string g_screenshot;
 std::string g_window_shot;
 bool g_open_menu = false;
 bool g_full_screen = false;
-// Keys pressed at given frames (ZOLVAK_KEY_PRESSES): frame number and virtual-key code.
-std::vector<std::pair<long, uint32_t>> g_key_presses;
 
 void Usage() {
   std::puts(
@@ -48,9 +42,7 @@ void Usage() {
       "                     focus_lost focus_gained joy joy_off); the player's input is ignored\n"
       "  --help             show this text\n"
       "Environment: ZOLVAK_BOX_ANSWERS=1,2,... answers message boxes in order without showing\n"
-      "them (1 OK, 2 Cancel, 4 Retry, 6 Yes, 7 No); for tests and unattended runs.\n"
-      "ZOLVAK_KEY_PRESSES=frame:key,... presses the virtual keys (decimal or 0x hex) after the\n"
-      "given frames of a --frames run (0x74 is F5, the screen capture).");
+      "them (1 OK, 2 Cancel, 4 Retry, 6 Yes, 7 No); for tests and unattended runs.");
 }
 
 // When start-up is complete (the last run's screen mode is restored by then).
@@ -61,12 +53,6 @@ void OnStarted() {
 
 void OnFrame() {
   if (g_frames_left < 0) return;
-  ++g_frames_run;
-  for (const auto& [frame, key] : g_key_presses)
-    if (frame == g_frames_run) {
-      PlatformPostMessage(WM_KEYDOWN, key, 1);
-      PlatformPostMessage(WM_KEYUP, key, int64_t(0xC0000001));
-    }
   if (--g_frames_left > 0) return;
   int code = 0;
   if (!g_screenshot.empty() && !PresentScreenshot(g_screenshot.c_str())) {
@@ -89,20 +75,6 @@ void QueueBoxAnswers() {
     long v = std::strtol(p, &end, 10);
     if (end == p) break;
     PlatformBoxQueueAnswer(static_cast<int>(v));
-    p = *end == ',' ? end + 1 : end;
-  }
-}
-
-void QueueKeyPresses() {
-  std::string presses = PlatformGetEnv("ZOLVAK_KEY_PRESSES");
-  for (const char* p = presses.c_str(); *p;) {
-    char* end;
-    long frame = std::strtol(p, &end, 10);
-    if (end == p || *end != ':') break;
-    p = end + 1;
-    unsigned long key = std::strtoul(p, &end, 0);
-    if (end == p) break;
-    if (key <= 0xFF) g_key_presses.emplace_back(frame, uint32_t(key));
     p = *end == ',' ? end + 1 : end;
   }
 }
@@ -165,7 +137,6 @@ int main(int argc, char** argv) {
   // a headless game waits (and sleeps) as long as a player's window would.
   PlatformClockUseVirtual(g_frames_left > 0);
   QueueBoxAnswers();
-  QueueKeyPresses();
   if (!input_script.empty()) {
     std::string error;
     if (!PlatformInputScriptLoad(input_script, &error)) {

@@ -115,8 +115,3 @@ const TMenuResource* MenuResourceFind(const char* name) {
     if (std::strcmp(r.name, name) == 0) return &r;
   return nullptr;
 }
-
-const TMenuResource* MenuResources(size_t* count) {
-  if (count) *count = sizeof(kResources) / sizeof(kResources[0]);
-  return kResources;
-}

@@ -25,5 +25,3 @@ struct TMenuResource {
 
 // The menu resource of that name, or null.
 const TMenuResource* MenuResourceFind(const char* name);
-// All six, in the order of their variant choice (PIRU, UPA, QEN, NOCONFIG, EXTRAMENU, MAIN).
-const TMenuResource* MenuResources(size_t* count);

@@ -234,7 +234,6 @@ void WatchStatusBarCreate() {
       "ヘルプ -> バージョン情報で変数のウオッチが可能です　↑この部分にゴミが出るのはデバッグモードでの仕様です。製品では大丈夫です");
   PlatformWindowSetStatusText(g_dev.status_text.c_str());
 }
-bool WatchStatusBarExists() { return g_dev.status_bar; }
 const std::string& WatchStatusText() { return g_dev.status_text; }
 int DevStatusBarSpace() { return PlatformMenuBarHeight() + 10; }
 int DevStatusBarHeight() { return !Release() && g_dev.status_bar ? DevStatusBarSpace() : 0; }

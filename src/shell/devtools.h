@@ -45,7 +45,6 @@ void ErrorLineCopyToClipboard();
 // The watch list's status line. Created by start-up in development mode with its hint text;
 // the window shows it in the strip WindowSetup reserves below the picture.
 void WatchStatusBarCreate();
-bool WatchStatusBarExists();
 const std::string& WatchStatusText();
 // The room the status line takes: one menu line and 10 pixels (DevStatusBarSpace), or 0 while
 // there is no status line (DevStatusBarHeight).

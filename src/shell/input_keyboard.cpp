@@ -319,13 +319,6 @@ uint32_t InputTriggered(int code) {
   return t != 0 && ApartFromNow(t) < kInputTriggeredWindowMs ? t : 0;
 }
 
-int InputButtonTriggered() {
-  bool any = InputTriggered(kInputConfirm) != 0;
-  any = InputTriggered(kInputCancel) != 0 || any;
-  any = InputTriggered(kInputSkip) != 0 || any;
-  return any ? 1 : 0;
-}
-
 int InputLastKey() {
   int k = g_input.last_key;
   g_input.last_key = 0;

@@ -69,8 +69,6 @@ void InputSnapshot();
 int InputPressed(int code);
 // The press time of a code pressed within the last 60 ms of script time, or 0; consumes it.
 uint32_t InputTriggered(int code);
-// 1 when the confirm, cancel or skip button was just pressed (consumes the three presses).
-int InputButtonTriggered();
 int InputLastKey();
 void InputClearLastKey();
 int InputGetMouseMode();

@@ -339,7 +339,6 @@ int MouseEventHook(TWindow, uint32_t msg, uint64_t, int64_t lparam) {
   return 0;
 }
 
-const TMouseEventState& MouseEventCurrent() { return g_mouse.cur; }
 
 void MouseStateReset() {
   HookRemove(MouseEventHook);

@@ -59,7 +59,6 @@ struct TMouseEventState {
   int32_t drag[2];  // 0 none, 1 double click, 2 dragging
   int32_t both;
 };
-const TMouseEventState& MouseEventCurrent();
 // Back to a fresh process (tests): hooks out, callbacks and cursor forgotten.
 void MouseStateReset();
 

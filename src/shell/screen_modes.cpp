@@ -547,13 +547,6 @@ int GetRegHeight() {
   return v == 0 ? 0 : std::clamp(v, 480, 2560);
 }
 
-TScreenModeView ScreenModeView() {
-  return TScreenModeView{g_sm.game_w,  g_sm.game_h,    g_sm.client_w,  g_sm.client_h,   g_sm.pres_w, g_sm.pres_h,
-                         g_sm.mode_w,  g_sm.mode_h,    g_sm.found,     g_sm.row,        g_sm.reduction,
-                         g_sm.fit,     g_sm.full,      g_sm.switching, g_sm.menu_full,  g_sm.menu_shown,
-                         g_sm.menu_height};
-}
-
 void ScreenModesInstallHooks() {
   TScreenHooks& s = ScreenHooks();
   s.window_setup = WindowSetup;

@@ -99,13 +99,6 @@ int GetRegWidth();
 int GetRegHeight();
 int GetDefaultIsWide();
 
-// What the presentation and the state machine hold (tests).
-struct TScreenModeView {
-  int game_w, game_h, client_w, client_h, pres_w, pres_h, mode_w, mode_h;
-  int found, row, reduction, fit, full, switching;
-  int menu_full, menu_shown, menu_height;
-};
-TScreenModeView ScreenModeView();
 // Links the graphics hooks, the window-core hooks and the interpreter's poll (start-up).
 void ScreenModesInstallHooks();
 // Back to window mode with nothing set (tests).
