@@ -144,7 +144,6 @@ void HistoryAppend(const char* text, size_t len) {
   ZeroBeforeOldest();
 }
 
-THistoryRule HistoryRule() { return H().rule; }
 void HistoryRuleSet(THistoryRule rule) { H().rule = rule; }
 
 int32_t HistoryEntryLength(int32_t pos) {

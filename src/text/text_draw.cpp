@@ -101,8 +101,6 @@ void FontRecordSetFace(TFontRecord* r, const char* face) {
   r->mincho = Cp932FindStr(r->face, Cp932Lit("明朝")) != std::string::npos ? 1 : 0;
 }
 
-int32_t TextOversampleMode() { return D().mode; }
-
 int32_t TextOversampleFactor() {
   int32_t m = D().mode;
   if (m == 0) return 1;
@@ -163,7 +161,6 @@ void TextMeasure(const TFontRecord* r, const char* text, int32_t* width, int32_t
 }
 
 void TextJustifySet(int32_t width) { D().justify = width; }
-int32_t TextJustifyGet() { return D().justify; }
 
 int32_t TextDraw(const TFontRecord* r, TPage* page, const char* text, TRect* out) {
   if (!r) r = &FontRecordDefault();
