@@ -19,7 +19,6 @@
 struct PlatformFont {
   FT_Face face = nullptr;
   FT_Size size = nullptr;
-  std::string file;
   int32_t ascent = 0;
   std::unordered_map<uint32_t, int32_t> advances;  // measured once per character
 };
@@ -251,7 +250,6 @@ PlatformFont* PlatformFontCreate(const char* face, int32_t height, int32_t width
   double ppem_x = width > 0 ? 2.0 * width : ppem_y;
   auto* font = new PlatformFont;
   font->face = ft;
-  font->file = file;
   if (FT_New_Size(ft, &font->size) != 0) {
     delete font;
     return nullptr;
@@ -273,8 +271,6 @@ void PlatformFontFree(PlatformFont* font) {
   if (font->size) FT_Done_Size(font->size);
   delete font;
 }
-
-std::string PlatformFontFile(const PlatformFont* font) { return font ? font->file : std::string(); }
 
 int32_t PlatformFontAdvance(PlatformFont* font, uint32_t code) {
   if (!font) return 0;

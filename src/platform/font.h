@@ -22,8 +22,6 @@ void PlatformFontClearAdded();
 // range.
 PlatformFont* PlatformFontCreate(const char* face, int32_t height, int32_t width);
 void PlatformFontFree(PlatformFont* font);
-// The host file the font was opened from (tests).
-std::string PlatformFontFile(const PlatformFont* font);
 // The file fontconfig would open for the face (tests, diagnostics).
 std::string PlatformFontMatch(const char* face);
 

@@ -10,21 +10,12 @@
 #include "platform/font.h"
 #include "platform/fs.h"
 #include "platform/path.h"
+#include "script/bytecode.h"
 #include "script/error.h"
 #include "script/save_root.h"
 #include "text/glyph_filter.h"
 
 namespace {
-
-uint32_t LoadU32(const uint8_t* p) {
-  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-void StoreU32(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-  p[2] = uint8_t(v >> 16);
-  p[3] = uint8_t(v >> 24);
-}
 
 void SetFace(TFontCache* cache, const char* face) {
   memset(cache->face, 0, sizeof cache->face);
@@ -80,21 +71,21 @@ void FontCacheInitEmpty(TFontCache* cache, const char* face, int32_t size4, int3
 
 bool FontCacheParse(const uint8_t* data, size_t size, int32_t size4, int32_t width4, TFontCache* cache) {
   if (!data || size < kFcdHeaderBytes) return false;
-  int32_t file_width4 = int32_t(LoadU32(data + kFcdWidth4Offset));
-  int32_t file_size4 = int32_t(LoadU32(data + kFcdSize4Offset));
-  uint32_t used = LoadU32(data + kFcdUsedOffset);
+  int32_t file_width4 = int32_t(CodeU32(data + kFcdWidth4Offset));
+  int32_t file_size4 = int32_t(CodeU32(data + kFcdSize4Offset));
+  uint32_t used = CodeU32(data + kFcdUsedOffset);
   if (file_width4 != width4 || file_size4 != size4 || size4 < 0) return false;
   if (used < kFcdFirstOffset || used > kFcdMaxUsed || used > size - kFcdHeaderBytes) return false;
   const uint64_t rows = uint64_t(size4 / 4);
   const uint8_t* widths = data + kFcdWidthTableOffset;
   const uint8_t* offsets = data + kFcdOffsetTableOffset;
   for (uint32_t k = 0; k < kFcdKeyCount; k++) {
-    uint32_t off = LoadU32(offsets + 4 * k);
+    uint32_t off = CodeU32(offsets + 4 * k);
     if (widths[k] == 0 || off == 0) continue;
     if (off < kFcdFirstOffset || uint64_t(off) + uint64_t(widths[k]) * rows > used) return false;
   }
   memcpy(cache->widths, widths, kFcdKeyCount);
-  for (uint32_t k = 0; k < kFcdKeyCount; k++) cache->offsets[k] = LoadU32(offsets + 4 * k);
+  for (uint32_t k = 0; k < kFcdKeyCount; k++) cache->offsets[k] = CodeU32(offsets + 4 * k);
   cache->size4 = size4;
   cache->width4 = width4;
   cache->used = used;
@@ -108,13 +99,13 @@ std::string FontCacheImage(const TFontCache& cache) {
   std::string image(kFcdHeaderBytes + cache.used, '\0');
   auto* p = reinterpret_cast<uint8_t*>(image.data());
   memcpy(p, cache.face, kFcdFaceBytes);
-  StoreU32(p + kFcdWidth4Offset, uint32_t(cache.width4));
-  StoreU32(p + kFcdSize4Offset, uint32_t(cache.size4));
+  CodePutU32(p + kFcdWidth4Offset, uint32_t(cache.width4));
+  CodePutU32(p + kFcdSize4Offset, uint32_t(cache.size4));
   memcpy(p + kFcdWidthTableOffset, cache.widths, kFcdKeyCount);
-  for (uint32_t k = 0; k < kFcdKeyCount; k++) StoreU32(p + kFcdOffsetTableOffset + 4 * k, cache.offsets[k]);
-  StoreU32(p + kFcdCapacityOffset, uint32_t(cache.glyphs.size()));
-  StoreU32(p + kFcdUsedOffset, cache.used);
-  StoreU32(p + kFcdSpareOffset, 0);
+  for (uint32_t k = 0; k < kFcdKeyCount; k++) CodePutU32(p + kFcdOffsetTableOffset + 4 * k, cache.offsets[k]);
+  CodePutU32(p + kFcdCapacityOffset, uint32_t(cache.glyphs.size()));
+  CodePutU32(p + kFcdUsedOffset, cache.used);
+  CodePutU32(p + kFcdSpareOffset, 0);
   size_t n = cache.used <= cache.glyphs.size() ? cache.used : cache.glyphs.size();
   if (n) memcpy(p + kFcdHeaderBytes, cache.glyphs.data(), n);
   return image;

@@ -28,7 +28,7 @@ THistoryState& H() {
   return *h;
 }
 
-uint32_t Word(int32_t at) { return uint32_t(H().buf[at]) | (uint32_t(H().buf[at + 1]) << 8); }
+uint32_t Word(int32_t at) { return CodeU16(H().buf + at); }
 
 // Size of the entry that ends at e, 0 when there is none (start of the data, a zero length, or
 // a length that would reach before the start).
@@ -140,12 +140,10 @@ void HistoryAppend(const char* text, size_t len) {
   uint8_t* p = b + kHistoryBytes - entry;
   memcpy(p, text, len);
   p[len] = 0;
-  p[len + 1] = uint8_t(entry);
-  p[len + 2] = uint8_t(entry >> 8);
+  CodePutU16(p + len + 1, uint16_t(entry));
   ZeroBeforeOldest();
 }
 
-THistoryRule HistoryRule() { return H().rule; }
 void HistoryRuleSet(THistoryRule rule) { H().rule = rule; }
 
 int32_t HistoryEntryLength(int32_t pos) {

@@ -22,8 +22,7 @@ void HistoryClear();
 void HistoryAppend(const char* text, size_t len);
 inline void HistoryAppend(const std::string& text) { HistoryAppend(text.data(), text.size()); }
 
-// The rule that HistoryIsPageStart and the walks use when not given -1 or -2.
-THistoryRule HistoryRule();
+// Sets the rule that HistoryIsPageStart and the walks use when not given -1 or -2.
 void HistoryRuleSet(THistoryRule rule);
 // 1 or 0 by the rule in force; -1 for a position outside 0 ... 39,999.
 int HistoryIsPageStart(int32_t pos);

@@ -400,10 +400,8 @@ int MessageOutput() {
     const int32_t usable = FontSelect(&r, k);
     const int32_t avail = r.left + r.con_width - r.x;
     TWidthUser user{&r, k, usable};
-    std::string rest = text;
-    line = MessageBreakLine(&rest, avail, EnvKinsokuType(), r.width, r.x <= r.left + r.indent, ConsoleCharWidth,
+    line = MessageBreakLine(&text, avail, EnvKinsokuType(), r.width, r.x <= r.left + r.indent, ConsoleCharWidth,
                             &user);
-    text = rest;
     // The indent follows the brackets of the line.
     int32_t acc = 0;
     for (size_t i = 0; i < line.size();) {

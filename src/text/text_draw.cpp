@@ -30,7 +30,7 @@ struct TDrawState {
   // The coverage line: an 8-bit page CLIENT_WIDTH wide and the size high.
   TPage* work = nullptr;
   uint32_t work_id = 0;
-  std::vector<int32_t> widths, widths_copy;
+  std::vector<int32_t> widths;  // of each character of the last TextMeasure
   int32_t justify = 0;
 };
 TDrawState& D() {
@@ -101,8 +101,6 @@ void FontRecordSetFace(TFontRecord* r, const char* face) {
   r->mincho = Cp932FindStr(r->face, Cp932Lit("明朝")) != std::string::npos ? 1 : 0;
 }
 
-int32_t TextOversampleMode() { return D().mode; }
-
 int32_t TextOversampleFactor() {
   int32_t m = D().mode;
   if (m == 0) return 1;
@@ -157,13 +155,11 @@ void TextMeasure(const TFontRecord* r, const char* text, int32_t* width, int32_t
     total += w;
     i += n;
   }
-  d.widths_copy = d.widths;
   if (width) *width = total;
   if (height) *height = r->size;
 }
 
 void TextJustifySet(int32_t width) { D().justify = width; }
-int32_t TextJustifyGet() { return D().justify; }
 
 int32_t TextDraw(const TFontRecord* r, TPage* page, const char* text, TRect* out) {
   if (!r) r = &FontRecordDefault();
@@ -193,7 +189,7 @@ int32_t TextDraw(const TFontRecord* r, TPage* page, const char* text, TRect* out
     size_t n = Cp932CharLen(s, i);
     const char* ch = s.data() + i;
     i += n;
-    const int32_t w = idx < d.widths_copy.size() ? d.widths_copy[idx] : 0;
+    const int32_t w = idx < d.widths.size() ? d.widths[idx] : 0;
     if (w <= 0) continue;
     const uint32_t key = TextGlyphKey(ch, n);
     uint8_t* dst = PageRow(work, 0) + x;
@@ -432,5 +428,4 @@ void TextDrawStateReset() {
   D().mode = 1;
   D().justify = 0;
   D().widths.clear();
-  D().widths_copy.clear();
 }

@@ -15,7 +15,6 @@ struct TThread;
 
 // The oversampling factor k: 1 in mode 0, in mode 2 1 while waits are skipped, else 4.
 int32_t TextOversampleFactor();
-int32_t TextOversampleMode();
 // Makes the text font match the record at factor k; the record's cache-usable flag.
 int32_t FontSelect(const TFontRecord* r, int32_t k);
 // Measures text: total width (the sum of the character widths) and height (the size).
@@ -27,7 +26,6 @@ int32_t TextCharWidth(const TFontRecord* r, const char* ch, size_t len, int32_t 
 int32_t TextDraw(const TFontRecord* r, TPage* page, const char* text, TRect* out);
 // The width the next TextDraw uses for its rectangle (set by the line breaker; 0 none).
 void TextJustifySet(int32_t width);
-int32_t TextJustifyGet();
 // Frees the coverage line (run reset) and the font (tests, shutdown).
 void TextWorkPageFree();
 void TextFontRelease();

@@ -8,14 +8,6 @@ namespace {
 
 class ConsoleTest : public TextTest {};
 
-// The last history entry's text.
-std::string LastEntry() {
-  const uint8_t* b = HistoryBufferArea();
-  int32_t l = b[kHistoryBytes - 2] | b[kHistoryBytes - 1] << 8;
-  if (l < 3) return "";
-  return std::string(reinterpret_cast<const char*>(b + kHistoryBytes - l), size_t(l - 3));
-}
-
 TEST_F(ConsoleTest, ColourCommandBuildsItsStringAndRecordsIt) {
   console_color(0xFFFFFF, std::nullopt);
   EXPECT_EQ(LastEntry(), "\\c0x00ffffff0xffffffff");

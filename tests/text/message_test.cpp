@@ -76,9 +76,7 @@ TEST_F(MessageTest, NameQuoteAndIndent) {
   EXPECT_EQ(MessageOutput(), 0);
   EXPECT_FALSE(MessageHasPending());
   // The history has the text as it came, name and brackets.
-  const uint8_t* b = HistoryBufferArea();
-  int32_t l = b[kHistoryBytes - 2] | b[kHistoryBytes - 1] << 8;
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(b + kHistoryBytes - l), size_t(l - 3)), text);
+  EXPECT_EQ(LastEntry(), text);
 }
 
 TEST_F(MessageTest, ContinuationLinesStartUnderTheQuote) {

@@ -23,6 +23,14 @@
 #include "text/text_draw.h"
 #include "text/text_hooks.h"
 
+// The last history entry's text.
+inline std::string LastEntry() {
+  const uint8_t* b = HistoryBufferArea();
+  int32_t l = b[kHistoryBytes - 2] | b[kHistoryBytes - 1] << 8;
+  if (l < 3) return "";
+  return std::string(reinterpret_cast<const char*>(b + kHistoryBytes - l), size_t(l - 3));
+}
+
 struct THookCall {
   uint32_t key;
   std::vector<std::string> args;  // ints as decimal text, strings as UTF-8
