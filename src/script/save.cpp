@@ -159,6 +159,13 @@ struct Cursor {
   }
 };
 
+// The quick-save file index of a count that may have run past either end.
+int32_t QuickIndex(int64_t n) {
+  int64_t k = n % kSaveQuickCount;
+  if (k < 0) k += kSaveQuickCount;
+  return static_cast<int32_t>(k);
+}
+
 bool Refuse(std::string* why, const std::string& text) {
   if (why) *why = text;
   return false;
@@ -282,9 +289,7 @@ std::string SaveSlotFileName(int32_t slot, int32_t quick_num) {
     return buf;
   }
   if (slot < 0 || slot == kSaveSlotLast) return kSaveLastName;
-  int64_t k = (int64_t{quick_num} - slot + kSaveQuickBase) % kSaveQuickCount;
-  if (k < 0) k += kSaveQuickCount;
-  return SaveQuickFileName(static_cast<int32_t>(k));
+  return SaveQuickFileName(QuickIndex(int64_t{quick_num} - slot + kSaveQuickBase));
 }
 
 std::string SaveSlotFileName(int32_t slot) { return SaveSlotFileName(slot, SaveQuickNum()); }
@@ -639,18 +644,15 @@ int SaveMessageFlag() { return S().image.header.message_flag; }
 // ---- the shell's actions ----
 
 bool SaveQuickSave() {
-  int64_t k = (int64_t{SaveQuickNum()} + 1) % kSaveQuickCount;
-  if (k < 0) k += kSaveQuickCount;
-  if (!SaveFileWrite(SaveDataHostPath(SaveQuickFileName(static_cast<int32_t>(k))))) return false;
+  const int32_t k = QuickIndex(int64_t{SaveQuickNum()} + 1);
+  if (!SaveFileWrite(SaveDataHostPath(SaveQuickFileName(k)))) return false;
   S().just_loaded = false;
-  SaveQuickNumSet(static_cast<int32_t>(k));
+  SaveQuickNumSet(k);
   return true;
 }
 
 SaveLoadResult SaveQuickLoad(std::string* why) {
-  int64_t k = SaveQuickNum() % kSaveQuickCount;
-  if (k < 0) k += kSaveQuickCount;
-  return SaveLoadByName(SaveDataHostPath(SaveQuickFileName(static_cast<int32_t>(k))), why);
+  return SaveLoadByName(SaveDataHostPath(SaveQuickFileName(QuickIndex(SaveQuickNum()))), why);
 }
 
 SaveLoadResult SaveLoadByName(const std::string& host_path, std::string* why) {
