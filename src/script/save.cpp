@@ -29,8 +29,6 @@ namespace {
 
 // Larger files are not read (far above any state a game keeps).
 constexpr size_t kSaveFileMaxBytes = size_t{1} << 30;
-// Thumbnails larger than this are not made or read.
-constexpr int64_t kThumbMaxBytes = int64_t{1} << 28;
 
 struct SaveState {
   TSaveImage image;
@@ -468,7 +466,7 @@ bool SaveImageParse(const uint8_t* data, size_t size, TSaveImage* out, std::stri
   Cursor c{data, size, kSaveImageSize};
   const uint8_t* thumb = nullptr;
   uint64_t thumb_bytes = uint64_t(uint32_t(w)) * uint32_t(h) * 3;
-  if (thumb_bytes > uint64_t(kThumbMaxBytes) || !c.Take(thumb_bytes, &thumb))
+  if (thumb_bytes > uint64_t(kSaveThumbMaxBytes) || !c.Take(thumb_bytes, &thumb))
     return Refuse(why, "thumbnail beyond the end of the file");
   const uint8_t* frames = nullptr;
   if (!c.Take(uint64_t(d + 1) * kSaveFrameSize, &frames)) return Refuse(why, "frames beyond the end of the file");
