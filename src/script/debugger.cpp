@@ -143,8 +143,6 @@ void SendValue(const TValue* v) {
   SendCopyData(kDbgBlockValue, DebugValueBlockEncode(b));
 }
 
-TValue* FindVariable(uint32_t hash) { return VarFindByHash(hash); }
-
 TValue* FindLocal(int32_t slot) {
   TThread* t = g_vm.thread;
   TFrame* f = g_vm.frame;
@@ -382,7 +380,7 @@ int DebuggerMsgHook(TWindow, uint32_t msg, uint64_t wparam, int64_t lparam) {
       g_dbg.step = true;
       return 0;
     case kDbgVarQuery: {
-      const TValue* v = FindVariable(w);
+      const TValue* v = VarFindByHash(w);
       if (v) SendValue(v);
       HookSetResult(v ? 0 : -1);
       return 1;
@@ -410,7 +408,7 @@ int DebuggerMsgHook(TWindow, uint32_t msg, uint64_t wparam, int64_t lparam) {
       return 1;
     }
     case kDbgVarWord: {
-      const TValue* v = FindVariable(w);
+      const TValue* v = VarFindByHash(w);
       HookSetResult(v ? static_cast<int32_t>(PayloadWord(v)) : 0);
       return 1;
     }

@@ -29,8 +29,6 @@ namespace {
 
 // Larger files are not read (far above any state a game keeps).
 constexpr size_t kSaveFileMaxBytes = size_t{1} << 30;
-// Thumbnails larger than this are not made or read.
-constexpr int64_t kThumbMaxBytes = int64_t{1} << 28;
 
 struct SaveState {
   TSaveImage image;
@@ -159,6 +157,13 @@ struct Cursor {
   }
 };
 
+// The quick-save file index of a count that may have run past either end.
+int32_t QuickIndex(int64_t n) {
+  int64_t k = n % kSaveQuickCount;
+  if (k < 0) k += kSaveQuickCount;
+  return static_cast<int32_t>(k);
+}
+
 bool Refuse(std::string* why, const std::string& text) {
   if (why) *why = text;
   return false;
@@ -282,9 +287,7 @@ std::string SaveSlotFileName(int32_t slot, int32_t quick_num) {
     return buf;
   }
   if (slot < 0 || slot == kSaveSlotLast) return kSaveLastName;
-  int64_t k = (int64_t{quick_num} - slot + kSaveQuickBase) % kSaveQuickCount;
-  if (k < 0) k += kSaveQuickCount;
-  return SaveQuickFileName(static_cast<int32_t>(k));
+  return SaveQuickFileName(QuickIndex(int64_t{quick_num} - slot + kSaveQuickBase));
 }
 
 std::string SaveSlotFileName(int32_t slot) { return SaveSlotFileName(slot, SaveQuickNum()); }
@@ -463,7 +466,7 @@ bool SaveImageParse(const uint8_t* data, size_t size, TSaveImage* out, std::stri
   Cursor c{data, size, kSaveImageSize};
   const uint8_t* thumb = nullptr;
   uint64_t thumb_bytes = uint64_t(uint32_t(w)) * uint32_t(h) * 3;
-  if (thumb_bytes > uint64_t(kThumbMaxBytes) || !c.Take(thumb_bytes, &thumb))
+  if (thumb_bytes > uint64_t(kSaveThumbMaxBytes) || !c.Take(thumb_bytes, &thumb))
     return Refuse(why, "thumbnail beyond the end of the file");
   const uint8_t* frames = nullptr;
   if (!c.Take(uint64_t(d + 1) * kSaveFrameSize, &frames)) return Refuse(why, "frames beyond the end of the file");
@@ -639,18 +642,15 @@ int SaveMessageFlag() { return S().image.header.message_flag; }
 // ---- the shell's actions ----
 
 bool SaveQuickSave() {
-  int64_t k = (int64_t{SaveQuickNum()} + 1) % kSaveQuickCount;
-  if (k < 0) k += kSaveQuickCount;
-  if (!SaveFileWrite(SaveDataHostPath(SaveQuickFileName(static_cast<int32_t>(k))))) return false;
+  const int32_t k = QuickIndex(int64_t{SaveQuickNum()} + 1);
+  if (!SaveFileWrite(SaveDataHostPath(SaveQuickFileName(k)))) return false;
   S().just_loaded = false;
-  SaveQuickNumSet(static_cast<int32_t>(k));
+  SaveQuickNumSet(k);
   return true;
 }
 
 SaveLoadResult SaveQuickLoad(std::string* why) {
-  int64_t k = SaveQuickNum() % kSaveQuickCount;
-  if (k < 0) k += kSaveQuickCount;
-  return SaveLoadByName(SaveDataHostPath(SaveQuickFileName(static_cast<int32_t>(k))), why);
+  return SaveLoadByName(SaveDataHostPath(SaveQuickFileName(QuickIndex(SaveQuickNum()))), why);
 }
 
 SaveLoadResult SaveLoadByName(const std::string& host_path, std::string* why) {

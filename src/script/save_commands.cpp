@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr int64_t kThumbMaxBytes = int64_t{1} << 28;
-
 // The click-area list that system_screen_enter set aside.
 void* g_click_aside = nullptr;
 
@@ -54,7 +52,7 @@ void ThumbReduce(const TSavePageView& v, int32_t rx, int32_t ry, int32_t rw, int
 }
 
 bool ThumbSizeOk(int32_t w, int32_t h) {
-  return w > 0 && h > 0 && int64_t{w} * h * 3 <= kThumbMaxBytes;
+  return w > 0 && h > 0 && int64_t{w} * h * 3 <= kSaveThumbMaxBytes;
 }
 
 bool View24(int32_t page, TSavePageView* v) {

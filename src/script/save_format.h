@@ -46,6 +46,8 @@ constexpr size_t kSaveFrameSkip = 160;
 constexpr size_t kSaveFrameEnd = 164;  // return override (end handler)
 
 constexpr int32_t kSaveMaxFrames = 256;
+// Thumbnails larger than this (bytes of 24-bit pixels) are not made or read.
+constexpr int64_t kSaveThumbMaxBytes = int64_t{1} << 28;
 
 // Slot numbers.
 constexpr int32_t kSaveSlotLast = 10001;  // also every negative slot

@@ -24,35 +24,40 @@ TStringBlock* StringBlockEmptyFallback() {
   return &g_fallback.head;
 }
 
-TStringBlock* StringBlockNew(const char* text, uint32_t length) {
-  if (length == 0) length = 1;
+namespace {
+
+// A counted block of length bytes (text and NUL) with its NUL written; the text is the caller's
+// to fill. Null when too long or allocation failed.
+TStringBlock* StringBlockAlloc(size_t length) {
   if (length > 0x7FFFFFF0u) return nullptr;
   auto* s = static_cast<TStringBlock*>(MemAlloc(sizeof(TStringBlock) + length));
   if (!s) return nullptr;
   s->refs = 1;
   s->pool = 0;
-  s->length = length;
-  if (text)
-    memcpy(StrText(s), text, length - 1);
-  else
-    memset(StrText(s), 0, length - 1);
+  s->length = static_cast<uint32_t>(length);
   StrText(s)[length - 1] = '\0';
   g_live_strings++;
   return s;
 }
 
-TStringBlock* StringBlockConcat(const char* a, size_t a_len, const char* b, size_t b_len) {
-  const size_t n = a_len + b_len + 1;
-  if (n > 0x7FFFFFF0u) return nullptr;
-  auto* s = static_cast<TStringBlock*>(MemAlloc(sizeof(TStringBlock) + n));
+}  // namespace
+
+TStringBlock* StringBlockNew(const char* text, uint32_t length) {
+  if (length == 0) length = 1;
+  TStringBlock* s = StringBlockAlloc(length);
   if (!s) return nullptr;
-  s->refs = 1;
-  s->pool = 0;
-  s->length = static_cast<uint32_t>(n);
+  if (text)
+    memcpy(StrText(s), text, length - 1);
+  else
+    memset(StrText(s), 0, length - 1);
+  return s;
+}
+
+TStringBlock* StringBlockConcat(const char* a, size_t a_len, const char* b, size_t b_len) {
+  TStringBlock* s = StringBlockAlloc(a_len + b_len + 1);
+  if (!s) return nullptr;
   if (a_len) memcpy(StrText(s), a, a_len);
   if (b_len) memcpy(StrText(s) + a_len, b, b_len);
-  StrText(s)[n - 1] = '\0';
-  g_live_strings++;
   return s;
 }
 
