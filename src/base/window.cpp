@@ -36,13 +36,7 @@ int ShowBox(const char* text, uint32_t style) {
 // A box text cut to what the box holds (1,023 bytes), never inside a two-byte character.
 std::string BoxText(const char* text) {
   std::string_view s = text ? text : "";
-  size_t keep = 0;
-  while (keep < s.size()) {
-    size_t len = Cp932CharLen(s, keep);
-    if (keep + len > kBoxText - 1) break;
-    keep += len;
-  }
-  return std::string(s.substr(0, keep));
+  return std::string(s.substr(0, Cp932CutLength(s, kBoxText - 1)));
 }
 
 // The whole formatted text; the box cuts it on a character boundary afterwards.

@@ -88,6 +88,16 @@ size_t Cp932CharLen(std::string_view s, size_t i) {
   return 1;
 }
 
+size_t Cp932CutLength(std::string_view s, size_t max_bytes) {
+  size_t n = 0;
+  while (n < s.size()) {
+    size_t len = Cp932CharLen(s, n);
+    if (n + len > max_bytes) break;
+    n += len;
+  }
+  return n;
+}
+
 std::string Cp932ToUtf8(std::string_view cp932) {
   bool ascii = true;
   for (char c : cp932) ascii = ascii && static_cast<uint8_t>(c) < 0x80;

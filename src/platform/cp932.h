@@ -13,6 +13,8 @@
 inline bool Cp932IsLead(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 // Length in bytes of the character at s[i] (1 or 2; 1 for a lead byte at the end).
 size_t Cp932CharLen(std::string_view s, size_t i);
+// Length of the longest start of s made of whole characters that fits in max_bytes.
+size_t Cp932CutLength(std::string_view s, size_t max_bytes);
 
 // Conversions. Bytes that cannot be converted become '?'.
 std::string Cp932ToUtf8(std::string_view cp932);

@@ -26,13 +26,7 @@ int DefaultCommand(int id) {
 }  // namespace
 
 std::string DlgBoundText(std::string_view text, size_t max_bytes) {
-  size_t n = 0;
-  while (n < text.size()) {
-    size_t len = Cp932CharLen(text, n);
-    if (n + len > max_bytes) break;
-    n += len;
-  }
-  return std::string(text.substr(0, n));
+  return std::string(text.substr(0, Cp932CutLength(text, max_bytes)));
 }
 
 DlgControl* DlgFind(DlgModel& dlg, int id) {

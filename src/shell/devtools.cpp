@@ -77,14 +77,7 @@ std::string NamePart(const char* name) {
 void ErrorLineAdd(std::string_view text) {
   std::string& b = g_dev.error_line;
   g_dev.error_line_made = true;
-  size_t room = kErrorLineBufferSize - 1 - b.size();
-  size_t take = 0;
-  while (take < text.size()) {
-    size_t len = Cp932CharLen(text, take);
-    if (take + len > room) break;
-    take += len;
-  }
-  b.append(text.substr(0, take));
+  b.append(text.substr(0, Cp932CutLength(text, kErrorLineBufferSize - 1 - b.size())));
 }
 
 bool HasReadMark(const TFrame& f) { return f.read_mark && f.read_mark != kReadMarkNone; }

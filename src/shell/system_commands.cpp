@@ -95,13 +95,7 @@ std::string ArgText(int argc, int i, size_t max) {
   const TValue* v = VmStackArg(i);
   if (v->type != kTypeString || !v->str) return "";
   std::string_view s = StrText(v->str);
-  size_t n = 0;
-  while (n < s.size()) {
-    size_t len = Cp932CharLen(s, n);
-    if (n + len > max - 1) break;
-    n += len;
-  }
-  return std::string(s.substr(0, n));
+  return std::string(s.substr(0, Cp932CutLength(s, max - 1)));
 }
 
 int EnterString(int argc, int) {
@@ -112,10 +106,8 @@ int EnterString(int argc, int) {
   bool ok = PlatformTextEntry(prompt.c_str(), initial.c_str(), EnvTitleBar(), &result);
   ImeDisable();
   if (!ok) result.clear();
-  std::string_view r = result;
-  size_t n = 0;
-  while (n < r.size() && n + Cp932CharLen(r, n) <= kEntryTextMax - 1) n += Cp932CharLen(r, n);
-  VmPushString(std::string(r.substr(0, n)).c_str());
+  result.resize(Cp932CutLength(result, kEntryTextMax - 1));
+  VmPushString(result.c_str());
   return 0;
 }
 

@@ -45,13 +45,7 @@ int32_t GetLe32(const uint8_t* p) {
 // Writes text into a zero-filled field of `field` bytes, cut on a character boundary.
 void PutName(uint8_t* p, size_t field, const std::string& text) {
   std::memset(p, 0, field);
-  size_t n = 0;
-  while (n < text.size()) {
-    size_t len = Cp932CharLen(text, n);
-    if (n + len > field - 1 || text[n] == 0) break;
-    n += len;
-  }
-  std::memcpy(p, text.data(), n);
+  std::memcpy(p, text.data(), Cp932CutLength(text.c_str(), field - 1));
 }
 std::string GetName(const uint8_t* p, size_t field) {
   size_t n = 0;

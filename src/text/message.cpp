@@ -56,13 +56,7 @@ void ReadLists() {
 
 // A text cut to what a slot holds (1,023 bytes), never inside a two-byte character.
 std::string CutToSlot(std::string_view s) {
-  size_t n = 0;
-  while (n < s.size()) {
-    size_t l = Cp932CharLen(s, n);
-    if (n + l > kMessageSlotBytes - 1) break;
-    n += l;
-  }
-  return std::string(s.substr(0, n));
+  return std::string(s.substr(0, Cp932CutLength(s, kMessageSlotBytes - 1)));
 }
 
 int FreeSlot() {

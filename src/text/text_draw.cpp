@@ -89,15 +89,9 @@ const TFontRecord& FontRecordDefault() {
 }
 
 void FontRecordSetFace(TFontRecord* r, const char* face) {
-  std::string s = face ? face : "";
-  size_t n = 0;
-  while (n < s.size()) {
-    size_t l = Cp932CharLen(s, n);
-    if (n + l > size_t(kFontFaceBytes - 1)) break;
-    n += l;
-  }
+  std::string_view s = face ? face : "";
   memset(r->face, 0, sizeof r->face);
-  memcpy(r->face, s.data(), n);
+  memcpy(r->face, s.data(), Cp932CutLength(s, size_t(kFontFaceBytes - 1)));
   r->mincho = Cp932FindStr(r->face, Cp932Lit("明朝")) != std::string::npos ? 1 : 0;
 }
 

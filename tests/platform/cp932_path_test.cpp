@@ -27,6 +27,15 @@ TEST(Cp932, RoundTripsAndTrailBytes) {
   EXPECT_EQ(Cp932Lit("表"), Cp932Lit("表"));
 }
 
+TEST(Cp932, CutsOnlyBetweenCharacters) {
+  const std::string s = "a\x95\x5C" "b";  // a, 表 (trail byte 0x5C), b
+  struct Case {
+    size_t max, want;
+  } cases[] = {{0, 0}, {1, 1}, {2, 1}, {3, 3}, {4, 4}, {9, 4}};
+  for (const Case& c : cases) EXPECT_EQ(Cp932CutLength(s, c.max), c.want) << c.max;
+  EXPECT_EQ(Cp932CutLength("\x95", 5), 1u) << "a lead byte at the end counts as one byte";
+}
+
 TEST(Cp932, CaseFolding) {
   // Trail bytes in A-Z must not be folded: ア is 83 41, and 83 61 would be another character.
   std::string a = Utf8ToCp932("アBc");
