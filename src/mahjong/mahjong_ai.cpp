@@ -106,7 +106,7 @@ int32_t DiscardTrialScore(int n, int32_t tile) {
   const int32_t* list = MahjongWaitList();
   for (int i = 0; i < waits; i++) tile_waits |= tile >= 0 && list[i] == TileKind(tile);
   int32_t score = waits;
-  if (MahjongIsFuriten(n)) score -= 10;
+  if (MahjongFuritenCheck(n)) score -= 10;
   if (tile_waits) score -= 10;
   return score;
 }
