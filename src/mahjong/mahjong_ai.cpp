@@ -237,7 +237,7 @@ int ComPonCalledFromOffset(int players, int caller, int discarder) {
   return -1;
 }
 
-int32_t ComPonDecide(int n) {
+int32_t MahjongComPon(int n) {
   if (!InGame(n) || Ready(n)) return 0;
   int k = LastDiscardKind();
   if (k < 0 || DiscardedKind(n, k)) return 0;
@@ -280,7 +280,7 @@ void ComPonExecute(int n) {
   if (o >= 0) r.nf2[b + o] = 1;
 }
 
-int32_t ComChiDecide(int n) {
+int32_t MahjongComChi(int n) {
   if (!InGame(n) || Ready(n)) return 0;
   int k = LastDiscardKind();
   if (k < 0 || DiscardedKind(n, k)) return 0;
@@ -378,5 +378,3 @@ int32_t MahjongComRestoreHand(int n) {
   return 0;
 }
 
-int32_t MahjongComPon(int n) { return ComPonDecide(n); }
-int32_t MahjongComChi(int n) { return ComChiDecide(n); }
