@@ -60,9 +60,12 @@ int FirstKindWith(int n) {
   return -1;
 }
 
+// Whether the run starting at kind s still has a tile of each of its kinds.
+bool RunLeft(int s) { return Left(s) >= 1 && Left(s + 1) >= 1 && Left(s + 2) >= 1; }
+
 int FirstRunStart() {
   for (int s : kRunStarts)
-    if (Left(s) >= 1 && Left(s + 1) >= 1 && Left(s + 2) >= 1) return s;
+    if (RunLeft(s)) return s;
   return -1;
 }
 
@@ -165,7 +168,7 @@ int SeedAddRun(int run_class) {
   for (int attempt = 1; attempt <= kSeedAttemptBound; attempt++) {
     if (attempt >= kWidenAttempt) cls = 0;
     int s = kRunStarts[SeedRandom(21)];
-    if (!SeedRunInClass(s, cls) || Left(s) < 1 || Left(s + 1) < 1 || Left(s + 2) < 1) continue;
+    if (!SeedRunInClass(s, cls) || !RunLeft(s)) continue;
     return SeedPutRun(s);
   }
   int s = FirstRunStart();
