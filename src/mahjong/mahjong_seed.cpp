@@ -1,5 +1,5 @@
-// The seeding work record, tile classes, the pair, triplet and run primitives, the half-flush
-// target and the seeding driver.
+// The seeding work record, tile classes, the pair, triplet and run primitives and the seeding
+// driver.
 #include "mahjong/mahjong_seed.h"
 
 #include <algorithm>
@@ -173,23 +173,6 @@ int SeedAddRun(int run_class) {
   }
   int s = FirstRunStart();
   return s >= 0 ? SeedPutRun(s) : -1;
-}
-
-void SeedHalfFlushHand() {
-  TSeedWork& w = SeedWork();
-  w.riichi = SeedRandom(2);
-  w.calls = 0;
-  if (w.riichi == 0 && SeedChance(1, 3)) w.calls = 1;
-  int b = SuitClass(SeedRandom(3));
-  SeedAddPair(kPairHonour);
-  SeedAddTriplet(SeedChance(1, 3) ? b : kTripletHonour);
-  SeedAddRun(b);
-  for (int i = 0; i < 2; i++) {
-    if (SeedChance(2, 3))
-      SeedAddRun(b);
-    else
-      SeedAddTriplet(b);
-  }
 }
 
 void SeedSortByWeight(int32_t* weights, int32_t* players, int n) {
