@@ -189,10 +189,10 @@ void SeedSortByWeight(int32_t* weights, int32_t* players, int n) {
   }
 }
 
-void SeedComHands() {
+int32_t MahjongComSeedHands() {
   TMahjongState& s = MahjongState();
   int n = s.maj_mode - 1;
-  if (n < 1 || n > kMjComPlayers) return;
+  if (n < 1 || n > kMjComPlayers) return 0;
   int32_t order[kMjComPlayers], weight[kMjComPlayers];
   for (int i = 0; i < n; i++) {
     order[i] = i;
@@ -231,9 +231,5 @@ void SeedComHands() {
     s.com_is_tenpai[p] = 0;
   }
   MahjongModule().seed_favoured = 0;
-}
-
-int32_t MahjongComSeedHands() {
-  SeedComHands();
   return 0;
 }
