@@ -19,10 +19,8 @@ int32_t ComTargetAvailable(int player);
 void ComTargetMoveMeld(int player, int to, int from);
 // The ready player's draw with good luck: a winning tile among four candidates if there is one.
 int32_t ComLuckDraw(int player);
-// Pon and chi on the last discard: 1 when the player called.
-int32_t ComPonDecide(int player);
+// Carry out a pon or chi (at the target slot `slot`) on the last discard.
 void ComPonExecute(int player);
-int32_t ComChiDecide(int player);
 void ComChiExecute(int player, int slot);
 // Slot offset of the called tile in a computer player's pon, by the player count, the caller and
 // the discarder (3 the own player); -1 for a pair of seats without one.
@@ -34,5 +32,6 @@ int32_t MahjongComDiscardSlot(int player);
 int32_t MahjongComDiscard(int player, int32_t tile);
 int32_t MahjongComRebuildHand(int player);
 int32_t MahjongComRestoreHand(int player);
+// Pon and chi on the last discard when the plan wants it: 1 when the player called.
 int32_t MahjongComPon(int player);
 int32_t MahjongComChi(int player);

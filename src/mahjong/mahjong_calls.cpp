@@ -201,7 +201,7 @@ void MeldChi(int32_t* tiles, int32_t* meld_flags, int32_t* called_from, int32_t 
   SortFrom(tiles, meld_flags);
 }
 
-int32_t MahjongIsFuriten(int player) {
+int32_t MahjongFuritenCheck(int player) {
   TMahjongHand h = MahjongHandOf(player);
   if (!h.tiles) return 0;
   TMahjongState& s = MahjongState();
@@ -279,8 +279,6 @@ int32_t MahjongChi(int player, int32_t tile, int low) {
   if (h.tiles) MeldChi(h.tiles, h.meld_flags, h.called_from, tile, low);
   return 0;
 }
-
-int32_t MahjongFuritenCheck(int player) { return MahjongIsFuriten(player); }
 
 int32_t MahjongTenpaiCheck(int player) {
   TMahjongHand h = MahjongHandOf(player);

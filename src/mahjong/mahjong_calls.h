@@ -25,8 +25,6 @@ int32_t MeldKan(int32_t* tiles, int32_t* meld_flags, int32_t* called_from, int32
 void MeldPon(int32_t* tiles, int32_t* meld_flags, int32_t* called_from, int32_t tile);
 // Chi of the discard `tile` into the run starting at kind `low`.
 void MeldChi(int32_t* tiles, int32_t* meld_flags, int32_t* called_from, int32_t tile, int low);
-// 1 when a kind of the player's discards is one of its waits.
-int32_t MahjongIsFuriten(int player);
 
 // Command bodies (bridged state loaded).
 int32_t MahjongReachCheck();
@@ -34,6 +32,7 @@ int32_t MahjongKanCheck(int mode);
 int32_t MahjongKan(int player, int32_t tile);
 int32_t MahjongPon(int player, int32_t tile);
 int32_t MahjongChi(int player, int32_t tile, int low);
+// 1 when a kind of the player's discards is one of its waits.
 int32_t MahjongFuritenCheck(int player);
 int32_t MahjongTenpaiCheck(int player);
 int32_t MahjongExhaustiveDraw();

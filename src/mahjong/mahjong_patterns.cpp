@@ -313,7 +313,7 @@ void FullFlush(int suit, bool rule) {
   for (int i = 0; i < 2; i++) RunOrTriplet(2, 3, s, s);
 }
 
-// HF with a fixed suit (the drawn suit is SeedHalfFlushHand).
+// The half flush in a given suit (recipe HF draws the suit after the flags).
 void HalfFlushIn(int suit, bool rule) {
   if (rule) FlushRule();
   int b = SuitClass(suit);
@@ -321,6 +321,10 @@ void HalfFlushIn(int suit, bool rule) {
   Triplet(Chance(1, 3) ? b : kTripletHonour);
   Run(b);
   for (int i = 0; i < 2; i++) RunOrTriplet(2, 3, b, b);
+}
+void SeedHalfFlushHand() {
+  FlushRule();
+  HalfFlushIn(R(3), false);
 }
 
 void SeedFullFlushHand() { FullFlush(-1, true); }

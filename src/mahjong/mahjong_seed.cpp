@@ -1,5 +1,5 @@
-// The seeding work record, tile classes, the pair, triplet and run primitives, the half-flush
-// target and the seeding driver.
+// The seeding work record, tile classes, the pair, triplet and run primitives and the seeding
+// driver.
 #include "mahjong/mahjong_seed.h"
 
 #include <algorithm>
@@ -60,9 +60,12 @@ int FirstKindWith(int n) {
   return -1;
 }
 
+// Whether the run starting at kind s still has a tile of each of its kinds.
+bool RunLeft(int s) { return Left(s) >= 1 && Left(s + 1) >= 1 && Left(s + 2) >= 1; }
+
 int FirstRunStart() {
   for (int s : kRunStarts)
-    if (Left(s) >= 1 && Left(s + 1) >= 1 && Left(s + 2) >= 1) return s;
+    if (RunLeft(s)) return s;
   return -1;
 }
 
@@ -165,28 +168,11 @@ int SeedAddRun(int run_class) {
   for (int attempt = 1; attempt <= kSeedAttemptBound; attempt++) {
     if (attempt >= kWidenAttempt) cls = 0;
     int s = kRunStarts[SeedRandom(21)];
-    if (!SeedRunInClass(s, cls) || Left(s) < 1 || Left(s + 1) < 1 || Left(s + 2) < 1) continue;
+    if (!SeedRunInClass(s, cls) || !RunLeft(s)) continue;
     return SeedPutRun(s);
   }
   int s = FirstRunStart();
   return s >= 0 ? SeedPutRun(s) : -1;
-}
-
-void SeedHalfFlushHand() {
-  TSeedWork& w = SeedWork();
-  w.riichi = SeedRandom(2);
-  w.calls = 0;
-  if (w.riichi == 0 && SeedChance(1, 3)) w.calls = 1;
-  int b = SuitClass(SeedRandom(3));
-  SeedAddPair(kPairHonour);
-  SeedAddTriplet(SeedChance(1, 3) ? b : kTripletHonour);
-  SeedAddRun(b);
-  for (int i = 0; i < 2; i++) {
-    if (SeedChance(2, 3))
-      SeedAddRun(b);
-    else
-      SeedAddTriplet(b);
-  }
 }
 
 void SeedSortByWeight(int32_t* weights, int32_t* players, int n) {
@@ -203,10 +189,10 @@ void SeedSortByWeight(int32_t* weights, int32_t* players, int n) {
   }
 }
 
-void SeedComHands() {
+int32_t MahjongComSeedHands() {
   TMahjongState& s = MahjongState();
   int n = s.maj_mode - 1;
-  if (n < 1 || n > kMjComPlayers) return;
+  if (n < 1 || n > kMjComPlayers) return 0;
   int32_t order[kMjComPlayers], weight[kMjComPlayers];
   for (int i = 0; i < n; i++) {
     order[i] = i;
@@ -245,9 +231,5 @@ void SeedComHands() {
     s.com_is_tenpai[p] = 0;
   }
   MahjongModule().seed_favoured = 0;
-}
-
-int32_t MahjongComSeedHands() {
-  SeedComHands();
   return 0;
 }

@@ -87,12 +87,7 @@ int SeedFreeEntries();
 void SeedAddPair(int pair_class);
 int SeedAddTriplet(int triplet_class);
 int SeedAddRun(int run_class);
-// The half-flush target (also recipe HF of the pattern table).
-void SeedHalfFlushHand();
 // Sorts players by weight, highest first; equal weights keep their order.
 void SeedSortByWeight(int32_t* weights, int32_t* players, int n);
-// The seeding driver.
-void SeedComHands();
-
-// Command body (bridged state loaded).
+// The seeding driver, the command body (bridged state loaded).
 int32_t MahjongComSeedHands();
