@@ -502,6 +502,7 @@ int WinMain(const TStartupArgs& args) {
   LoadStartupUserSettings();
   g_startup.watch_list = UserRegReadStr("WatchList", "");
   g_startup.editor = UserRegReadStr("Editor", "none");
+  g_startup.editor_from_data = false;
   g_startup.topmost = RegInt("TOPMOST", 0);
   g_startup.win_stat = RegInt("WinStat", 0);
   RegWriteAppStrFlush(EnvRegGlobal(), EnvRegLocal(), "WinStat", "0");
@@ -573,7 +574,10 @@ int WinMain(const TStartupArgs& args) {
   if (EnvKeyInt("ERASEONSPACE") != 0) InputSetSpaceMode(1);
 
   // 33-36. Editor from the fast-read file, user settings, cache budget, main page.
-  if (Development() && g_startup.editor.empty() && fast_lines.size() >= 3) g_startup.editor = fast_lines[2];
+  if (Development() && g_startup.editor.empty() && fast_lines.size() >= 3) {
+    g_startup.editor = fast_lines[2];
+    g_startup.editor_from_data = true;
+  }
   LoadUserSettings();
   g_startup.cache_budget = StartupCacheBudget(FreePhysMemory());
   ImageCacheSetBudget(g_startup.cache_budget);

@@ -21,6 +21,7 @@
 #include "platform/winmsg.h"
 #include "script/dev_hooks.h"
 #include "script_core/vm_fixture.h"
+#include "shell/command_confirm.h"
 #include "shell/devtools.h"
 #include "shell/startup.h"
 #include "shell/user_settings.h"
@@ -57,8 +58,12 @@ class DevToolsTest : public VmTest {
     ArcSetBaseFolder(dir_.c_str());
     RunModeForce(0);
     VmCommandRegisterExtra(kCmdShowLine, VmCommandKind::Call, CmdShowLine);
+    CommandConfirmSetStore(FsJoin(dir_, "confirmed-commands"));
+    CommandConfirmReset();
   }
   void TearDown() override {
+    CommandConfirmSetStore("");
+    CommandConfirmReset();
     DevToolsReset();
     DevHooksReset();
     TextHooksReset();
@@ -69,9 +74,16 @@ class DevToolsTest : public VmTest {
     VmTest::TearDown();
   }
 
+  // The player's earlier Yes to the compiler of a folder.
+  static void ConfirmCompilerOf(const std::string& folder) {
+    PlatformBoxQueueAnswer(IDYES);
+    EXPECT_TRUE(CommandConfirmed(CompilerConfirmLine(FsJoin(folder, "any.txt")), "first run"));
+    PlatformBoxClearRecords();
+  }
   // A fake compiler: a shell script that records its arguments (one a line) and its folder,
-  // then runs `tail` (more shell lines).
-  std::string FakeCompiler(const std::string& folder, const std::string& tail) {
+  // then runs `tail` (more shell lines). Confirmed by the player unless told otherwise.
+  std::string FakeCompiler(const std::string& folder, const std::string& tail, bool confirmed = true) {
+    if (confirmed) ConfirmCompilerOf(folder);
     std::string path = FsJoin(folder, kCompilerProgram);
     std::string record = FsJoin(dir_, "compiler-args");
     std::string script = "#!/bin/sh\nout='" + record + "'\n: > \"$out\"\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$out\"; done\npwd >> \"$out\"\n" + tail + "\n";
