@@ -352,6 +352,8 @@ int CompileScriptAndWait(const char* source_path) {
   return g_dev.last_answer == kMsgCompileDone ? 1 : 0;
 }
 
+size_t DevChildCount() { return g_dev.children.size(); }
+
 void CompileDoneSet() { g_dev.compile_done = 1; }
 int CompileDoneFlag() { return g_dev.compile_done; }
 void CompileSetTimeout(uint32_t ms) { g_dev.timeout_ms = ms; }

@@ -77,6 +77,7 @@ int CompileScriptAndWait(const char* source_path);
 void CompileDoneSet();
 int CompileDoneFlag();
 void CompileSetTimeout(uint32_t ms);  // tests
+size_t DevChildCount();  // started programs not collected yet (tests)
 
 // The source path (host) of an object: NAME.txt, else NAME.zvs, in the folder above the one
 // that holds NAME.zvo; "" when the object is not a loose file.
