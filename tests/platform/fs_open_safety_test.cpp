@@ -11,7 +11,9 @@
 #include <string>
 
 #include "base/debuglog.h"
+#include "platform/font.h"
 #include "platform/fs.h"
+#include "platform/movie_decoder.h"
 #include "platform/process.h"
 #include "support/test_support.h"
 
@@ -100,6 +102,10 @@ TEST(FsOpenSafety, OnlyRegularFilesOpenAndNothingBlocks) {
           if (FsReadFile(c.path, &data) != c.opens) return 2;
           if (FsIsFile(c.path) != c.opens) return 3;
         }
+        // Readers that open by name (movies, fonts) refuse it too, without blocking.
+        std::string error;
+        if (PlatformMovieOpen(fifo, &error) != nullptr) return 4;
+        if (PlatformFontAddFile(fifo)) return 5;
         return 0;
       });
   EXPECT_EQ(r, 0);
