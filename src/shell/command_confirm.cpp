@@ -9,7 +9,7 @@
 #include "platform/cp932.h"
 #include "platform/fs.h"
 #include "platform/msgbox.h"
-#include "platform/process.h"
+#include "platform/probes.h"
 #include "platform/winmsg.h"
 
 namespace {
@@ -71,9 +71,9 @@ void CommandConfirmSetStore(const std::string& host_path) { g_store = host_path;
 
 std::string CommandConfirmStorePath() {
   if (!g_store.empty()) return g_store;
-  std::string base = PlatformGetEnv("XDG_CONFIG_HOME");
-  if (base.empty()) base = FsJoin(PlatformGetEnv("HOME"), ".config");
-  return FsJoin(FsJoin(base, "zolvak"), "confirmed-commands");
+  std::string config;  // $XDG_CONFIG_HOME or its default
+  PlatformSpecialFolder(CSIDL_APPDATA, &config);
+  return FsJoin(FsJoin(config, "zolvak"), "confirmed-commands");
 }
 
 void CommandConfirmReset() { g_refused.clear(); }
