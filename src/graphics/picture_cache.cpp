@@ -371,9 +371,9 @@ int pic_unpack(int page_id, const char* name, std::optional<int> x, std::optiona
   if (PageClipCopy(pic, &s, dst, &d) == 0) {
     if (alpha) {
       TPage* own = pic->alpha;
-      pic->alpha = alpha;
+      PageSetAlpha(pic, alpha);
       GrpAlphaCopy(pic, s, dst, d, 0);
-      pic->alpha = own;
+      PageSetAlpha(pic, own);
     } else {
       GrpCopy(pic, s, dst, d);
     }

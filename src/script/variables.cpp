@@ -8,7 +8,24 @@
 #include "script/error.h"
 #include "script/thread.h"
 
+#include <unordered_map>
+
+// Hash -> lowest index of the records [0, covered) of one table. Records are only appended
+// between clears and keep their hash, so the first index seen for a hash stays the lowest;
+// a table that shrank without a clear, or a record whose hash no longer matches, makes the
+// index start over.
+struct TVarIndex {
+  std::unordered_map<uint32_t, int32_t> first;
+  int32_t covered = 0;
+};
+
+static void IndexDrop(TVarTable* t) {
+  delete t->index;
+  t->index = nullptr;
+}
+
 bool VarTableInit(TVarTable* t, int32_t capacity) {
+  t->index = nullptr;
   t->count = 0;
   t->capacity = capacity;
   t->recs = static_cast<TValue*>(MemAlloc(sizeof(TValue) * static_cast<size_t>(capacity)));
@@ -22,11 +39,16 @@ bool VarTableInit(TVarTable* t, int32_t capacity) {
 void VarTableClear(TVarTable* t) {
   for (int32_t k = 0; k < t->count; k++) ValueRelease(&t->recs[k]);
   t->count = 0;
+  if (t->index) {
+    t->index->first.clear();
+    t->index->covered = 0;
+  }
 }
 
 void VarTableFree(TVarTable* t) {
   if (t->recs) VarTableClear(t);
   MemFree(t->recs);
+  IndexDrop(t);
   t->recs = nullptr;
   t->count = 0;
   t->capacity = 0;
@@ -84,9 +106,31 @@ static TVarTable* TableOf(uint8_t scope) {
   }
 }
 
-static int32_t LinearFind(const TVarTable* t, uint32_t hash) {
-  for (int32_t k = 0; k < t->count; k++) {
-    if (t->recs[k].hash == hash) return k;
+// Tables this small are scanned; the index pays from here on.
+constexpr int32_t kVarIndexFrom = 16;
+
+// The lowest index of a record with the hash, or -1: what a scan from index 0 answers.
+static int32_t LinearFind(TVarTable* t, uint32_t hash) {
+  if (t->count < kVarIndexFrom) {
+    for (int32_t k = 0; k < t->count; k++) {
+      if (t->recs[k].hash == hash) return k;
+    }
+    return -1;
+  }
+  if (!t->index) t->index = new TVarIndex();
+  TVarIndex* ix = t->index;
+  for (int pass = 0; pass < 2; pass++) {
+    if (ix->covered > t->count) {
+      ix->first.clear();
+      ix->covered = 0;
+    }
+    for (; ix->covered < t->count; ix->covered++)
+      ix->first.emplace(t->recs[ix->covered].hash, ix->covered);
+    auto it = ix->first.find(hash);
+    if (it == ix->first.end()) return -1;
+    if (t->recs[it->second].hash == hash) return it->second;
+    ix->first.clear();
+    ix->covered = 0;
   }
   return -1;
 }
