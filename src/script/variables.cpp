@@ -8,15 +8,54 @@
 #include "script/error.h"
 #include "script/thread.h"
 
-#include <unordered_map>
+#include <vector>
 
-// Hash -> lowest index of the records [0, covered) of one table. Records are only appended
-// between clears and keep their hash, so the first index seen for a hash stays the lowest;
-// a table that shrank without a clear, or a record whose hash no longer matches, makes the
-// index start over.
+// Hash -> lowest index of the records [0, covered) of one table, open addressing with linear
+// probing (slot index -1 = empty). Records are only appended between clears and keep their
+// hash, so the first index seen for a hash stays the lowest; a table that shrank without a
+// clear, or a record whose hash no longer matches, makes the index start over.
 struct TVarIndex {
-  std::unordered_map<uint32_t, int32_t> first;
+  struct Slot {
+    uint32_t hash;
+    int32_t index;
+  };
+  std::vector<Slot> slots;  // a power of two, at most half full
   int32_t covered = 0;
+
+  void Clear() {
+    slots.clear();
+    covered = 0;
+  }
+  size_t Home(uint32_t hash) const { return (hash * 0x9E3779B1u) & (slots.size() - 1); }
+  void Grow() {
+    std::vector<Slot> old;
+    old.swap(slots);
+    slots.assign(old.empty() ? 64 : old.size() * 2, Slot{0, -1});
+    for (const Slot& o : old)
+      if (o.index >= 0) Place(o.hash, o.index);
+  }
+  void Place(uint32_t hash, int32_t index) {
+    for (size_t i = Home(hash);; i = (i + 1) & (slots.size() - 1)) {
+      if (slots[i].index < 0) {
+        slots[i] = Slot{hash, index};
+        return;
+      }
+      if (slots[i].hash == hash) return;  // the lower index stays
+    }
+  }
+  int32_t Find(uint32_t hash) const {
+    if (slots.empty()) return -1;
+    for (size_t i = Home(hash);; i = (i + 1) & (slots.size() - 1)) {
+      if (slots[i].index < 0) return -1;
+      if (slots[i].hash == hash) return slots[i].index;
+    }
+  }
+  void Cover(const TVarTable* t) {
+    for (; covered < t->count; covered++) {
+      if (size_t(covered + 1) * 2 > slots.size()) Grow();
+      Place(t->recs[covered].hash, covered);
+    }
+  }
 };
 
 static void IndexDrop(TVarTable* t) {
@@ -39,10 +78,7 @@ bool VarTableInit(TVarTable* t, int32_t capacity) {
 void VarTableClear(TVarTable* t) {
   for (int32_t k = 0; k < t->count; k++) ValueRelease(&t->recs[k]);
   t->count = 0;
-  if (t->index) {
-    t->index->first.clear();
-    t->index->covered = 0;
-  }
+  if (t->index) t->index->Clear();
 }
 
 void VarTableFree(TVarTable* t) {
@@ -120,17 +156,11 @@ static int32_t LinearFind(TVarTable* t, uint32_t hash) {
   if (!t->index) t->index = new TVarIndex();
   TVarIndex* ix = t->index;
   for (int pass = 0; pass < 2; pass++) {
-    if (ix->covered > t->count) {
-      ix->first.clear();
-      ix->covered = 0;
-    }
-    for (; ix->covered < t->count; ix->covered++)
-      ix->first.emplace(t->recs[ix->covered].hash, ix->covered);
-    auto it = ix->first.find(hash);
-    if (it == ix->first.end()) return -1;
-    if (t->recs[it->second].hash == hash) return it->second;
-    ix->first.clear();
-    ix->covered = 0;
+    if (ix->covered > t->count) ix->Clear();
+    ix->Cover(t);
+    const int32_t k = ix->Find(hash);
+    if (k < 0 || t->recs[k].hash == hash) return k;
+    ix->Clear();
   }
   return -1;
 }
