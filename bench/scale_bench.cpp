@@ -3,9 +3,10 @@
 // column): sprites moved on a 640 x 480 screen, sharing one source page or each on its own;
 // script threads per pass; page create + release among many pages; variable lookups without a
 // slot hint (as set_variable and get_variable make them) among many globals and thread
-// variables. Beside each: the same number of std::unordered_map operations, the library cost
-// of one hashed lookup per unit, which a flat per-unit figure should stay within a small
-// factor of.
+// variables; lookups in a picture cache holding many pictures; appends to a full message
+// history of many short or few long entries. Beside the lookups: the same number of
+// std::unordered_map lookups, the library cost of one hashed lookup, which a flat per-unit
+// figure should stay within a small factor of.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include "graphics/graphics_state.h"
 #include "graphics/page.h"
 #include "graphics/page_marks.h"
+#include "graphics/picture_cache.h"
 #include "graphics/sprite.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
@@ -28,6 +30,7 @@
 #include "script/thread.h"
 #include "script/variables.h"
 #include "script/vm_state.h"
+#include "text/history.h"
 #include "zvoasm.h"
 
 namespace {
@@ -235,6 +238,39 @@ void BM_Scale_UnorderedMapLookup(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
+// A picture cache holding N pictures: one lookup of a cached name.
+void BM_Scale_PictureCacheLookup(benchmark::State& state) {
+  GraphicsStateReset();
+  ImageCacheSetBudget(0xFFFFFFFFu);
+  const int n = int(state.range(0));
+  std::vector<std::string> names;
+  for (int i = 0; i < n; i++) {
+    names.push_back("cg_" + std::to_string(i));
+    ImageCacheAddPage(PageCreate24(4, 4), (names.back() + ".png").c_str());
+  }
+  size_t k = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(ImageCacheFind(names[(k * 7919) % names.size()]));
+    k++;
+  }
+  state.SetItemsProcessed(state.iterations());
+  GraphicsStateReset();
+}
+
+// The message history holding about N entries (texts of a size that N of them fill the
+// 40,000 bytes), one more appended.
+void BM_Scale_HistoryAppend(benchmark::State& state) {
+  const int n = int(state.range(0));
+  const std::string text(size_t(kHistoryBytes / n - kHistoryEntryExtra), 'a');
+  HistoryClear();
+  for (int i = 0; i < n; i++) HistoryAppend(text);
+  for (auto _ : state) HistoryAppend(text);
+  state.SetItemsProcessed(state.iterations());
+  HistoryClear();
+}
+
+BENCHMARK(BM_Scale_PictureCacheLookup)->Arg(100)->Arg(1000)->Arg(4000);
+BENCHMARK(BM_Scale_HistoryAppend)->Arg(100)->Arg(1000)->Arg(8000);
 BENCHMARK(BM_Scale_SpritesSharingAPage)->Arg(100)->Arg(1000)->Arg(3000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Scale_SpritesOnOwnPages)->Arg(100)->Arg(1000)->Arg(3000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Scale_PageCreateRelease)->Arg(1000)->Arg(5000)->Arg(20000);
