@@ -290,13 +290,6 @@ bool FileSkipped(const std::string& name) {
   return false;
 }
 
-bool InsideFolder(const std::string& real, const std::string& root_real) {
-  if (real.empty() || root_real.empty()) return false;
-  if (real == root_real) return true;
-  std::string prefix = root_real.back() == '/' ? root_real : root_real + "/";
-  return real.compare(0, prefix.size(), prefix) == 0;
-}
-
 void ArcScanFolder(ScanState& scan, const std::string& dir, int depth);
 
 void ArcScanEntry(ScanState& scan, uint32_t folder, const FsEntry& e, int depth) {
@@ -305,7 +298,7 @@ void ArcScanEntry(ScanState& scan, uint32_t folder, const FsEntry& e, int depth)
   const std::string dir = scan.folders[folder];
   std::string path = FsJoin(dir, e.name);
   // A link is followed only to something inside the source's folder.
-  if (e.is_link && !InsideFolder(FsRealPath(path), scan.root_real)) return;
+  if (e.is_link && !PathIsInside(FsRealPath(path), scan.root_real)) return;
   if (e.is_dir) {
     if (FolderSkipped(e.name) || depth + 1 > kMaxScanDepth) return;
     if (!scan.visited.insert({e.dev, e.ino}).second) return;  // each real folder once

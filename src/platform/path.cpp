@@ -146,13 +146,6 @@ std::string MatchEntry(const std::string& dir, const std::string& name) {
   return ListedEntry(dir, Cp932UpperSystem(name));
 }
 
-bool Inside(const std::string& real, const std::string& real_base) {
-  if (real_base.empty()) return false;
-  if (real == real_base) return true;
-  std::string prefix = real_base.back() == '/' ? real_base : real_base + "/";
-  return real.compare(0, prefix.size(), prefix) == 0;
-}
-
 }  // namespace
 
 std::string PathHostNameToCp932(const std::string& host_name) {
@@ -204,7 +197,7 @@ std::string PathResolveForWrite(const std::string& host_base, std::string_view g
     // A link is written through only while it stays inside the folder (a dangling one never).
     if (FsIsLink(cur)) {
       if (real_base.empty()) real_base = FsRealPath(base);
-      if (!Inside(FsRealPath(cur), real_base)) return "";
+      if (!PathIsInside(FsRealPath(cur), real_base)) return "";
     }
   }
   return cur;
@@ -221,6 +214,13 @@ bool PathIsPlainComponent(std::string_view name) {
     i += len;
   }
   return true;
+}
+
+bool PathIsInside(const std::string& real, const std::string& real_base) {
+  if (real.empty() || real_base.empty()) return false;
+  if (real == real_base) return true;
+  std::string prefix = real_base.back() == '/' ? real_base : real_base + "/";
+  return real.compare(0, prefix.size(), prefix) == 0;
 }
 
 uint64_t PathDirListingCount() { return g_listing_count.load(std::memory_order_relaxed); }

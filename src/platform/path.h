@@ -27,6 +27,8 @@ bool PathIsPlainComponent(std::string_view name);
 std::string PathHostNameToCp932(const std::string& host_name);
 // The UTF-8 text with the JIS-mapped code points replaced by the CP932 mapping's ones.
 std::string PathHostToCp932Forms(std::string_view utf8);
+// True when the real path real is real_base or lies below it (both from FsRealPath).
+bool PathIsInside(const std::string& real, const std::string& real_base);
 // Folder listings taken so far (tests and benchmarks), and forgetting the kept ones.
 uint64_t PathDirListingCount();
 void PathForgetListings();
