@@ -78,9 +78,11 @@ struct Listing {
 
 constexpr int64_t kSettleNs = 3'000'000'000LL;  // coarser than any file system's time stamps
 constexpr size_t kMaxListings = 256;
+constexpr size_t kMaxListedEntries = 100000;  // over all kept listings
 
 std::mutex g_listing_lock;  // a leaf lock: nothing else is taken while it is held
 std::unordered_map<std::string, Listing> g_listings;
+size_t g_listed_entries = 0;
 std::atomic<uint64_t> g_listing_count{0};
 
 int64_t WallNowNs() {
@@ -128,11 +130,18 @@ std::string ListedEntry(const std::string& dir, const std::string& want) {
   if (!BuildListing(dir, d, &fresh)) return "";
   std::string found = Answer(fresh, want);
   std::lock_guard<std::mutex> g(g_listing_lock);
-  if (fresh.settled) {
-    if (g_listings.size() >= kMaxListings) g_listings.clear();
-    g_listings[dir] = std::move(fresh);
-  } else {
-    g_listings.erase(dir);
+  auto old = g_listings.find(dir);
+  if (old != g_listings.end()) {
+    g_listed_entries -= old->second.converted.size();
+    g_listings.erase(old);
+  }
+  if (fresh.settled && fresh.converted.size() <= kMaxListedEntries) {
+    if (g_listings.size() >= kMaxListings || g_listed_entries + fresh.converted.size() > kMaxListedEntries) {
+      g_listings.clear();
+      g_listed_entries = 0;
+    }
+    g_listed_entries += fresh.converted.size();
+    g_listings.emplace(dir, std::move(fresh));
   }
   return found;
 }
@@ -228,4 +237,5 @@ uint64_t PathDirListingCount() { return g_listing_count.load(std::memory_order_r
 void PathForgetListings() {
   std::lock_guard<std::mutex> g(g_listing_lock);
   g_listings.clear();
+  g_listed_entries = 0;
 }
