@@ -93,11 +93,11 @@ TEST_F(PixelRowsTest, PageOperationsMatchUnderEveryBuild) {
     return p;
   };
   TPage* src = random_page(false);
-  src->alpha = random_page(true);
+  PageSetAlpha(src, random_page(true));
   src->owns_alpha = 1;
   TPage* plain = random_page(false);
   TPage* dst0 = random_page(false);
-  dst0->alpha = random_page(true);
+  PageSetAlpha(dst0, random_page(true));
   dst0->owns_alpha = 1;
   TPage* s8 = random_page(true);
   TPage* d8 = random_page(true);
@@ -105,7 +105,7 @@ TEST_F(PixelRowsTest, PageOperationsMatchUnderEveryBuild) {
   auto run_all = [&]() {
     std::vector<uint8_t> out;
     TPage* d = PageCreate24(kW, kH);
-    d->alpha = PageCreate8(kW, kH);
+    PageSetAlpha(d, PageCreate8(kW, kH));
     d->owns_alpha = 1;
     TPage* e = PageCreate8(kW, kH);
     auto reset = [&]() {
