@@ -1,5 +1,6 @@
 // The system file: round trip of every value type with shared blocks, damaged files, eternal
 // variables across run resets and process restarts, the seen-name table, failed writes.
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -383,6 +384,36 @@ TEST_F(SysFileTest, SeenTableCutsLowersAndFills) {
   EXPECT_EQ(SeenAdd("n5"), 0) << "a stored name still adds when the table is full";
 }
 
+TEST_F(SysFileTest, SeenNamesFoldOnlyTheSingleByteLettersAToZ) {
+  SeenAdd("Scene_A.png");
+  // The stored hash is that of the name lowered and cut, as files of the game hold it.
+  Eternal("#x", kTypeInt)->i = 1;
+  std::string image;
+  ASSERT_TRUE(SysFileImage(&image));
+  EXPECT_EQ(Rd32(image, 24), Crc32String("scene_a"));
+  struct {
+    const char* added;
+    const char* tested;
+    int32_t found;
+  } const cases[] = {
+      {"ＡＢ", "ａｂ", 0},  // full-width Latin
+      {"Ω", "ω", 0},        // Greek
+      {"Д", "д", 0},        // Cyrillic
+      {"ＡＢ", "ＡＢ", 1},
+      {"アイ", "アイ", 1},  // trail bytes in A-Z are not letters
+      {"MiXeD", "mixed", 1},
+  };
+  for (const auto& c : cases) {
+    SysFileStateReset();
+    SeenAdd(Cp932Lit(c.added));
+    EXPECT_EQ(SeenTest(Cp932Lit(c.tested)), c.found) << c.added << " / " << c.tested;
+  }
+  // "ア" is 0x83 0x41: lowering its trail byte would make it 0x83 0x61 ("ヂ").
+  SysFileStateReset();
+  SeenAdd(Cp932Lit("ア"));
+  EXPECT_EQ(SeenTest(Cp932Lit("ヂ")), 0);
+}
+
 TEST_F(SysFileTest, NoEternalsWritesNothingAndDisabledSavesWriteNothing) {
   SeenAdd("lost");
   ASSERT_TRUE(SysFileWrite());
@@ -392,6 +423,24 @@ TEST_F(SysFileTest, NoEternalsWritesNothingAndDisabledSavesWriteNothing) {
   EXPECT_TRUE(SysFileWrite());
   EnvReset();
   EXPECT_FALSE(FsIsFile(Path()));
+}
+
+TEST_F(SysFileTest, TemporaryFilesOfAKilledWriteAreRemovedWhenTheFileIsRead) {
+  pid_t pid = ::fork();
+  if (pid == 0) ::_exit(0);
+  ::waitpid(pid, nullptr, 0);  // a writer that is gone
+  const std::string dir = FsDirName(Path());
+  ASSERT_TRUE(FsMakeDirs(dir));
+  std::vector<std::string> stale, kept;
+  for (const char* name : {"zolvak_system.zss", "zolvak_readmark.zss", "zolvak_0003.sav", "zolvak_last.sav"})
+    stale.push_back(FsJoin(dir, std::string(name) + ".tmp" + std::to_string(pid) + "-2"));
+  kept.push_back(FsJoin(dir, "zolvak_0003.sav.tmp" + std::to_string(::getpid()) + "-9"));
+  kept.push_back(FsJoin(dir, "zolvak_0003.sav"));
+  for (const auto& p : stale) ASSERT_TRUE(TestWriteFile(p, "half"));
+  for (const auto& p : kept) ASSERT_TRUE(TestWriteFile(p, "x"));
+  Restart();
+  for (const auto& p : stale) EXPECT_FALSE(FsIsFile(p)) << p;
+  for (const auto& p : kept) EXPECT_TRUE(FsIsFile(p)) << p;
 }
 
 TEST_F(SysFileTest, FailedWriteKeepsTheOldFile) {
