@@ -3,8 +3,8 @@
 // A component starting with '@' is stored with one more '@', so it never meets the values file.
 // Keys and value names are matched without regard to ASCII case, as the registry does. The
 // store is kept in memory: each key is found on disk and its values read once, and a change is
-// written through at once (atomically); a values file is read again only when another program
-// replaced or changed it. A values file that is there but cannot be read refuses every write
+// written through at once (atomically); before a write the values file is read again when
+// another program replaced or changed it, so no write drops a value written from outside. A values file that is there but cannot be read refuses every write
 // (reported once), so that one setting written never erases the others.
 #include "platform/regstore.h"
 
@@ -113,8 +113,8 @@ std::string FormatValues(const Values& v) {
 }
 
 // The store kept in memory: each key's folder and values, read once and written through on
-// change. A values file is read again only when it is no longer the file that was read (its
-// identity, size or time changed: another program wrote it).
+// change. Before a write, a values file that is no longer the file that was read (its
+// identity, size or time changed: another program wrote it) is read again.
 struct FileId {
   bool exists = false;
   uint64_t dev = 0, ino = 0, size = 0;
@@ -168,7 +168,7 @@ KeyState* Key(RegHive hive, std::string_view key, bool create) {
   auto it = g_keys.find(name);
   if (it != g_keys.end()) {
     KeyState& k = it->second;
-    if (!k.dir.empty() && (!create || FsIsDir(k.dir))) return &k;
+    if (!k.dir.empty()) return &k;  // a folder removed since is made again by a failed write
     if (k.dir.empty() && !create) return nullptr;
   }
   std::string dir = ResolveKeyDir(hive, key, create);
@@ -182,8 +182,10 @@ KeyState* Key(RegHive hive, std::string_view key, bool create) {
   return dir.empty() ? nullptr : &k;
 }
 
-// The key's values, read when the file changed since it was read last.
-const Values& ValuesOf(KeyState* k) {
+// The key's values: read once; before a write (check) read again when another program has
+// changed the file since, so that a write never drops what it wrote.
+const Values& ValuesOf(KeyState* k, bool check = false) {
+  if (k->values_read && !check) return k->values;
   std::string path = FsJoin(k->dir, "@values");
   FileId id = IdOf(path);
   if (k->values_read && id == k->id) return k->values;
@@ -278,11 +280,12 @@ bool RegStoreWrite(RegHive hive, std::string_view key, std::string_view name, st
   for (int attempt = 0; attempt < 2; ++attempt) {
     KeyState* k = Key(hive, key, true);
     if (!k) return false;
-    Values v = ValuesOf(k);
+    const Values& now = ValuesOf(k, true);
     std::string upper = Cp932UpperAscii(name);
-    auto it = v.find(upper);
-    if (!k->unreadable && it != v.end() && it->second.first == name && it->second.second == value)
+    auto it = now.find(upper);
+    if (!k->unreadable && it != now.end() && it->second.first == name && it->second.second == value)
       return true;  // unchanged: nothing to write
+    Values v = now;
     v[upper] = {std::string(name), std::string(value)};
     if (WriteValues(k, v)) return true;
     if (k->unreadable) return false;
@@ -295,7 +298,7 @@ bool RegStoreDeleteValue(RegHive hive, std::string_view key, std::string_view na
   std::lock_guard<std::mutex> lock(g_mutex);
   KeyState* k = Key(hive, key, false);
   if (!k) return false;
-  Values v = ValuesOf(k);
+  Values v = ValuesOf(k, true);
   if (v.erase(Cp932UpperAscii(name)) == 0) return false;
   return WriteValues(k, v);
 }

@@ -42,14 +42,17 @@ TEST(RegStoreMemory, WritesGoThroughOnChangeAndOutsideChangesAreReadAgain) {
   std::string v;
   ASSERT_TRUE(RegStoreRead(RegHive::CurrentUser, kKey, "fontshadow", &v));
   EXPECT_EQ(v, "0");
-  // Another program replaces the file: the next read sees it.
+  // Reads come from memory; another program's change is read before the next write, which
+  // keeps it.
   ASSERT_TRUE(FsWriteFileAtomic(file, "FontShadow\t7\nFontBold\t1\n"));
   ASSERT_TRUE(RegStoreRead(RegHive::CurrentUser, kKey, "FontShadow", &v));
-  EXPECT_EQ(v, "7");
+  EXPECT_EQ(v, "0") << "read once";
   ASSERT_TRUE(RegStoreWrite(RegHive::CurrentUser, kKey, "Fuchidori", "0"));
   std::string text;
   ASSERT_TRUE(FsReadFile(file, &text));
   EXPECT_EQ(text, "FontBold\t1\nFontShadow\t7\nFuchidori\t0\n");
+  ASSERT_TRUE(RegStoreRead(RegHive::CurrentUser, kKey, "FontShadow", &v));
+  EXPECT_EQ(v, "7");
   // A key that is missing is found once made, also as the parent of a key written.
   EXPECT_FALSE(RegStoreKeyExists(RegHive::CurrentUser, "Software\\Other"));
   ASSERT_TRUE(RegStoreWrite(RegHive::CurrentUser, "Software\\Other\\Game", "a", "1"));
