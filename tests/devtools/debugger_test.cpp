@@ -198,7 +198,7 @@ TEST_F(DebuggerTest, StringReferencesAnswerWhileTheirBlocksLive) {
     int answered = 0;
     for (int i = 0; i < kCount; i++) {
       std::string text;
-      answered += c.QueryString(refs[i], &text) && text == "v" + std::to_string(i);
+      answered += c.QueryString(refs[i], &text) && text == std::string("v").append(std::to_string(i));
     }
     t.push_back("answered " + std::to_string(answered));
     c.Post(kDbgStep, 0, 0);
