@@ -310,8 +310,11 @@ void HQGrpModifyCopy(const TPixelView& src, const TRect& src_rect, TPixelView& d
   job.h = d.h;
   if (!HqFitAxis(src_cx, dst_cx, step_x, s.x, s.w, &job.x, &job.w, &job.start_x)) return;
   if (!HqFitAxis(src_cy, dst_cy, step_y, s.y, s.h, &job.y, &job.h, &job.start_y)) return;
+  const int processors = g_forced_bands > 0 ? g_forced_bands : ProcessorCount();
+  const int bands = ScalerBandCountFor(int32_t(s.h), processors);
   if (src.bpp != dst.bpp) {
-    g_debug_out("HQGrpModifyCopy NotSupportFormat\n");
+    // Each band's worker finds the depths it cannot scale and says so.
+    for (int i = 0; i < bands; ++i) g_debug_out("HQGrpModifyCopy NotSupportFormat\n");
     return;
   }
 
@@ -334,8 +337,6 @@ void HQGrpModifyCopy(const TPixelView& src, const TRect& src_rect, TPixelView& d
     job.start_y -= s.y * kHqOne;
   }
 
-  const int processors = g_forced_bands > 0 ? g_forced_bands : ProcessorCount();
-  const int bands = ScalerBandCountFor(int32_t(s.h), processors);
   if (job.step_x != kHqOne) {
     const size_t need = size_t(2 * (3 * job.w + kRowBufSlack));
     for (int i = 0; i < bands; ++i)

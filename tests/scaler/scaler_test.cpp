@@ -303,6 +303,14 @@ TEST_F(Scaler, UnsupportedDepthPairsLeaveTheDestinationAndSayWhy) {
   GrpModifyCopy(s24.view, {0, 0, 10, 10}, d8.view, {0, 0, 10, 10}, 30.0, 1.0, 1.0);
   EXPECT_EQ(d8.bytes, d8_before);
   EXPECT_EQ(g_debug_lines.size(), 2u);
+  // A job split over workers: one line from each of them.
+  for (int bands : {2, 4, 8}) {
+    g_debug_lines.clear();
+    ScalerForceBands(bands);
+    Surface big(200, 200, 24), out(200, 200, 8);
+    HQGrpModifyCopy(big.view, {0, 0, 200, 200}, out.view, {0, 0, 200, 200}, 1.5, 1.5);
+    EXPECT_EQ(g_debug_lines.size(), size_t(bands));
+  }
 }
 
 TEST_F(Scaler, WholeTurnsAtUnitScaleCopyCentredAndUnscaled) {
