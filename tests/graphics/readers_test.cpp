@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <png.h>
+#include <jpeglib.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "gfx_fixture.h"
@@ -273,6 +275,67 @@ TEST_F(ReadersTest, JpegMatchesTheLibraryAndCachesTheHeader) {
   EXPECT_EQ(JpegWidth("k.jpg"), 9);
   EXPECT_EQ(JpegHeight("K.JPG"), 5);
   EXPECT_EQ(GfxOpenCount("k.jpg") + GfxOpenCount("K.JPG"), opens + 1);
+  EXPECT_TRUE(Reports().empty());
+}
+
+// A four-channel JPEG: CMYK (inks as given, or inverted with Adobe's marker) or YCCK.
+std::string EncodeCmykJpeg(int32_t w, int32_t h, const std::vector<uint8_t>& inks, bool ycck, bool adobe) {
+  jpeg_compress_struct c;
+  jpeg_error_mgr err;
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* mem = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &mem, &size);
+  c.image_width = JDIMENSION(w);
+  c.image_height = JDIMENSION(h);
+  c.input_components = 4;
+  c.in_color_space = JCS_CMYK;
+  jpeg_set_defaults(&c);
+  jpeg_set_colorspace(&c, ycck ? JCS_YCCK : JCS_CMYK);
+  c.write_Adobe_marker = adobe ? TRUE : FALSE;
+  jpeg_set_quality(&c, 100, TRUE);
+  jpeg_start_compress(&c, TRUE);
+  while (c.next_scanline < c.image_height) {
+    JSAMPROW r = const_cast<uint8_t*>(&inks[size_t(c.next_scanline) * w * 4]);
+    jpeg_write_scanlines(&c, &r, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  std::string out(reinterpret_cast<char*>(mem), size);
+  free(mem);
+  return out;
+}
+
+TEST_F(ReadersTest, CmykAndYcckJpegsBecomeColourPictures) {
+  // Blocks of 16 x 16 pixels of one colour each (B, G, R wanted).
+  const uint8_t want[4][3] = {{0, 0, 255}, {40, 200, 90}, {127, 127, 127}, {255, 255, 255}};
+  const struct {
+    bool ycck, adobe;
+  } cases[] = {{false, true}, {true, true}, {false, false}};
+  for (const auto& c : cases) {
+    const int32_t w = 64, h = 16;
+    std::vector<uint8_t> inks(size_t(w) * h * 4);
+    for (int32_t y = 0; y < h; y++)
+      for (int32_t x = 0; x < w; x++) {
+        const uint8_t* bgr = want[x / 16];
+        uint8_t* p = &inks[(size_t(y) * w + x) * 4];
+        // Grey through black ink alone, colours through C, M, Y.
+        const bool grey = bgr[0] == 127;
+        uint8_t ink[4] = {uint8_t(255 - bgr[2]), uint8_t(255 - bgr[1]), uint8_t(255 - bgr[0]), 0};
+        if (grey) ink[0] = ink[1] = ink[2] = 0, ink[3] = 128;
+        for (int i = 0; i < 4; i++) p[i] = c.adobe ? uint8_t(255 - ink[i]) : ink[i];
+      }
+    Write("cmyk.jpg", EncodeCmykJpeg(w, h, inks, c.ycck, c.adobe));
+    TPage* p = JpegLoad("cmyk.jpg");
+    ASSERT_NE(p, nullptr) << c.ycck << c.adobe;
+    EXPECT_FALSE(p->eight_bit);
+    for (int b = 0; b < 4; b++) {
+      std::vector<uint8_t> got = Pixel(p, b * 16 + 8, 8);
+      for (int i = 0; i < 3; i++) EXPECT_NEAR(got[size_t(i)], want[b][i], 3) << "block " << b << " ycck " << c.ycck << " adobe " << c.adobe;
+    }
+    PageFree(p, 0);
+  }
   EXPECT_TRUE(Reports().empty());
 }
 
