@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 #include <png.h>
-#include <jpeglib.h>
 
-#include <cstdlib>
 #include <cstring>
 
 #include "gfx_fixture.h"
@@ -276,35 +274,6 @@ TEST_F(ReadersTest, JpegMatchesTheLibraryAndCachesTheHeader) {
   EXPECT_EQ(JpegHeight("K.JPG"), 5);
   EXPECT_EQ(GfxOpenCount("k.jpg") + GfxOpenCount("K.JPG"), opens + 1);
   EXPECT_TRUE(Reports().empty());
-}
-
-// A four-channel JPEG: CMYK (inks as given, or inverted with Adobe's marker) or YCCK.
-std::string EncodeCmykJpeg(int32_t w, int32_t h, const std::vector<uint8_t>& inks, bool ycck, bool adobe) {
-  jpeg_compress_struct c;
-  jpeg_error_mgr err;
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char* mem = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &mem, &size);
-  c.image_width = JDIMENSION(w);
-  c.image_height = JDIMENSION(h);
-  c.input_components = 4;
-  c.in_color_space = JCS_CMYK;
-  jpeg_set_defaults(&c);
-  jpeg_set_colorspace(&c, ycck ? JCS_YCCK : JCS_CMYK);
-  c.write_Adobe_marker = adobe ? TRUE : FALSE;
-  jpeg_set_quality(&c, 100, TRUE);
-  jpeg_start_compress(&c, TRUE);
-  while (c.next_scanline < c.image_height) {
-    JSAMPROW r = const_cast<uint8_t*>(&inks[size_t(c.next_scanline) * w * 4]);
-    jpeg_write_scanlines(&c, &r, 1);
-  }
-  jpeg_finish_compress(&c);
-  jpeg_destroy_compress(&c);
-  std::string out(reinterpret_cast<char*>(mem), size);
-  free(mem);
-  return out;
 }
 
 TEST_F(ReadersTest, CmykAndYcckJpegsBecomeColourPictures) {
