@@ -630,9 +630,9 @@ int grp_alfa_tabled_copy(int src, int x, int y, int w, int h, int dst, int dx, i
   TPage* temp = GrpAlphaTabledPage(alpha, table);
   if (!temp) return 0;
   TPage* own = a.src->alpha;
-  a.src->alpha = temp;
+  PageSetAlpha(a.src, temp);
   GrpAlphaCopy(a.src, a.sr, a.dst, a.dr, 0);
-  a.src->alpha = own;
+  PageSetAlpha(a.src, own);
   PageFree(temp, 1);
   PageMarkDirty(a.dst, a.dr);
   return 0;

@@ -23,6 +23,9 @@ struct THistoryState {
   bool pause_seen = false;
   int32_t pos = 0;
   const TFrame* frame = nullptr;
+  // Start of the oldest whole entry when everything before it is known to be zero (what the
+  // walk of ZeroBeforeOldest would find); -1 once the area was handed out for writing.
+  int32_t oldest = -1;
 };
 THistoryState& H() {
   static auto* h = new THistoryState;
@@ -104,8 +107,9 @@ int32_t NextPage(int32_t pos, THistoryRule rule) {
   return last;
 }
 
-// Clears whatever lies before the oldest whole entry (a cut entry after a shift).
-void ZeroBeforeOldest() {
+// Clears whatever lies before the oldest whole entry (a cut entry after a shift); gives the
+// oldest entry's start.
+int32_t ZeroBeforeOldest() {
   int32_t e = kHistoryBytes;
   for (;;) {
     int32_t l = LengthBefore(e);
@@ -113,6 +117,20 @@ void ZeroBeforeOldest() {
     e -= l;
   }
   memset(H().buf, 0, size_t(e));
+  return e;
+}
+
+// Where the oldest whole entry will start after a shift by `by` bytes, from the known oldest
+// entry before it (entries cut off at the front are stepped over); -1 when the entries there
+// do not chain (the caller walks the whole area instead).
+int32_t OldestAfterShift(int32_t oldest, int32_t by) {
+  int32_t s = oldest;
+  while (s < by && s < kHistoryBytes) {
+    int32_t n = HistoryEntryLength(s);
+    if (n == 0) return -1;
+    s += n;
+  }
+  return s > kHistoryBytes ? -1 : s - by;
 }
 
 int32_t CountPages(int32_t start) {
@@ -129,20 +147,36 @@ int32_t CountPages(int32_t start) {
 
 }  // namespace
 
-uint8_t* HistoryBufferArea() { return H().buf; }
-void HistoryClear() { memset(H().buf, 0, sizeof H().buf); }
+uint8_t* HistoryBufferArea() {
+  H().oldest = -1;  // the caller may write anything there
+  return H().buf;
+}
+void HistoryClear() {
+  memset(H().buf, 0, sizeof H().buf);
+  H().oldest = kHistoryBytes;
+}
 
 void HistoryAppend(const char* text, size_t len) {
   if (!text) return;
   const size_t entry = len + kHistoryEntryExtra;
   if (entry > size_t(kHistoryBytes) || entry > 0xFFFF) return;
   uint8_t* b = H().buf;
+  const int32_t by = int32_t(entry);
+  const int32_t known = H().oldest;
+  const int32_t after = known >= 0 ? OldestAfterShift(known, by) : -1;
   memmove(b, b + entry, kHistoryBytes - entry);
   uint8_t* p = b + kHistoryBytes - entry;
   memcpy(p, text, len);
   p[len] = 0;
   CodePutU16(p + len + 1, uint16_t(entry));
-  ZeroBeforeOldest();
+  if (after < 0) {
+    H().oldest = ZeroBeforeOldest();
+    return;
+  }
+  // Below the old start everything was zero already; only the rest of cut entries is left.
+  const int32_t from = known - by > 0 ? known - by : 0;
+  if (after > from) memset(b + from, 0, size_t(after - from));
+  H().oldest = after;
 }
 
 void HistoryRuleSet(THistoryRule rule) { H().rule = rule; }

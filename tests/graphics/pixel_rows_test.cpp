@@ -93,11 +93,11 @@ TEST_F(PixelRowsTest, PageOperationsMatchUnderEveryBuild) {
     return p;
   };
   TPage* src = random_page(false);
-  src->alpha = random_page(true);
+  PageSetAlpha(src, random_page(true));
   src->owns_alpha = 1;
   TPage* plain = random_page(false);
   TPage* dst0 = random_page(false);
-  dst0->alpha = random_page(true);
+  PageSetAlpha(dst0, random_page(true));
   dst0->owns_alpha = 1;
   TPage* s8 = random_page(true);
   TPage* d8 = random_page(true);
@@ -105,7 +105,7 @@ TEST_F(PixelRowsTest, PageOperationsMatchUnderEveryBuild) {
   auto run_all = [&]() {
     std::vector<uint8_t> out;
     TPage* d = PageCreate24(kW, kH);
-    d->alpha = PageCreate8(kW, kH);
+    PageSetAlpha(d, PageCreate8(kW, kH));
     d->owns_alpha = 1;
     TPage* e = PageCreate8(kW, kH);
     auto reset = [&]() {
@@ -158,7 +158,7 @@ TEST_F(PixelRowsTest, AlphaCopyIntoItsOwnTransparencyPage) {
   std::mt19937 rng(31);
   constexpr int kW = 96, kH = 6;
   TPage* page = PageCreate8(kW, kH);
-  page->alpha = PageCreate8(kW, kH);
+  PageSetAlpha(page, PageCreate8(kW, kH));
   page->owns_alpha = 1;
   std::vector<uint8_t> colour = Bytes(rng, size_t(page->stride) * kH, true);
   std::vector<uint8_t> trans = Bytes(rng, size_t(page->alpha->stride) * kH, true);
@@ -178,9 +178,9 @@ TEST_F(PixelRowsTest, AlphaCopyIntoItsOwnTransparencyPage) {
         load(page->alpha);
         load(second);
         TPage* own = page->alpha;
-        page->alpha = second;
+        PageSetAlpha(page, second);
         GrpAlphaCopy(page, sr, own, dr, 5);
-        page->alpha = own;
+        PageSetAlpha(page, own);
         std::vector<uint8_t> want;
         for (int y = 0; y < kH; y++) want.insert(want.end(), PageRow(own, y), PageRow(own, y) + kW);
         load(page->alpha);
