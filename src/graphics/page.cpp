@@ -113,14 +113,19 @@ TPage* MissingPicturePage(const std::string& base) {
   return ImageNameIsAlpha(base.c_str()) ? PageCreate8(1, 1) : PageCreate24(1, 1);
 }
 
-int CreateForScript(int width, int height, std::optional<int> colour, const char* message) {
+int CreateForScript(int width, int height, std::optional<int> colour, const char* cmd) {
   if (width <= 0 || height <= 0) {
-    GrpReportError("%s", message);
+    GrpReportError(Cp932Lit("%s : 大きさが０以下のページは作成できません"), cmd);
     if (width < 1) width = 1;
     if (height < 1) height = 1;
   }
   bool colour_page = colour.value_or(1) != 0;
   TPage* page = colour_page ? PageCreate24(width, height) : PageCreate8(width, height);
+  if (!page) {
+    // Too large to make: the script is told, and still gets a page it can draw on.
+    GrpReportError(Cp932Lit("%s : %d x %d のページは大きすぎて作成できません"), cmd, width, height);
+    page = colour_page ? PageCreate24(1, 1) : PageCreate8(1, 1);
+  }
   return PageHandle(page);
 }
 
@@ -300,14 +305,11 @@ void PageSetAlpha(TPage* page, TPage* alpha) {
 // ---- script commands ----
 
 int page_create(int width, int height, std::optional<int> colour) {
-  return CreateForScript(width, height, colour,
-                         Cp932Lit("page_create : 大きさが０以下のページは作成できません"));
+  return CreateForScript(width, height, colour, "page_create");
 }
 
 int page_create_withalfa(int width, int height, std::optional<int> colour) {
-  int id = CreateForScript(
-      width, height, colour,
-      Cp932Lit("page_create_withalfa : 大きさが０以下のページは作成できません"));
+  int id = CreateForScript(width, height, colour, "page_create_withalfa");
   TPage* page = PageFromHandle(id);
   if (!page) return id;
   TPage* alpha = PageCreate8(page->width, page->height);
@@ -320,9 +322,8 @@ int page_create_withalfa(int width, int height, std::optional<int> colour) {
 
 int page_create_file(const char* name) { return CreateFromFile(name, true, "page_create_file"); }
 
-int page_create_file_noalfa(const char* name) {
-  return CreateFromFile(name, false, "page_create_file_noalfa");
-}
+// Its reports are those of page_create_file.
+int page_create_file_noalfa(const char* name) { return CreateFromFile(name, false, "page_create_file"); }
 
 int page_release(int id) {
   TPage* page = PageFromHandle(id);

@@ -64,3 +64,13 @@ bool FsIsLink(const std::string& path);
 std::string FsAbsolute(const std::string& path);
 // FILETIME (100 ns units since 1601-01-01) of a time in ns since 1970.
 uint64_t FsFileTimeFromUnixNs(int64_t ns);
+
+// Files the engine keeps for the player (fs_keep.cpp).
+// Keeps a copy of a file under another name in the same folder (a hard link, or the bytes
+// copied where links are not possible), replacing an older copy of that name. False when the
+// file is missing or no copy could be made.
+bool FsKeepCopy(const std::string& path, const std::string& copy_path);
+// Removes the temporary files of FsWriteFileAtomic ("<name>.tmp<pid>-<n>") left in a folder by
+// processes that are gone (killed in the middle of a write); files of live processes stay.
+// Returns how many were removed.
+int FsRemoveStaleTemps(const std::string& dir);

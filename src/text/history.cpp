@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "script/bytecode.h"
+#include "script/dispatch.h"
 #include "script/thread.h"
 #include "script/value.h"
 #include "script/vm_state.h"
@@ -43,19 +44,19 @@ int32_t LengthBefore(int32_t e) {
   return l;
 }
 
+// A control entry whose code letter is letter (whatever follows the letter).
 bool IsControl(int32_t p, char letter) {
   int32_t l = HistoryEntryLength(p);
   return l >= 5 && H().buf[p] == '\\' && H().buf[p + 1] == uint8_t(letter);
 }
-// A control entry of exactly a backslash and the letter.
-bool IsBare(int32_t p, char letter) { return HistoryEntryLength(p) == 5 && IsControl(p, letter); }
 bool IsText(int32_t p) { return HistoryEntryLength(p) > 0 && H().buf[p] != '\\'; }
 
 bool PageStart(int32_t p, THistoryRule rule) {
-  if (IsBare(p, 'w')) return true;
+  if (IsControl(p, 'w')) return true;
   if (rule == THistoryRule::Window) return false;
-  if (!IsBare(p, 'n') || p < 5) return false;
-  return LengthBefore(p) == 5 && (IsBare(p - 5, 'p') || IsBare(p - 5, 'n'));
+  if (!IsControl(p, 'n')) return false;
+  const int32_t before = LengthBefore(p);
+  return before > 0 && (IsControl(p - before, 'p') || IsControl(p - before, 'n'));
 }
 
 int32_t PrevPage(int32_t pos, THistoryRule rule) {
@@ -72,7 +73,7 @@ int32_t PrevPage(int32_t pos, THistoryRule rule) {
     if (l == 0) return pos;
     int32_t p = e - l;
     if (passed && PageStart(p, rule)) return p;
-    if (IsText(p) || IsBare(p, 'p')) passed = true;
+    if (IsText(p) || IsControl(p, 'p')) passed = true;
     e = p;
   }
 }
@@ -96,7 +97,7 @@ int32_t NextPage(int32_t pos, THistoryRule rule) {
   while (q < kHistoryBytes) {
     if (PageStart(q, rule)) {
       last = q;
-    } else if (IsText(q) || IsBare(q, 'p') || IsControl(q, 'p')) {
+    } else if (IsText(q) || IsControl(q, 'p')) {
       break;
     }
     int32_t n = HistoryEntryLength(q);
@@ -247,8 +248,7 @@ int Replay(int argc, int discard) {
   if (MessageHasPending() && MessageOutput() != 0) return ReplayRerun();
   // 2. The first run.
   if (!h.active || h.frame != g_vm.frame) {
-    int32_t arg = 0;
-    if (argc > 0 && VmStackArg(0)->type == kTypeInt) arg = VmStackArg(0)->i;
+    int32_t arg = VmArgInt(argc, 0);
     h.active = true;
     h.frame = g_vm.frame;
     h.first = true;
@@ -278,12 +278,11 @@ int Replay(int argc, int discard) {
     return ReplayRerun();
   }
   const char x = l > 4 ? char(e[1]) : 0;
-  const bool bare = l == 5;
-  if (x == 'w' && bare && !first) {
+  if (x == 'w' && !first) {
     ReplayDone(argc, discard);
     return 0;
   }
-  if (h.rule == THistoryRule::Pause && x == 'n' && bare) {
+  if (h.rule == THistoryRule::Pause && x == 'n') {
     if (first) {
       ConsoleControl("w", 1, 0);
       h.pos += l;

@@ -152,6 +152,49 @@ TEST_F(PixelRowsTest, PageOperationsMatchUnderEveryBuild) {
   for (TPage* p : {src, plain, dst0, s8, d8}) PageFree(p, 1);
 }
 
+// An 8-bit page alpha-copied into its own alpha page, shifted by -20 ... 20 pixels (and a row):
+// every build gives the bytes of the same copy made through a second page.
+TEST_F(PixelRowsTest, AlphaCopyIntoItsOwnTransparencyPage) {
+  std::mt19937 rng(31);
+  constexpr int kW = 96, kH = 6;
+  TPage* page = PageCreate8(kW, kH);
+  PageSetAlpha(page, PageCreate8(kW, kH));
+  page->owns_alpha = 1;
+  std::vector<uint8_t> colour = Bytes(rng, size_t(page->stride) * kH, true);
+  std::vector<uint8_t> trans = Bytes(rng, size_t(page->alpha->stride) * kH, true);
+  auto load = [&](TPage* alpha) {
+    for (int y = 0; y < kH; y++) {
+      memcpy(PageRow(page, y), colour.data() + size_t(y) * page->stride, kW);
+      memcpy(PageRow(alpha, y), trans.data() + size_t(y) * page->alpha->stride, kW);
+    }
+  };
+  TPage* second = PageCreate8(kW, kH);
+  for (PixelRowsLevel level : {PixelRowsLevel::kScalar, PixelRowsLevel::kSse2, PixelRowsLevel::kAvx2}) {
+    if (PixelRowsForce(level) != level) continue;
+    for (int dy : {0, 1}) {
+      for (int shift = -20; shift <= 20; shift++) {
+        const TRect sr{20, 0, 56, kH - 1}, dr{20 + shift, dy, 56, kH - 1};
+        // Through a second page: its alpha holds the same transparencies as the destination.
+        load(page->alpha);
+        load(second);
+        TPage* own = page->alpha;
+        PageSetAlpha(page, second);
+        GrpAlphaCopy(page, sr, own, dr, 5);
+        PageSetAlpha(page, own);
+        std::vector<uint8_t> want;
+        for (int y = 0; y < kH; y++) want.insert(want.end(), PageRow(own, y), PageRow(own, y) + kW);
+        load(page->alpha);
+        GrpAlphaCopy(page, sr, page->alpha, dr, 5);
+        std::vector<uint8_t> got;
+        for (int y = 0; y < kH; y++) got.insert(got.end(), PageRow(own, y), PageRow(own, y) + kW);
+        EXPECT_EQ(got, want) << Name(level) << " shift " << shift << " down " << dy;
+      }
+    }
+  }
+  PageFree(second, 1);
+  PageFree(page, 1);
+}
+
 TEST_F(PixelRowsTest, ForcingCapsAtWhatTheProcessorHas) {
   EXPECT_EQ(PixelRowsForce(PixelRowsLevel::kScalar), PixelRowsLevel::kScalar);
   EXPECT_EQ(&PixelRows(), PixelRowsOf(PixelRowsLevel::kScalar));

@@ -1,6 +1,7 @@
 // Text drawing with a real IPA font: measuring, ink inside the box, effect growth, the glyph
 // cache on the drawing path, and fontout placement.
 #include "graphics/dirty_grid.h"
+#include "graphics/present.h"
 #include "platform/font.h"
 #include "platform/fs.h"
 #include "support/test_support.h"
@@ -135,6 +136,25 @@ TEST_F(DrawTest, FontoutPlacesTextInABox) {
 }  // namespace
 
 namespace {
+
+TEST_F(DrawTest, PushOnAnEmptyStackFirstPinsARecordToTheFrontPage) {
+  fontout_push();
+  fontout_pop();
+  auto* top = static_cast<TFontRecord*>(VmCurrentThread()->font_stack);
+  ASSERT_NE(top, nullptr);
+  EXPECT_EQ(top->page, PageHandle(PresentFrontPage()));
+  EXPECT_EQ(top->link, nullptr);
+  fontout_pop();
+  EXPECT_EQ(VmCurrentThread()->font_stack, nullptr);
+  // With a record there, push adds exactly one.
+  fontout_push();
+  fontout_push();
+  fontout_pop();
+  fontout_pop();
+  EXPECT_NE(VmCurrentThread()->font_stack, nullptr);
+  fontout_pop();
+  EXPECT_EQ(VmCurrentThread()->font_stack, nullptr);
+}
 
 // Fonts of the game are found in the game folder (or its "font" folder), and only there.
 TEST_F(DrawTest, LoadFontAddsAFileAndReportsAMissingOne) {

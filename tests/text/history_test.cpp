@@ -145,6 +145,46 @@ TEST_F(HistoryTest, ReplayRecordsVoiceNamesAndSkipsThemWhenInstant) {
   EXPECT_EQ(played, 1);
 }
 
+TEST_F(HistoryTest, PageRulesAndReplayGoByTheCodeLetter) {
+  // Control entries with text after their letter are still w, p and n entries.
+  Control("w!");
+  HistoryAppend("one");
+  Control("p0x00000000");
+  Control("n ");
+  HistoryAppend("two");
+  EXPECT_EQ(history_count_pages(), 2);
+  EXPECT_EQ(history_count_windows(), 1);
+  const int32_t n = kHistoryBytes - 6 - 6;
+  const int32_t w = n - 15 - 6 - 6;
+  EXPECT_EQ(HistoryIsPageStart(n), 1);
+  EXPECT_EQ(history_prev(-2), n);
+  EXPECT_EQ(history_prev(n), w);
+  EXPECT_EQ(history_next(w), n);
+  // The replay of the first page stops at the n entry after the pause; it starts with a clear.
+  ConsolePage();
+  Console().window_open = 1;
+  Replay(w, false);
+  EXPECT_EQ(CallCount(kHookLineDrawn), 1);
+  EXPECT_EQ(CallCount(kHookConsoleClear), 1);
+  // A page that ends at a w entry with text after it ends there.
+  HistoryClear();
+  Control("w");
+  HistoryAppend("one");
+  Control("w ");
+  HistoryAppend("two");
+  Calls().clear();
+  Replay(history_prev_window(history_prev_window(-1)), false);
+  EXPECT_EQ(CallCount(kHookLineDrawn), 1);
+  // A float position is truncated as every typed command does.
+  Calls().clear();
+  VmPushFloat(float(history_prev_window(-1)) + 0.5f);
+  for (int runs = 0; runs < 100 && HistoryReplayCommand(1, 1) != 0; runs++) {
+    g_vm.frame->code += kCommandRewind;
+    g_vm.state = 0;
+  }
+  EXPECT_EQ(CallCount(kHookLineDrawn), 1);
+}
+
 TEST(TextFuzzReplay, SeedsCutsAndFlipsAreReadSafely) {
   std::vector<std::string> seeds;
   // Cache seeds in the compact form: one glyph inside the area, one outside, a bad used.
