@@ -55,14 +55,41 @@ void Store(const std::string& folder, const std::string& line) {
     std::fprintf(stderr, "zolvak: the confirmation is not kept: %s\n", error.c_str());
 }
 
+// Control bytes as \xNN, so that nothing of the line is hidden from the box (a line break
+// could push the rest out of sight).
+std::string Visible(const std::string& s) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : s) {
+    if (c < 0x20 || c == 0x7F) {
+      out += "\\x";
+      out.push_back(kHex[c >> 4]);
+      out.push_back(kHex[c & 15]);
+    } else {
+      out.push_back(static_cast<char>(c));
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string CommandLineText(const std::vector<std::string>& argv) {
   std::string out;
   for (const std::string& w : argv) {
     if (!out.empty()) out.push_back(' ');
-    bool quote = w.empty() || w.find_first_of(" \t\"'") != std::string::npos;
-    out += quote ? "\"" + w + "\"" : w;
+    bool quote = w.empty() || w.find_first_of(" \t\"'\\") != std::string::npos;
+    if (!quote) {
+      out += w;
+      continue;
+    }
+    // Quoted, with '"' and '\' escaped: each word reads back as one word.
+    out.push_back('"');
+    for (char c : w) {
+      if (c == '"' || c == '\\') out.push_back('\\');
+      out.push_back(c);
+    }
+    out.push_back('"');
   }
   return out;
 }
@@ -86,10 +113,10 @@ bool CommandConfirmed(const std::string& remembered, const std::string& shown) {
   if (Stored(folder, remembered)) return true;
   if (g_refused.count({folder, remembered})) return false;
   std::string text = Cp932Lit("ゲームのデータが次のプログラムの実行を求めています。実行しますか？\n\n") +
-                     Utf8ToCp932(shown);
+                     Utf8ToCp932(Visible(shown));
   if (shown != remembered)
-    text += Cp932Lit("\n\n（コマンドライン: ") + Utf8ToCp932(remembered) + Cp932Lit("）");
-  text += Cp932Lit("\n\nゲームフォルダ: ") + Utf8ToCp932(folder) +
+    text += Cp932Lit("\n\n（コマンドライン: ") + Utf8ToCp932(Visible(remembered)) + Cp932Lit("）");
+  text += Cp932Lit("\n\nゲームフォルダ: ") + Utf8ToCp932(Visible(folder)) +
           Cp932Lit("\n「はい」を選ぶと、このフォルダでは次から確認しません。");
   int answer = PlatformMessageBox(text.c_str(), MainWndTitle(), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
   if (answer != IDYES) {

@@ -20,5 +20,6 @@ void CommandConfirmSetStore(const std::string& host_path);
 std::string CommandConfirmStorePath();
 // Forgets the refusals of this run (tests).
 void CommandConfirmReset();
-// A command line for the box: words joined by blanks, a word with a blank or quote in quotes.
+// A command line for the box: words joined by blanks; a word that is empty or holds a blank,
+// a quote or a backslash is put in double quotes with '"' and '\' escaped by a backslash.
 std::string CommandLineText(const std::vector<std::string>& argv);

@@ -386,6 +386,26 @@ TEST_F(DevToolsTest, AnEditorLineFromGameDataRunsOnlyOnceThePlayerConfirmedIt) {
   ASSERT_TRUE(FsSetCurrentDir(here));
 }
 
+TEST_F(DevToolsTest, TheConfirmationBoxShowsEveryWordAndByteOfTheLine) {
+  struct Case {
+    Strings argv;
+    const char* text;
+  } cases[] = {
+      {{"ed", "+3", "/g/s.txt"}, "ed +3 /g/s.txt"},
+      {{"ed", "a b", "x\"y", "c:\\d", ""}, "ed \"a b\" \"x\\\"y\" \"c:\\\\d\" \"\""},
+      {{"/bin/sh", "-c", "touch x; rm y"}, "/bin/sh -c \"touch x; rm y\""},
+      {{"sh", "it's"}, "sh \"it's\""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CommandLineText(c.argv), c.text);
+  // A line break cannot push part of the line out of sight: control bytes show as \xNN.
+  PlatformBoxClearRecords();
+  EXPECT_FALSE(CommandConfirmed("ed %fn%", "ed\n\n\n\n\n\n\n\n\n\n; evil"));
+  ASSERT_EQ(PlatformBoxRecords().size(), 1u);
+  EXPECT_NE(PlatformBoxRecords()[0].text.find("ed\\x0A\\x0A"), std::string::npos) << PlatformBoxRecords()[0].text;
+  EXPECT_NE(PlatformBoxRecords()[0].text.find("; evil"), std::string::npos);
+  EXPECT_FALSE(CommandConfirmStored("ed %fn%"));
+}
+
 TEST_F(DevToolsTest, AnUnconfirmedCompilerStartsNothingKeepsTheObjectAndTheDroppedName) {
   std::string scen = FsJoin(dir_, "scenario");
   std::string obj = FsJoin(scen, "obj/sub.zvo");
