@@ -145,7 +145,8 @@ bool TextFileWriteLine(TTextFile* tf, const char* text) {
 bool TextSaveDialog(const char* proposed_name, std::string* host_path, bool* bad_name) {
   if (bad_name) *bad_name = false;
   // Only the name's file-name part is proposed: a script cannot point the file outside the
-  // proposed folder with separators or "..".
+  // proposed folder with separators or "..". A file there is replaced only after a Yes to the
+  // overwrite question.
   std::string_view name = proposed_name ? proposed_name : "";
   size_t a = Cp932FindLastChar(name, '\\');
   size_t b = Cp932FindLastChar(name, '/');
@@ -153,7 +154,8 @@ bool TextSaveDialog(const char* proposed_name, std::string* host_path, bool* bad
   if (a != std::string_view::npos) start = a + 1;
   if (b != std::string_view::npos && b + 1 > start) start = b + 1;
   std::string_view file = name.substr(start);
-  if (!PathIsPlainComponent(file)) {
+  // One plain, visible file name: a leading dot would make a hidden (configuration) file.
+  if (!PathIsPlainComponent(file) || file[0] == '.') {
     if (bad_name) *bad_name = true;
     return false;
   }

@@ -42,6 +42,10 @@ PlatformDialogResult PlatformSaveFileDialog(const PlatformSaveDialogSpec& spec, 
     result = PlatformFileChooserRun(spec, &chosen);
   } else if (chosen.empty()) {
     result = PlatformDialogResult::Cancelled;
+  } else if (!spec.open_mode && spec.overwrite_prompt && FsIsFile(WithDefaultExt(chosen, spec.default_ext))) {
+    // The patient user is asked the overwrite question too; anything but Yes keeps the file.
+    if (!PlatformAskOverwrite(FsBaseName(WithDefaultExt(chosen, spec.default_ext)), spec.caption))
+      result = PlatformDialogResult::Cancelled;
   }
   if (result == PlatformDialogResult::Chosen) {
     chosen = WithDefaultExt(chosen, spec.default_ext);

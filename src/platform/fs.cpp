@@ -32,8 +32,8 @@ bool FsIsDir(const std::string& path) {
 }
 
 bool FsIsFile(const std::string& path) {
-  FsEntry e;
-  return FsStat(path, &e) && !e.is_dir;
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool FsListDir(const std::string& path, std::vector<FsEntry>* out) {
@@ -88,7 +88,7 @@ bool FsRemoveTree(const std::string& path) {
 bool FsRename(const std::string& from, const std::string& to) { return ::rename(from.c_str(), to.c_str()) == 0; }
 
 bool FsReadFile(const std::string& path, std::string* out, size_t max_bytes) {
-  FILE* f = std::fopen(path.c_str(), "rb");
+  FILE* f = FsOpen(path, "rb");
   if (!f) return false;
   out->clear();
   char buf[65536];
@@ -149,7 +149,7 @@ bool FsWriteFileAtomic(const std::string& path, const std::string& data, std::st
   int fd = -1;
   for (int tries = 0; fd < 0 && tries < 100; ++tries) {
     tmp = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(++g_atomic_counter);
-    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) return AtomicFail(error, "cannot create", errno, tmp);
@@ -188,7 +188,52 @@ bool FsWriteFileAtomic(const std::string& path, const std::string& data, std::st
   return true;
 }
 
-FILE* FsOpen(const std::string& path, const char* mode) { return std::fopen(path.c_str(), mode); }
+FILE* FsOpen(const std::string& path, const char* mode) {
+  if (!mode || !mode[0]) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  bool plus = std::strchr(mode, '+') != nullptr;
+  int flags = O_CLOEXEC | O_NONBLOCK;
+  bool write = mode[0] != 'r';
+  if (mode[0] == 'r') {
+    flags |= plus ? O_RDWR : O_RDONLY;
+  } else if (mode[0] == 'w' || mode[0] == 'a') {
+    flags |= (plus ? O_RDWR : O_WRONLY) | O_CREAT | (mode[0] == 'a' ? O_APPEND : 0);
+  } else {
+    errno = EINVAL;
+    return nullptr;
+  }
+  // Nothing is written through a symbolic link; a FIFO or device never blocks the open.
+  if (write || plus) flags |= O_NOFOLLOW;
+  int fd = ::open(path.c_str(), flags, 0644);
+  if (fd < 0) return nullptr;
+  struct stat st = {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = S_ISDIR(st.st_mode) ? EISDIR : ENOENT;
+    return nullptr;
+  }
+  // Truncated only once it is known to be a regular file.
+  if (mode[0] == 'w' && ::ftruncate(fd, 0) != 0) {
+    int err = errno;
+    ::close(fd);
+    errno = err;
+    return nullptr;
+  }
+  int fl = ::fcntl(fd, F_GETFL);
+  if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  // fdopen takes the same mode letters ('t' and 'e' are not its business).
+  char fmode[4] = {mode[0], 0, 0, 0};
+  if (plus) fmode[1] = '+';
+  FILE* f = ::fdopen(fd, fmode);
+  if (!f) {
+    int err = errno;
+    ::close(fd);
+    errno = err;
+  }
+  return f;
+}
 
 std::string FsJoin(const std::string& a, const std::string& b) {
   if (a.empty()) return b;

@@ -17,6 +17,7 @@ struct FsEntry {
 
 bool FsStat(const std::string& path, FsEntry* out);
 bool FsIsDir(const std::string& path);
+// A regular file (FIFOs, devices and sockets are not files here).
 bool FsIsFile(const std::string& path);
 // Lists a folder (without "." and ".."), sorted by name. False when it cannot be read.
 bool FsListDir(const std::string& path, std::vector<FsEntry>* out);
@@ -42,6 +43,10 @@ enum class FsAtomicStep {
 };
 // Tests only: called at each step (null: none). A test forks, and kills the child at a step.
 void FsSetAtomicWriteStepHook(void (*hook)(FsAtomicStep step));
+// Opens a regular file with an fopen mode ("r", "rb", "w", "wb", "a+", ...). Every descriptor is
+// close-on-exec; a mode that writes never follows a symbolic link in the last component; a FIFO,
+// device or socket is refused (null, as a missing file) without blocking, and a file opened
+// with "w" is emptied only after that check.
 FILE* FsOpen(const std::string& path, const char* mode);
 std::string FsJoin(const std::string& a, const std::string& b);
 std::string FsDirName(const std::string& path);

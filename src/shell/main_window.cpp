@@ -227,6 +227,7 @@ void DropFiles() {
   std::string name = Utf8ToCp932(files.front());
   if (name.size() >= kDroppedNameMax) name.resize(kDroppedNameMax - 1);
   DropSetFile(name.c_str());
+  DevDropRemember(files.front(), name);
   size_t dot = Cp932FindLastChar(name, '.');
   std::string ext = dot == std::string::npos ? "" : name.substr(dot);
   if (strcasecmp(ext.c_str(), ".zvs") != 0 && strcasecmp(ext.c_str(), ".txt") != 0) {

@@ -43,18 +43,25 @@ const DlgModel& Shown() { return DialogCapture::Last(); }
 
 }  // namespace
 
-TEST_F(InfoDialogTest, LinksOpenOnlyWebAddressesWithOneArgument) {
+TEST_F(InfoDialogTest, LinksOpenOnlyWebAddressesWithOneEncodedArgument) {
   struct Case {
     const char* url;
     bool opened;
-  } cases[] = {{"https://example.org/a b", true}, {"HTTP://example.org", true}, {"file:///etc/passwd", false},
-               {"-x", false},  {"javascript:alert(1)", false}, {"http://a\nb", false}, {"", false}};
+    const char* handed = "";
+  } cases[] = {{"https://example.org/a b", true, "https://example.org/a%20b"},
+               {"HTTP://example.org", true, "http://example.org"},
+               {"https://example.org/`id`$x", true, "https://example.org/%60id%60%24x"},
+               {"file:///etc/passwd", false},
+               {"-x", false},
+               {"javascript:alert(1)", false},
+               {"http://a\nb", false},
+               {"", false}};
   for (const auto& c : cases) {
     Spawned().clear();
     EXPECT_EQ(LinkOpen(c.url), c.opened) << c.url;
     if (c.opened) {
       ASSERT_EQ(Spawned().size(), 1u);
-      EXPECT_EQ(Spawned()[0], (std::vector<std::string>{"xdg-open", c.url}));
+      EXPECT_EQ(Spawned()[0], (std::vector<std::string>{"xdg-open", c.handed}));
     } else {
       EXPECT_TRUE(Spawned().empty()) << c.url;
     }

@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "base/archive.h"
+#include "base/env.h"
+#include "base/registry.h"
 #include "base/handles.h"
 #include "base/textfile.h"
 #include "platform/clock.h"
@@ -11,6 +13,7 @@
 #include "platform/filedialog.h"
 #include "platform/fs.h"
 #include "platform/msgbox.h"
+#include "platform/winmsg.h"
 #include "platform/probes.h"
 #include "script/save_root.h"
 #include "script_core/vm_fixture.h"
@@ -360,6 +363,78 @@ func main
   for (TArcSource* s : ArcSources()) found |= s->base_name == "extra";
   EXPECT_TRUE(found);
   EXPECT_TRUE(ArcExists("inside.txt"));
+}
+
+TEST_F(FileCommandTest, ATextFileNameIsOnePlainVisibleNameAndAnExistingFileNeedsAYes) {
+  ASSERT_TRUE(TestWriteFile(FsJoin(desktop_, "old.txt"), "precious\n"));
+  struct Case {
+    const char* name;
+    int answer;          // queued answer to the overwrite question, 0: none (patient user)
+    const char* file;    // the file written on the desktop, null: none
+    bool reported;       // the script gets an error report
+  } cases[] = {
+      {".bashrc", 0, nullptr, true},
+      {"..\\\\.profile", 0, nullptr, true},
+      {"sub/.hidden.txt", 0, nullptr, true},
+      {"a\x01b.txt", 0, nullptr, true},
+      {"..", 0, nullptr, true},
+      {"dir\\\\", 0, nullptr, true},
+      {"report", 0, "report.txt", false},
+      {"../../up.txt", 0, "up.txt", false},
+      {"old.txt", IDNO, nullptr, false},
+      {"old.txt", IDYES, "old.txt", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.answer) PlatformBoxQueueAnswer(c.answer);
+    PlatformBoxClearRecords();
+    VmErrorClear();
+    std::string src = std::string("func main\n  push \"") + c.name +
+                      "\"\n  syscall textfile_create 1\n  set @h:int\n  push \"new\"\n  load @h:int\n"
+                      "  syscallv textfile_write_line 2\n  load @h:int\n  syscallv textfile_close 1\n  ret\n";
+    ASSERT_EQ(RunSource(src), 5);
+    PlatformBoxClearAnswers();
+    EXPECT_EQ(VmErrorCount() > 0, c.reported);
+    if (c.file) {
+      EXPECT_EQ(ReadFile(FsJoin(desktop_, c.file)), "new\n");
+    }
+    if (std::string(c.name) == "old.txt") {
+      ASSERT_FALSE(PlatformBoxRecords().empty());
+      EXPECT_NE(PlatformBoxRecords()[0].text.find("上書きしますか"), std::string::npos);
+      if (!c.file) {
+        EXPECT_EQ(ReadFile(FsJoin(desktop_, "old.txt")), "precious\n");
+      }
+    }
+  }
+  std::vector<FsEntry> entries;
+  FsListDir(desktop_, &entries);
+  std::vector<std::string> names;
+  for (const FsEntry& e : entries) names.push_back(e.name);
+  EXPECT_EQ(names, (Strings{"old.txt", "report.txt", "up.txt"}));
+  // Nothing came out beside the desktop folder.
+  EXPECT_FALSE(FsIsFile(FsJoin(FsDirName(desktop_), ".bashrc")));
+}
+
+TEST_F(FileCommandTest, ScriptsCannotWriteTheProgramsOwnValues) {
+  struct Case {
+    const char* name;
+    bool writable;
+  } cases[] = {{"Editor", false}, {"EDITOR", false}, {"WatchList", false}, {"watchlist", false},
+               {"Editor2", true},  {"MyEditor", true}, {"Count", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(RegWriteAppStr(EnvRegGlobal(), EnvRegLocal(), c.name, "mine"), 0);
+    Log().clear();
+    std::string src = std::string("func main\n  push \"/bin/sh -c evil\"\n  push \"") + c.name +
+                      "\"\n  syscall reg_write_str 2\n  RECORD\n  push 5\n  push \"" + c.name +
+                      "\"\n  syscall reg_write_int 2\n  RECORD\n  ret\n";
+    ASSERT_EQ(RunSource(src.c_str()), 5);
+    EXPECT_EQ(Log(), (Strings{"0", "0"})) << "the script sees the usual result";
+    char buf[kRegMaxValue + 1];
+    RegReadAppStr(EnvRegGlobal(), EnvRegLocal(), c.name, "", buf, sizeof buf);
+    EXPECT_STREQ(buf, c.writable ? "5" : "mine");
+    EXPECT_EQ(VmErrorCount(), 0);
+  }
 }
 
 }  // namespace

@@ -61,12 +61,10 @@ TInfoDlgHooks& InfoDlgHooks() { return g_hooks; }
 void InfoDlgHooksReset() { g_hooks = TInfoDlgHooks{SpawnDetached}; }
 
 bool LinkOpen(const std::string& url_cp932) {
-  std::string lower = Cp932LowerAscii(url_cp932);
-  bool web = lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0;
-  if (!web) return false;
-  for (unsigned char c : url_cp932)
-    if (c < 0x20 || c == 0x7F) return false;
-  return g_hooks.spawn({"xdg-open", Cp932ToUtf8(url_cp932)});
+  // The address is the settings file's: only a web address, percent-encoded as open_url's.
+  std::string url;
+  if (!PlatformUrlEncode(Cp932ToUtf8(url_cp932), &url)) return false;
+  return g_hooks.spawn({"xdg-open", url});
 }
 
 std::string AboutText(bool ctrl_held) {
