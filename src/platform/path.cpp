@@ -37,6 +37,9 @@ bool SplitConfined(std::string_view path, std::vector<std::string>* out) {
   out->clear();
   if (!path.empty() && (path[0] == '/' || path[0] == '\\')) return false;
   for (auto& part : SplitGamePath(path)) {
+    // A lead byte takes the next byte as its pair, but '/' and NUL are never a second byte:
+    // on the host they would end the component (or the name) where the split did not.
+    if (part.find_first_of(std::string_view("/\0", 2)) != std::string::npos) return false;
     if (part == ".") continue;
     if (part == "..") {
       if (out->empty()) return false;
@@ -216,10 +219,13 @@ bool PathIsPlainComponent(std::string_view name) {
   if (name.empty() || name == "." || name == "..") return false;
   for (size_t i = 0; i < name.size();) {
     size_t len = Cp932CharLen(name, i);
-    if (len == 1) {
-      uint8_t c = static_cast<uint8_t>(name[i]);
-      if (c < 0x20 || c == '/' || c == '\\' || c == 0x7F) return false;
+    // Control bytes, '/' and DEL are refused even where they follow a lead byte (they are
+    // never the second byte of a character); '\\' is one only as a second byte.
+    for (size_t k = i; k < i + len; ++k) {
+      uint8_t c = static_cast<uint8_t>(name[k]);
+      if (c < 0x20 || c == '/' || c == 0x7F) return false;
     }
+    if (len == 1 && name[i] == '\\') return false;
     i += len;
   }
   return true;

@@ -77,6 +77,33 @@ TEST(PathConfine, WritesDoNotFollowALinkOutOfTheFolder) {
   EXPECT_EQ(PathResolve(save, "outdir\\target.txt"), FsJoin(save, "outdir/target.txt"));
 }
 
+// A lead byte of a two-byte character followed by '/' (or another byte that cannot end one)
+// must not hide a host separator inside a component: through a link named with that byte a
+// write would land outside, and "<lead>/.." would name the folder itself.
+TEST(PathConfine, ALeadByteDoesNotHideASeparator) {
+  std::string root = TestMakeTempDir("confinelead");
+  std::string game = FsJoin(root, "game");
+  ASSERT_TRUE(TestWriteFile(FsJoin(game, "in.txt"), "in"));
+  ASSERT_TRUE(TestWriteFile(FsJoin(root, "outside/target.txt"), "t"));
+  ASSERT_TRUE(FsMakeDirs(FsJoin(game, "\x81")));
+  ASSERT_TRUE(FsMakeDirs(FsJoin(game, "?")));
+  Link("../outside", FsJoin(game, "\x82"));
+  for (const char* name : {"\x82/new.sav", "\x82/target.txt", "sub\\\x82/new.sav"})
+    EXPECT_EQ(PathResolveForWrite(game, name), "") << name;
+  for (const std::string& name : {std::string("\x81/.."), std::string("\x81/../in.txt"), std::string("\x82/target.txt"),
+                                  std::string("\x81\0x", 3), std::string("in.txt\0x", 8)})
+    EXPECT_EQ(PathResolve(game, name), "") << name;
+  for (const char* name : {"\x81/..", "\x81/", "a\x81/..", "\x81\x01"}) EXPECT_FALSE(PathIsPlainComponent(name)) << name;
+  // A real two-byte character whose second byte is '\\' is one name.
+  ASSERT_TRUE(TestWriteFile(FsJoin(game, "\xE8\xA1\xA8/a.txt"), "a"));  // U+8868, CP932 95 5C
+  EXPECT_EQ(PathResolve(game, "\x95\\\\a.txt"), FsJoin(game, "\xE8\xA1\xA8/a.txt"));
+  EXPECT_TRUE(PathIsPlainComponent("\x95\\"));
+  ArcReset();
+  ArcSetBaseFolder(game.c_str());
+  EXPECT_EQ(ArcRegister("\x81/..", 0), -1) << "the game folder itself as a data folder";
+  ArcReset();
+}
+
 // The seven characters whose JIS mapping differs from CP932's: a file named with either form
 // is found by its CP932 name, and both forms give the same CP932 name.
 TEST(PathNames, JisMappedHostNamesMapToCp932) {
