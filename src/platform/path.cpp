@@ -180,16 +180,32 @@ std::string PathHostToCp932Forms(std::string_view utf8) {
   return out;
 }
 
+namespace {
+// The real path of a base folder, kept for the last base each thread asked about.
+const std::string& RealBase(const std::string& base) {
+  thread_local std::string last_base, last_real;
+  if (base != last_base || last_real.empty()) {
+    last_base = base;
+    last_real = FsRealPath(base);
+  }
+  return last_real;
+}
+}  // namespace
+
 std::string PathResolve(const std::string& host_base, std::string_view game_path) {
   std::vector<std::string> parts;
   if (!SplitConfined(game_path, &parts)) return "";
-  std::string cur = host_base.empty() ? FsCurrentDir() : host_base;
+  const std::string base = host_base.empty() ? FsCurrentDir() : host_base;
+  std::string cur = base;
   for (const auto& part : parts) {
     std::string found = MatchEntry(cur, part);
     if (found.empty()) return "";
     cur = FsJoin(cur, found);
   }
   if (!FsStat(cur, nullptr)) return "";
+  // A link inside the folder that leads out of it is not followed, for reading either: the
+  // folder scan does not leave its folder through a link, and neither does a lookup.
+  if (!parts.empty() && !PathIsInside(FsRealPath(cur), RealBase(base))) return "";
   return cur;
 }
 

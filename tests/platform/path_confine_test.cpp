@@ -73,8 +73,12 @@ TEST(PathConfine, WritesDoNotFollowALinkOutOfTheFolder) {
   // A save folder that is itself reached through a link is fine: only links below it count.
   Link(save, FsJoin(root, "save_link"));
   EXPECT_EQ(PathResolveForWrite(FsJoin(root, "save_link"), "indir\\a.sav"), FsJoin(root, "save_link/indir/a.sav"));
-  // Reading through a link inside the game folder still works.
-  EXPECT_EQ(PathResolve(save, "outdir\\target.txt"), FsJoin(save, "outdir/target.txt"));
+  // Reading goes through a link that stays inside the folder, never through one that leaves.
+  EXPECT_EQ(PathResolve(save, "indir\\keep.txt"), FsJoin(save, "indir/keep.txt"));
+  EXPECT_EQ(PathResolve(save, "inlink.txt"), FsJoin(save, "inlink.txt"));
+  EXPECT_EQ(PathResolve(FsJoin(root, "save_link"), "inner\\keep.txt"), FsJoin(root, "save_link/inner/keep.txt"));
+  for (const char* name : {"outdir\\target.txt", "debugout.log", "OUTDIR"})
+    EXPECT_EQ(PathResolve(save, name), "") << name;
 }
 
 // A lead byte of a two-byte character followed by '/' (or another byte that cannot end one)
