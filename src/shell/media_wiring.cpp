@@ -9,17 +9,10 @@
 #include "sound/sound.h"
 #include "sound/dsound.h"
 
-namespace {
-
-int32_t MusicVolumeScale() { return MusicVolumeEffective(); }
-
-}  // namespace
-
 void MediaHooksInstall() {
   TGraphicsMediaHooks& h = GraphicsMediaHooks();
   h.sound_reset = SoundReset;
   h.sound_device_release = DsRelease;
-  h.movie_volume_scale = MusicVolumeScale;
   h.full_screen_reapply = FullScreenReapply;
   h.ime_disable = ImeDisable;
   h.ime_enable = ImeEnable;
