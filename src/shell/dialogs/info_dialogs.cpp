@@ -21,6 +21,7 @@
 #include "shell/user_settings.h"
 #include "script/save.h"
 #include "shell/screen_modes.h"
+#include "shell/startup.h"
 #include "shell/system_commands.h"
 #include "sound/sound.h"
 
@@ -131,8 +132,9 @@ int AboutDialog() {
     DlgSetValue(d, 1008, GetFastVoicePlay());
     d.controls.push_back(DlgEdit(kEditWatch, 5, 170, 220, kEditMax));
     d.controls.push_back(DlgEdit(kEditEditor, 55, 230, 170, kEditMax));
-    DlgSetText(d, kEditWatch, UserRegReadStr("WatchList", ""));
-    DlgSetText(d, kEditEditor, UserRegReadStr("Editor", "none"));
+    // The values in use (the editor found at start-up, say), not only what the registry holds.
+    DlgSetText(d, kEditWatch, Startup().watch_list);
+    DlgSetText(d, kEditEditor, Startup().editor);
     d.controls.push_back(DlgStatic(kText, "", 40, 5, 171, 50));
     d.controls.push_back(DlgStatic(0, "エディタ設定", 5, 230, 45, 15));
     d.controls.push_back(DlgStatic(0,
@@ -164,6 +166,9 @@ int AboutDialog() {
   std::string editor = DlgBoundText(DlgFind(d, kEditEditor)->text, kEditMax - 1);
   UserRegWriteStr("WatchList", watch.c_str());
   UserRegWriteStr("Editor", editor.c_str());
+  // In use at once: the status line and [F11] read these.
+  Startup().watch_list = watch;
+  Startup().editor = editor;
   return code;
 }
 
