@@ -85,15 +85,18 @@ std::string U(const std::string& cp932) { return Cp932ToUtf8(cp932); }
 ImVec2 At(const DlgControl& c, float dy) { return ImVec2(c.x * kUnitX + 8, c.y * kUnitY + 28 + dy); }
 constexpr float kPageTop = 24;  // tab pages start below the tab bar
 
+// The preview of one model at a time (a tab page has its own).
 struct PreviewTexture {
   SDL_Texture* tex = nullptr;
   int version = -1;
+  const DlgModel* model = nullptr;
   ~PreviewTexture() {
     if (tex) SDL_DestroyTexture(tex);
   }
   SDL_Texture* For(const DlgModel& d) {
     if (d.preview.empty() || d.preview_w <= 0 || d.preview_h <= 0) return nullptr;
-    if (tex && version == d.preview_version) return tex;
+    if (tex && version == d.preview_version && model == &d) return tex;
+    model = &d;
     if (tex) SDL_DestroyTexture(tex);
     tex = SDL_CreateTexture(g_sd.renderer, SDL_PIXELFORMAT_BGR24, SDL_TEXTUREACCESS_STATIC, d.preview_w, d.preview_h);
     int pitch = (d.preview_w * 3 + 3) & ~3;
@@ -211,7 +214,7 @@ void DrawControl(DlgModel& d, DlgModel& owner, DlgControl& c, bool first_frame, 
     }
     case DlgKind::Preview:
       if (SDL_Texture* t = preview.For(d)) {
-        ImGui::SetCursorPos(ImVec2(static_cast<float>(d.preview_x), static_cast<float>(d.preview_y) + 28));
+        ImGui::SetCursorPos(ImVec2(static_cast<float>(d.preview_x), static_cast<float>(d.preview_y) + 28 + dy));
         ImGui::Image(reinterpret_cast<ImTextureID>(t), ImVec2(static_cast<float>(d.preview_w), static_cast<float>(d.preview_h)));
       }
       break;

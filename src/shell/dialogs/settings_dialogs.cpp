@@ -8,6 +8,7 @@
 #include "base/probes.h"
 #include "base/window.h"
 #include "platform/cp932.h"
+#include "platform/font.h"
 #include "platform/probes.h"
 #include "script/error.h"
 #include "script/interp.h"
@@ -24,13 +25,19 @@ namespace {
 TSettingDlgState g_state;
 
 std::vector<TFontFamily> DefaultFontFamilies() {
-  // The faces that the font map resolves to the installed Japanese fonts.
-  return {
+  // The faces that the font map resolves to the installed Japanese fonts, and the face a game
+  // admits with font_set_allowed (a font it ships and added, resolved the same way).
+  std::vector<TFontFamily> families = {
       {Cp932Lit("ＭＳ ゴシック"), 128, 1 | 0x30, false, false},
       {Cp932Lit("ＭＳ 明朝"), 128, 1 | 0x10, false, false},
       {Cp932Lit("ＭＳ Ｐゴシック"), 128, 2 | 0x30, false, false},
       {Cp932Lit("ＭＳ Ｐ明朝"), 128, 2 | 0x10, false, false},
   };
+  const std::string& allowed = g_state.allowed_face;
+  bool listed = allowed.empty();
+  for (const TFontFamily& f : families) listed = listed || f.full_name == allowed;
+  if (!listed && !PlatformFontMatch(allowed.c_str()).empty()) families.push_back({allowed, 128, 2, false, false});
+  return families;
 }
 
 std::vector<TDisplayMode> DefaultDisplayModes() {
@@ -40,9 +47,9 @@ std::vector<TDisplayMode> DefaultDisplayModes() {
   return {{w, h, 32, 0}};
 }
 
-bool NotNt6() { return false; }
+bool EngineIsNt6() { return IsNt6OrLater() != 0; }
 
-TSettingDlgHooks g_hooks{DefaultFontFamilies, DefaultDisplayModes, NotNt6, SoundRescaleMusic};
+TSettingDlgHooks g_hooks{DefaultFontFamilies, DefaultDisplayModes, EngineIsNt6, SoundRescaleMusic};
 
 int Clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 int Not(int v) { return v ? 0 : 1; }
@@ -282,11 +289,10 @@ void SpeedWriteRegistry() {
 
 constexpr int kComboFont = 1009;
 constexpr int kCheckAnti = 1004, kCheckShadow = 1005, kCheckFuchidori = 1006, kCheckBold = 1008;
-constexpr int kStaticSample = 1100;  // our own id for the painted sample
 
-void FontShowSample(DlgModel& d) {
-  DlgSetLabel(d, kStaticSample, g_state.sample.face + "\n" + Cp932Lit("文字サンプルです。１２３４"));
-}
+// Where the sample is painted, in pixels of the dialog's client area.
+int SampleY(bool sub) { return sub ? 64 : 60; }
+void FontShowSample(DlgModel& d, bool sub) { SelFontPaintSample(d, 15, SampleY(sub)); }
 
 void FontBuild(DlgModel& d, bool sub) {
   g_state.sample.face = g_state.font_name;
@@ -301,7 +307,7 @@ void FontBuild(DlgModel& d, bool sub) {
   if (selected == -1 && !combo.items.empty()) selected = 0;
   combo.value = selected;
   d.controls.push_back(combo);
-  d.controls.push_back(DlgStatic(kStaticSample, "", 10, sub ? 30 : 50, 200));
+  d.controls.push_back(DlgMake(0, DlgKind::Preview, nullptr, 0, 0, 0, 0));
   if (sub) {
     d.controls.push_back(DlgCheck(kCheckAnti, "アンチエイリアス", 10, 80));
     d.controls.push_back(DlgCheck(kCheckShadow, "影付き", 10, 95));
@@ -314,7 +320,7 @@ void FontBuild(DlgModel& d, bool sub) {
   }
   if (selected >= 0) g_state.sample.face = combo.items[static_cast<size_t>(selected)];
   SelFontBuildSample(g_state.sample.face);
-  FontShowSample(d);
+  FontShowSample(d, sub);
 }
 
 void FontOnChange(DlgModel& d, int id) {
@@ -322,7 +328,7 @@ void FontOnChange(DlgModel& d, int id) {
   const DlgControl* c = DlgFind(d, kComboFont);
   if (c->value < 0) return;
   SelFontBuildSample(c->items[static_cast<size_t>(c->value)]);
-  FontShowSample(d);
+  FontShowSample(d, DlgFind(d, kCheckAnti) != nullptr);
 }
 
 void FontOk(const DlgModel& d, bool sub) {
@@ -363,7 +369,7 @@ TSettingDlgHooks& SettingDlgHooks() { return g_hooks; }
 
 void SettingDlgReset() {
   g_state = TSettingDlgState{};
-  g_hooks = TSettingDlgHooks{DefaultFontFamilies, DefaultDisplayModes, NotNt6, SoundRescaleMusic};
+  g_hooks = TSettingDlgHooks{DefaultFontFamilies, DefaultDisplayModes, EngineIsNt6, SoundRescaleMusic};
 }
 
 bool SelFontEnumProc(const TFontFamily& f) {
@@ -391,11 +397,51 @@ std::vector<std::string> SelFontList(int* selected) {
 }
 
 void SelFontBuildSample(const std::string& face) {
+  // face may be the sample's own face: take it before the sample is cleared.
+  std::string bounded = DlgBoundText(face, kFaceNameMax);
   TSampleFont& s = g_state.sample;
   s = TSampleFont{};
   s.width = g_state.font_proportional ? 10 : 12;
   s.pitch = g_state.font_proportional ? 2 : 1;
-  s.face = DlgBoundText(face, kFaceNameMax);
+  s.face = std::move(bounded);
+}
+
+void SelFontPaintSample(DlgModel& d, int x, int y) {
+  const TSampleFont& s = g_state.sample;
+  constexpr int kWidth = 320, kLineGap = 30;
+  const int height = kLineGap + s.height;
+  // The face colour of the dialogs, black ink; the whole picture is painted, so the previous
+  // sample is gone (what the row of full-width spaces in front of each line erased).
+  constexpr uint8_t kFace = 240;
+  std::vector<uint8_t> ink(static_cast<size_t>(kWidth) * height, 255);
+  if (PlatformFont* font = PlatformFontCreate(s.face.c_str(), s.height, s.width)) {
+    const std::string lines[2] = {s.face, Cp932Lit("文字サンプルです。１２３４")};
+    for (int line = 0; line < 2; ++line) {
+      int pen = 0;
+      const std::string& t = lines[line];
+      for (size_t i = 0; i < t.size();) {
+        size_t len = Cp932CharLen(t, i);
+        uint32_t code = static_cast<uint8_t>(t[i]);
+        if (len == 2) code |= static_cast<uint32_t>(static_cast<uint8_t>(t[i + 1])) << 8;
+        int32_t advance = PlatformFontAdvance(font, code);
+        PlatformFontDraw(font, code, ink.data(), kWidth, kWidth, height, pen + advance / 2, line * kLineGap);
+        pen += advance;
+        i += len;
+      }
+    }
+    PlatformFontFree(font);
+  }
+  const int pitch = (kWidth * 3 + 3) & ~3;
+  d.preview.assign(static_cast<size_t>(pitch) * height, 0);
+  for (int row = 0; row < height; ++row)
+    for (int col = 0; col < kWidth; ++col) {
+      uint8_t v = static_cast<uint8_t>(ink[static_cast<size_t>(row) * kWidth + col] * kFace / 255);
+      uint8_t* px = &d.preview[static_cast<size_t>(row) * pitch + col * 3];
+      px[0] = px[1] = px[2] = v;
+    }
+  d.preview_w = kWidth, d.preview_h = height;
+  d.preview_x = x, d.preview_y = y;
+  ++d.preview_version;
 }
 
 int VolumeConfigDialog() {
