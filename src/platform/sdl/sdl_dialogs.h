@@ -8,5 +8,16 @@
 #pragma once
 #include <SDL2/SDL.h>
 
+#include <string>
+#include <vector>
+
+#include "platform/dialog.h"
+
 // Attaches (or with nulls detaches) the window the dialogs are drawn in.
 void SdlDialogsAttach(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* frame);
+
+// Checks the model's layout in the dialog font without a window: every text of a shown control
+// (labels, tabs, list columns and cells, combo entries) fits its control's rectangle as drawn,
+// every character has a glyph, no control lies outside its dialog and no two shown controls
+// are drawn over each other. One line per fault; empty when all is well.
+std::vector<std::string> SdlDialogTextProblems(const DlgModel& d);

@@ -110,7 +110,7 @@ const AboutCheck kAboutChecks[] = {
     {1008, "音声再生の倍速化(16bit/Monoのみ)", "FastVoicePlay", &TUserSettings::fast_voice_play},
     {1006, "エラー行を自動で開く", "AutoOpenErrorLine", &TUserSettings::auto_open_error_line},
 };
-const int kAboutCheckPos[][3] = {{5, 85, 110}, {120, 85, 95}, {5, 100, 110}, {120, 100, 95}, {5, 110, 190}, {5, 125, 220}};
+const int kAboutCheckPos[][3] = {{5, 85, 114}, {120, 85, 95}, {5, 100, 114}, {120, 100, 95}, {5, 110, 190}, {5, 125, 220}};
 constexpr int kEditWatch = 1011, kEditEditor = 1010;
 }  // namespace
 
@@ -122,8 +122,9 @@ int AboutDialog() {
   TUserSettings& s = UserSettings();
   bool ctrl = (PlatformKeyState(kVkControl) & 0x8000) != 0;
   if (development) {
-    d.width = 231, d.height = 303;
-    d.controls.push_back(DlgButton(kDlgIdOk, "OK", 175, 280));
+    // Wider than the template by 19 units, so that the help texts show whole in the dialog font.
+    d.width = 250, d.height = 303;
+    d.controls.push_back(DlgButton(kDlgIdOk, "OK", 195, 280));
     for (size_t i = 0; i < std::size(kAboutChecks); ++i) {
       const AboutCheck& c = kAboutChecks[i];
       d.controls.push_back(DlgCheck(c.id, c.label, kAboutCheckPos[i][0], kAboutCheckPos[i][1], kAboutCheckPos[i][2]));
@@ -140,12 +141,12 @@ int AboutDialog() {
     d.controls.push_back(DlgStatic(0,
                                    "ソースフォルダ、エディタの設定をすると、[F11]にて\n実行中のソース位置をエディタで開くことが出来ます。\n"
                                    "エディタ設定の%fn%はファイル名に%line%はライン数に\n変換されます。",
-                                   5, 255, 165, 40));
+                                   5, 255, 185, 40));
     AddLink(d, "URL", 35, 60, 180);
     d.controls.push_back(DlgStatic(0,
                                    "変数ウオッチ : ステータスバーに変数を表示できます(@と#のみ)\nスペースで区切って入れて下さい "
                                    "例)@flag_a #flag_a @pic_back$@PIC",
-                                   5, 145, 220, 20));
+                                   5, 145, 240, 20));
   } else {
     d.width = 209, d.height = 85;
     d.controls.push_back(DlgButton(kDlgIdOk, "OK", 90, 70));
