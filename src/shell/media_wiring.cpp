@@ -1,6 +1,8 @@
-// The movie and capture links of the graphics area, filled in with the shell's services.
+// The movie and capture links of the graphics area and the text-save dialog's input links,
+// filled in with the shell's services.
 #include "shell/media_wiring.h"
 
+#include "base/textfile.h"
 #include "graphics/media_hooks.h"
 #include "shell/input_keyboard.h"
 #include "shell/screen_modes.h"
@@ -17,4 +19,8 @@ void MediaHooksInstall() {
   h.ime_disable = ImeDisable;
   h.ime_enable = ImeEnable;
   h.input_init = InputInit;
+  TTextDialogHooks& t = TextDialogHooks();
+  t.ime_enable = ImeEnable;
+  t.ime_disable = ImeDisable;
+  t.input_init = InputInit;
 }

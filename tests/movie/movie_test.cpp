@@ -8,6 +8,7 @@
 
 #include "base/registry.h"
 #include "base/env.h"
+#include "base/textfile.h"
 #include "democlip.h"
 #include "graphics/media_hooks.h"
 #include "graphics/movie.h"
@@ -22,6 +23,7 @@
 #include "script/thread.h"
 #include "script/value.h"
 #include "script/vm_clock.h"
+#include "shell/input_keyboard.h"
 #include "shell/media_wiring.h"
 #include "shell/user_settings.h"
 #include "support/test_support.h"
@@ -233,6 +235,8 @@ TEST_F(MovieTest, NextMovieVolumeAppliesOnceAndAlone) {
   EXPECT_EQ(MovieAudioAttenuation(), 0) << "music off: the movie still plays at its own volume";
   UserSettings() = saved;
   GraphicsMediaHooksReset();
+  EXPECT_EQ(TextDialogHooks().input_init, &InputInit) << "the text-save dialog resets the shell's input";
+  TextDialogHooksReset();
   EXPECT_EQ(MovieVolumeToAttenuation(0), kAudioVolumeMin);
   // The sound voice plays while the movie does and stops after its end.
   EXPECT_TRUE(PlatformAudioVoiceIsPlaying(MovieAudioVoice()));
