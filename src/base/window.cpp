@@ -62,7 +62,8 @@ TWindow MainWndGet() { return g_main_window; }
 
 const char* MainWndTitle() {
   std::string t = PlatformWindowTitle();
-  size_t n = t.size() < sizeof(g_title) - 1 ? t.size() : sizeof(g_title) - 1;
+  // Cut between characters: a lone lead byte would show in every box caption.
+  size_t n = Cp932CutLength(t, sizeof(g_title) - 1);
   std::memcpy(g_title, t.data(), n);
   g_title[n] = 0;
   return g_title;
