@@ -5,6 +5,7 @@
 
 #include "base/window.h"
 #include "platform/clipboard.h"
+#include "platform/clock.h"
 #include "platform/cp932.h"
 #include "platform/msgbox.h"
 #include "platform/process.h"
@@ -155,6 +156,25 @@ TEST_F(WindowCore, NameCacheNotice) {
   EXPECT_TRUE(NameCacheDlgIsOpen());
   EXPECT_EQ(NameCacheDlgClose(), 0);
   EXPECT_EQ(NameCacheDlgClose(), 1);
+}
+
+TEST_F(WindowCore, AnIndexingThatLastsShowsTheNoticeWindow) {
+  PlatformClockUseVirtual(true);
+  ASSERT_EQ(NameCacheDlgShow(0, "NAMECACHE"), 0);
+  PumpMessages();
+  EXPECT_FALSE(PlatformNoticeIsShown()) << "a quick scan shows nothing";
+  PlatformClockAdvance(299);
+  PumpMessages();
+  EXPECT_FALSE(PlatformNoticeIsShown());
+  PlatformClockAdvance(1);
+  PumpMessages();  // the scan pumps as it goes
+  EXPECT_TRUE(PlatformNoticeIsShown());
+  EXPECT_EQ(PlatformNoticeText(), Cp932Lit("フォルダ情報の読み込み中…"));
+  EXPECT_EQ(NameCacheDlgClose(), 0);
+  EXPECT_FALSE(PlatformNoticeIsShown()) << "closed with the indexing";
+  PlatformClockAdvance(1000);
+  PumpMessages();
+  EXPECT_FALSE(PlatformNoticeIsShown());
 }
 
 TEST_F(WindowCore, TheTitleIsCutBetweenCharacters) {

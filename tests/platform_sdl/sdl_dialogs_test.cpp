@@ -9,6 +9,7 @@
 #include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/dialog.h"
+#include "platform/sdl/sdl_dialogs.h"
 
 namespace {
 
@@ -74,3 +75,23 @@ TEST_F(SdlDialogs, UnattendedRunsAreAnsweredByThePatientUser) {
 }
 
 }  // namespace
+
+TEST(SdlNotice, AWindowOfItsOwnWithTheCaptionUntilClosed) {
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+  std::unique_ptr<PlatformBackendImpl> backend(PlatformMakeSdlBackend());
+  ASSERT_TRUE(backend->Start()) << SDL_GetError();
+  backend->NoticeShow("BOOTING ZOLVAK...", "フォルダ情報の読み込み中…");
+  ASSERT_TRUE(SdlNoticeIsShown()) << "shown before any main window exists";
+  SDL_Window* w = nullptr;
+  for (Uint32 id = 1; id < 1000 && !w; ++id) w = SDL_GetWindowFromID(id);
+  ASSERT_NE(w, nullptr);
+  EXPECT_STREQ(SDL_GetWindowTitle(w), "BOOTING ZOLVAK...");
+  backend->NoticeShow("BOOTING ZOLVAK...", "フォルダ情報の読み込み中…");  // painted again
+  EXPECT_TRUE(SdlNoticeIsShown());
+  backend->NoticeClose();
+  EXPECT_FALSE(SdlNoticeIsShown());
+  backend->NoticeShow("x", "y");
+  backend->Stop();
+  EXPECT_FALSE(SdlNoticeIsShown()) << "stopping the backend closes it";
+  SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+}

@@ -54,6 +54,7 @@ class SdlBackend final : public PlatformBackendImpl {
   void Stop() override {
     if (!started_) return;
     for (Stick& st : sticks_) st.Close();
+    SdlNoticeClose();
     WindowDestroy();
     SDL_Quit();
     started_ = false;
@@ -297,6 +298,11 @@ class SdlBackend final : public PlatformBackendImpl {
     SDL_SetWindowPosition(window_, saved_x_, saved_y_);
     return ok;
   }
+
+  void NoticeShow(const std::string& caption_utf8, const std::string& text_utf8) override {
+    if (started_) SdlNoticeShow(caption_utf8, text_utf8);
+  }
+  void NoticeClose() override { SdlNoticeClose(); }
 
   void WindowSetTopmost(bool on) override {
     if (window_) SDL_SetWindowAlwaysOnTop(window_, on ? SDL_TRUE : SDL_FALSE);

@@ -569,3 +569,102 @@ std::vector<std::string> SdlDialogTextProblems(const DlgModel& d) {
   CheckModel(font, st, d, &problems);
   return problems;
 }
+
+// ---- The notice window ----------------------------------------------------------------------
+
+namespace {
+
+struct SdlNotice {
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* font = nullptr;
+  ImGuiContext* context = nullptr;
+  ImVector<ImWchar> ranges;  // the glyphs of the notice's texts only
+  std::string caption, text;
+};
+SdlNotice g_notice;
+
+void NoticePaint() {
+  ContextScope scope(g_notice.context);
+  ImGuiIO& io = ImGui::GetIO();
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(g_notice.renderer, &w, &h);
+  io.DisplaySize = ImVec2(static_cast<float>(w), static_cast<float>(h));
+  io.DeltaTime = 1.0f / 60.0f;
+  ImGui::NewFrame();
+  ImGui::SetNextWindowPos(ImVec2(0, 0));
+  ImGui::SetNextWindowSize(io.DisplaySize);
+  ImGui::Begin("##notice", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoInputs |
+                                        ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoMove);
+  ImVec2 size = ImGui::CalcTextSize(g_notice.text.c_str());
+  ImGui::SetCursorPos(ImVec2((io.DisplaySize.x - size.x) * 0.5f, (io.DisplaySize.y - size.y) * 0.5f));
+  ImGui::TextUnformatted(g_notice.text.c_str());
+  ImGui::End();
+  ImGui::Render();
+  SDL_SetRenderDrawColor(g_notice.renderer, 240, 240, 240, 255);
+  SDL_RenderClear(g_notice.renderer);
+  SdlImGuiRender(g_notice.renderer, ImGui::GetDrawData(), false);
+  SDL_RenderPresent(g_notice.renderer);
+}
+
+}  // namespace
+
+bool SdlNoticeShow(const std::string& caption_utf8, const std::string& text_utf8) {
+  if (g_notice.window && (caption_utf8 != g_notice.caption || text_utf8 != g_notice.text)) SdlNoticeClose();
+  if (!g_notice.window) {
+    // The template's 163 x 31 units.
+    const int w = static_cast<int>(163 * kUnitX), h = static_cast<int>(31 * kUnitY);
+    g_notice.window = SDL_CreateWindow(caption_utf8.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                                       SDL_WINDOW_SHOWN);
+    if (!g_notice.window) return false;
+    g_notice.renderer = SDL_CreateRenderer(g_notice.window, -1, 0);
+    if (!g_notice.renderer) g_notice.renderer = SDL_CreateRenderer(g_notice.window, -1, SDL_RENDERER_SOFTWARE);
+    if (!g_notice.renderer) {
+      SdlNoticeClose();
+      return false;
+    }
+    g_notice.caption = caption_utf8;
+    g_notice.text = text_utf8;
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    g_notice.context = ImGui::CreateContext();
+    ContextScope scope(g_notice.context);
+    scope.previous = previous;
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.LogFilename = nullptr;
+    ImGui::StyleColorsLight();
+    ImFontGlyphRangesBuilder b;
+    b.AddRanges(io.Fonts->GetGlyphRangesDefault());
+    b.AddText(text_utf8.c_str());
+    b.BuildRanges(&g_notice.ranges);
+    if (!SdlImGuiAddFont(io.Fonts,
+                         {"/usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf",
+                          "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf",
+                          "/usr/share/fonts/truetype/fonts-japanese-gothic.ttf"},
+                         kFontPx, g_notice.ranges.Data))
+      io.Fonts->AddFontDefault();
+    g_notice.font = SdlImGuiFontTexture(g_notice.renderer, io.Fonts);
+    if (!g_notice.font) {
+      SdlNoticeClose();
+      return false;
+    }
+  }
+  NoticePaint();
+  return true;
+}
+
+void SdlNoticeClose() {
+  if (g_notice.context) ImGui::DestroyContext(g_notice.context);
+  if (g_notice.font) SDL_DestroyTexture(g_notice.font);
+  if (g_notice.renderer) SDL_DestroyRenderer(g_notice.renderer);
+  if (g_notice.window) SDL_DestroyWindow(g_notice.window);
+  g_notice.context = nullptr;
+  g_notice.font = nullptr;
+  g_notice.renderer = nullptr;
+  g_notice.window = nullptr;
+  g_notice.ranges.clear();
+  g_notice.caption.clear();
+  g_notice.text.clear();
+}
+
+bool SdlNoticeIsShown() { return g_notice.window != nullptr; }

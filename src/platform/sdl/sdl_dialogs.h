@@ -21,3 +21,9 @@ void SdlDialogsAttach(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* f
 // every character has a glyph, no control lies outside its dialog and no two shown controls
 // are drawn over each other. One line per fault; empty when all is well.
 std::vector<std::string> SdlDialogTextProblems(const DlgModel& d);
+
+// The notice window (platform/window.h): a window of its own with the caption and the text
+// centred, painted again by each call; false when it cannot be made.
+bool SdlNoticeShow(const std::string& caption_utf8, const std::string& text_utf8);
+void SdlNoticeClose();
+bool SdlNoticeIsShown();
