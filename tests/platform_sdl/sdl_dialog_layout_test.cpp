@@ -70,7 +70,7 @@ struct DialogLayout : DialogTest {
 
 struct Variant {
   const char* what;
-  const char* env;
+  std::string env;
   std::function<void()> open;
 };
 
@@ -101,8 +101,7 @@ TEST_F(DialogLayout, EveryTextOfEveryDialogShowsWhole) {
          AboutDialog();
          RunModeForce(1);
        }},
-      {"support", std::string("SUPPORTSTR 平日10時～18時▼土日祝日は休業です\nSUPPORTURL https://example.org/support\n")
-                      .c_str(),
+      {"support", "SUPPORTSTR 平日10時～18時▼土日祝日は休業です\nSUPPORTURL https://example.org/support\n",
        [] { UserSupportDialog(); }},
       {"screen options", "FITTOSCREEN 1\n", [] { ScreenOptionDialog(); }},
       {"screen options, 1280 wide", "CLIENT_WIDTH 1280\nCLIENT_HEIGHT 720\nFITTOSCREEN 1\n",
@@ -117,7 +116,7 @@ TEST_F(DialogLayout, EveryTextOfEveryDialogShowsWhole) {
   std::vector<std::string> names;
   for (const Variant& v : variants) {
     SCOPED_TRACE(v.what);
-    Settings(Cp932Lit(v.env));
+    Settings(Cp932Lit(v.env.c_str()));
     LoadStartupUserSettings();
     Shown().clear();
     v.open();
