@@ -79,25 +79,34 @@ const ImWchar* DialogGlyphRanges(ImFontAtlas* atlas) {
   return ranges.Data;
 }
 
-ImFont* DialogFontAdd(ImFontAtlas* atlas) {
+// The dialog font with the given glyphs (by default every CP932 character); ranges must
+// outlive the atlas.
+ImFont* DialogFontAdd(ImFontAtlas* atlas, const ImWchar* ranges = nullptr) {
   return SdlImGuiAddFont(atlas,
                          {"/usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf",
                           "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf",
                           "/usr/share/fonts/truetype/fonts-japanese-gothic.ttf"},
-                         kFontPx, DialogGlyphRanges(atlas));
+                         kFontPx, ranges ? ranges : DialogGlyphRanges(atlas));
 }
 
-bool ImGuiStart() {
-  if (g_sd.imgui_ready) return true;
+// A new ImGui context of the dialogs' kind (no settings or log files, the light style), made
+// current; the caller's scope gives the previous one back.
+ImGuiContext* NewContext() {
   IMGUI_CHECKVERSION();
-  ImGuiContext* previous = ImGui::GetCurrentContext();
-  g_sd.context = ImGui::CreateContext();
-  ContextScope scope(g_sd.context);
-  scope.previous = previous;
+  ImGuiContext* c = ImGui::CreateContext();
+  ImGui::SetCurrentContext(c);
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;
   io.LogFilename = nullptr;
   ImGui::StyleColorsLight();
+  return c;
+}
+
+bool ImGuiStart() {
+  if (g_sd.imgui_ready) return true;
+  ContextScope scope(nullptr);  // gives back the context current before the new one
+  g_sd.context = NewContext();
+  ImGuiIO& io = ImGui::GetIO();
   DialogStyle(&ImGui::GetStyle());
   if (!DialogFontAdd(io.Fonts)) {
     std::fprintf(stderr, "dialogs: no Japanese font found; labels may not show\n");
@@ -625,24 +634,14 @@ bool SdlNoticeShow(const std::string& caption_utf8, const std::string& text_utf8
     }
     g_notice.caption = caption_utf8;
     g_notice.text = text_utf8;
-    ImGuiContext* previous = ImGui::GetCurrentContext();
-    g_notice.context = ImGui::CreateContext();
-    ContextScope scope(g_notice.context);
-    scope.previous = previous;
+    ContextScope scope(nullptr);
+    g_notice.context = NewContext();
     ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.LogFilename = nullptr;
-    ImGui::StyleColorsLight();
     ImFontGlyphRangesBuilder b;
     b.AddRanges(io.Fonts->GetGlyphRangesDefault());
     b.AddText(text_utf8.c_str());
     b.BuildRanges(&g_notice.ranges);
-    if (!SdlImGuiAddFont(io.Fonts,
-                         {"/usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf",
-                          "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf",
-                          "/usr/share/fonts/truetype/fonts-japanese-gothic.ttf"},
-                         kFontPx, g_notice.ranges.Data))
-      io.Fonts->AddFontDefault();
+    if (!DialogFontAdd(io.Fonts, g_notice.ranges.Data)) io.Fonts->AddFontDefault();
     g_notice.font = SdlImGuiFontTexture(g_notice.renderer, io.Fonts);
     if (!g_notice.font) {
       SdlNoticeClose();
