@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 bool FsStat(const std::string& path, FsEntry* out) {
@@ -19,6 +20,8 @@ bool FsStat(const std::string& path, FsEntry* out) {
     out->is_dir = S_ISDIR(st.st_mode);
     out->size = static_cast<uint64_t>(st.st_size);
     out->mtime_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    out->dev = static_cast<uint64_t>(st.st_dev);
+    out->ino = static_cast<uint64_t>(st.st_ino);
   }
   return true;
 }
@@ -42,6 +45,11 @@ bool FsListDir(const std::string& path, std::vector<FsEntry>* out) {
     FsEntry e;
     if (!FsStat(FsJoin(path, de->d_name), &e)) continue;
     e.name = de->d_name;
+    if (de->d_type == DT_LNK) {
+      e.is_link = true;
+    } else if (de->d_type == DT_UNKNOWN) {
+      e.is_link = FsIsLink(FsJoin(path, de->d_name));
+    }
     out->push_back(std::move(e));
   }
   ::closedir(d);
@@ -216,6 +224,19 @@ std::string FsProgramDir() {
   if (n <= 0) return FsCurrentDir();
   buf[n] = 0;
   return FsDirName(buf);
+}
+
+std::string FsRealPath(const std::string& path) {
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (!real) return "";
+  std::string out = real;
+  std::free(real);
+  return out;
+}
+
+bool FsIsLink(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 std::string FsAbsolute(const std::string& path) {

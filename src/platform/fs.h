@@ -11,6 +11,8 @@ struct FsEntry {
   bool is_dir = false;
   uint64_t size = 0;
   int64_t mtime_ns = 0;  // modification time, ns since 1970
+  bool is_link = false;  // the entry itself is a symbolic link (FsListDir only)
+  uint64_t dev = 0, ino = 0;  // identity of what the entry names (links followed)
 };
 
 bool FsStat(const std::string& path, FsEntry* out);
@@ -49,7 +51,21 @@ std::string FsCurrentDir();
 bool FsSetCurrentDir(const std::string& path);
 // Folder of the running program.
 std::string FsProgramDir();
+// The real path of an existing entry (every link resolved), or "" when it cannot be resolved.
+std::string FsRealPath(const std::string& path);
+// True when the entry itself is a symbolic link (not followed).
+bool FsIsLink(const std::string& path);
 // Makes an absolute, normalised path ("." and ".." folded) from a host path.
 std::string FsAbsolute(const std::string& path);
 // FILETIME (100 ns units since 1601-01-01) of a time in ns since 1970.
 uint64_t FsFileTimeFromUnixNs(int64_t ns);
+
+// Files the engine keeps for the player (fs_keep.cpp).
+// Keeps a copy of a file under another name in the same folder (a hard link, or the bytes
+// copied where links are not possible), replacing an older copy of that name. False when the
+// file is missing or no copy could be made.
+bool FsKeepCopy(const std::string& path, const std::string& copy_path);
+// Removes the temporary files of FsWriteFileAtomic ("<name>.tmp<pid>-<n>") left in a folder by
+// processes that are gone (killed in the middle of a write); files of live processes stay.
+// Returns how many were removed.
+int FsRemoveStaleTemps(const std::string& dir);

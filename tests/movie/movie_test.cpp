@@ -340,7 +340,18 @@ class MovieCommandTest : public MovieTest {
       ++sound_resets_;
       flag_at_reset_ = RegValue(kMovieGuardFlag);
     };
+    // Movie names from scripts are found in the game folder only: the temporary root plays it.
+    cwd_ = FsCurrentDir();
+    ASSERT_TRUE(FsSetCurrentDir(TestTempRoot()));
   }
+  void TearDown() override {
+    FsSetCurrentDir(cwd_);
+    MovieTest::TearDown();
+  }
+  // The game name of a file below the temporary root.
+  static std::string GameName(const std::string& host) { return host.substr(TestTempRoot().size() + 1); }
+  static std::string Clip(const std::string& name) { return GameName(MovieTest::Clip(name)); }
+  std::string cwd_;
   static inline int sound_resets_ = 0;
   static inline std::string flag_at_reset_;
 };
@@ -406,7 +417,7 @@ TEST_F(MovieCommandTest, MissingAndDamagedFiles) {
     for (int method : {kMovieMethodMci, kMovieMethodDirectShow}) {
       MovieStateReset();
       MovieSetMethod(method);
-      EXPECT_EQ(movie_play(path.c_str(), 0, kX, kY, kW, kH), 0);
+      EXPECT_EQ(movie_play(GameName(path).c_str(), 0, kX, kY, kW, kH), 0);
       EXPECT_TRUE(Reports().empty()) << d.name;
       EXPECT_EQ(RegValue(kMovieGuardFlag), "0");
       if (!d.opens) {
