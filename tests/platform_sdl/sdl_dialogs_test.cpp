@@ -5,6 +5,7 @@
 #include <SDL2/SDL.h>
 
 #include <memory>
+#include <vector>
 
 #include "platform/backend.h"
 #include "platform/clock.h"
@@ -86,6 +87,16 @@ TEST(SdlNotice, AWindowOfItsOwnWithTheCaptionUntilClosed) {
   for (Uint32 id = 1; id < 1000 && !w; ++id) w = SDL_GetWindowFromID(id);
   ASSERT_NE(w, nullptr);
   EXPECT_STREQ(SDL_GetWindowTitle(w), "BOOTING ZOLVAK...");
+  // The text is painted: dark pixels on the light face.
+  SDL_Renderer* r = SDL_GetRenderer(w);
+  ASSERT_NE(r, nullptr);
+  int rw = 0, rh = 0;
+  SDL_GetRendererOutputSize(r, &rw, &rh);
+  std::vector<uint8_t> rgb(static_cast<size_t>(rw) * rh * 3);
+  ASSERT_EQ(SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_RGB24, rgb.data(), rw * 3), 0);
+  int dark = 0;
+  for (size_t i = 0; i < rgb.size(); i += 3) dark += rgb[i] < 100;
+  EXPECT_GT(dark, 50);
   backend->NoticeShow("BOOTING ZOLVAK...", "フォルダ情報の読み込み中…");  // painted again
   EXPECT_TRUE(SdlNoticeIsShown());
   backend->NoticeClose();
