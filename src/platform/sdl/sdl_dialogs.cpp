@@ -203,13 +203,14 @@ std::vector<float> ListColumnWidths(const ImFont* font, const ImGuiStyle& st, co
   return want;
 }
 
-// Where a control's text stands and how much room it has, in pixels, and the box its drawing
-// covers (for the overlap test).
+// One text of a control: the size it needs as drawn and the room the control gives it, in pixels.
 struct TextRoom {
   std::string text;  // UTF-8
   float text_w = 0, text_h = 0, room_w = 0, room_h = 0;
 };
 
+// The texts of a control as drawn; *ink_w and *ink_h get the size its drawing covers (for the
+// overlap test).
 std::vector<TextRoom> ControlTexts(const ImFont* font, const ImGuiStyle& st, const DlgModel& d, const DlgControl& c,
                                    float* ink_w, float* ink_h) {
   std::vector<TextRoom> out;
