@@ -66,3 +66,7 @@ void PlatformFileDialogQueueAnswer(PlatformDialogResult result, const std::strin
 void PlatformFileDialogClearAnswers() { g_answers.clear(); }
 const std::vector<PlatformDialogRecord>& PlatformFileDialogRecords() { return g_records; }
 void PlatformFileDialogClearRecords() { g_records.clear(); }
+
+bool PlatformDialogPathFits(const std::string& host_path) {
+  return Utf8ToCp932(host_path).size() < kPlatformDialogPathMax;
+}

@@ -325,7 +325,8 @@ void DebuggerConnect(const char* command_line) {
       if (++idle >= g_attach_turns) {
         idle = 0;
         std::string ask = Cp932Lit("デバッガが応答していません。もう１０秒待ちますか？");
-        if (PlatformMessageBox(ask.c_str(), MainWndTitle(), MB_YESNO | MB_ICONHAND) != IDYES) {
+        // A run nobody answers takes it as No: waiting again would never end.
+        if (PlatformMessageBoxUnattended(ask.c_str(), MainWndTitle(), MB_YESNO | MB_ICONHAND, IDNO) != IDYES) {
           DebuggerDetach();
           PlatformExit(1);
         }

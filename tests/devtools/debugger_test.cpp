@@ -352,6 +352,20 @@ TEST_F(DebuggerTest, ADebuggerThatNeverAttachesIsWaitedForAtThePlayersChoiceThen
   EXPECT_LT(LocalSocketConnect("nobody-there"), 0);  // the socket went with the program
 }
 
+TEST_F(DebuggerTest, ARunNobodyAnswersTakesTheWaitQuestionAsNoAndEndsWithExitCodeOne) {
+  DebuggerSetAttachTurns(20);
+  int code = 0;
+  try {
+    DebuggerConnect("/DEBUG:nobody-there");  // headless, no answer queued
+  } catch (const PlatformExitException& e) {
+    code = e.code;
+  }
+  DebuggerSetAttachTurns(0);
+  EXPECT_EQ(code, 1);
+  ASSERT_EQ(PlatformBoxRecords().size(), 1u) << "asked once, not for ever";
+  EXPECT_EQ(PlatformBoxRecords()[0].answer, IDNO);
+}
+
 TEST_F(DebuggerTest, BreakpointTableHoldsSixtyFourAndRefusesTheNextWithTheBox) {
   HookAdd(DebuggerMsgHook);
   for (int i = 0; i < kDbgMaxBreakpoints; ++i) EXPECT_EQ(MainClassWndProc(1, kDbgBreakAdd, H("A.ZVO"), i), 0);

@@ -12,6 +12,7 @@
 #include "platform/cp932.h"
 #include "platform/filedialog.h"
 #include "platform/fs.h"
+#include "platform/input.h"
 #include "platform/msgbox.h"
 #include "platform/winmsg.h"
 #include "platform/probes.h"
@@ -438,3 +439,46 @@ TEST_F(FileCommandTest, ScriptsCannotWriteTheProgramsOwnValues) {
 }
 
 }  // namespace
+
+namespace {
+std::vector<std::string>& Calls() {
+  static std::vector<std::string> calls;
+  return calls;
+}
+}  // namespace
+
+TEST_F(SaveDialogTest, TheInputMethodIsOnDuringTheDialogAndTheInputIsResetAfter) {
+  TextDialogHooks().ime_enable = [] { Calls().push_back("ime on"); };
+  TextDialogHooks().ime_disable = [] { Calls().push_back("ime off"); };
+  TextDialogHooks().input_init = [] { Calls().push_back("input init"); };
+  for (PlatformDialogResult r : {PlatformDialogResult::Chosen, PlatformDialogResult::Cancelled}) {
+    Calls().clear();
+    PlatformFileDialogQueueAnswer(r);
+    std::string path;
+    TextSaveDialog("a.txt", &path);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"ime on", "ime off", "input init"}));
+  }
+  TextDialogHooksReset();
+  PlatformImeEnable(true);
+  std::string path;
+  TextSaveDialog("a.txt", &path);
+  EXPECT_FALSE(PlatformImeEnabled()) << "the platform's input method is off after the dialog";
+}
+
+TEST_F(SaveDialogTest, ThePathLimitCountsTheGamesCodePageBytes) {
+  // "あ" is two bytes in CP932 and three in UTF-8: a path of 191 CP932 bytes is taken although
+  // its UTF-8 form is far longer; one of 192 or more is refused.
+  const size_t fixed = desktop_.size() + 1 + 4;  // the folder, '/', ".txt"
+  const size_t n = (191 - fixed) / 2;
+  std::string name;
+  for (size_t i = 0; i < n; ++i) name += "あ";
+  std::string chosen = FsJoin(desktop_, name + ".txt");
+  ASSERT_GE(chosen.size(), 192u);
+  std::string path;
+  PlatformFileDialogQueueAnswer(PlatformDialogResult::Chosen, chosen);
+  EXPECT_TRUE(TextSaveDialog("a.txt", &path));
+  EXPECT_EQ(path, chosen);
+  PlatformFileDialogQueueAnswer(PlatformDialogResult::Chosen, FsJoin(desktop_, name + "ああ.txt"));
+  EXPECT_FALSE(TextSaveDialog("a.txt", &path));
+  EXPECT_EQ(PlatformBoxRecords().back().text, "ファイル名が長すぎます");
+}

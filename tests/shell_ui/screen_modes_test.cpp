@@ -260,6 +260,8 @@ TEST_F(ScreenModesTest, TheMenuBarSlidesInAtTheTopAndWithAlt) {
   EXPECT_EQ(FsMenuIsShown(), 1);
   EXPECT_TRUE(PlatformMenuVisible());
   EXPECT_EQ(PresentState().menu_height, PlatformMenuBarHeight());
+  Send(WM_MENUSELECT, uint64_t(0xFFFF) << 16, 0x1234);
+  EXPECT_EQ(FsMenuIsShown(), 1) << "flags 0xFFFF with a menu handle: the menu is still open";
   Send(WM_MENUSELECT, uint64_t(0xFFFF) << 16, 0);
   EXPECT_EQ(FsMenuIsShown(), 0);
   FsMenuPoll(100, 3);
