@@ -158,4 +158,40 @@ TEST(ProcessReap, ADetachedStartCollectsOnlyItsOwnChildren) {
   EXPECT_EQ(PlatformDetachedCount(), 0u);
 }
 
+TEST(ProcessSearch, AProgramNamedWithoutAFolderIsNeverTakenFromTheCurrentFolder) {
+  // An empty or relative PATH entry names the current folder, the game's: a program of the game
+  // named like the viewer or the editor must not start in its place.
+  std::string dir = TestMakeTempDir("spawn_path");
+  std::string marker = FsJoin(dir, "started");
+  std::string fake = FsJoin(dir, "zolvak-viewer");
+  ASSERT_TRUE(TestWriteFile(fake, "#!/bin/sh\n: > '" + marker + "'\n"));
+  ::chmod(fake.c_str(), 0755);
+  std::string bin = FsJoin(dir, "bin");
+  ASSERT_TRUE(FsMakeDirs(bin));
+  std::string real = FsJoin(bin, "zolvak-viewer");
+  ASSERT_TRUE(TestWriteFile(real, "#!/bin/sh\nexit 7\n"));
+  ::chmod(real.c_str(), 0755);
+  std::string here = FsCurrentDir();
+  std::string old_path = PlatformGetEnv("PATH");
+  ASSERT_TRUE(FsSetCurrentDir(dir));
+  for (const std::string& path : {":" + bin, ".:" + bin, "./:" + bin, bin + ":"}) {
+    SCOPED_TRACE(path);
+    ::setenv("PATH", path.c_str(), 1);
+    int code = -1;
+    EXPECT_TRUE(PlatformSpawn({"zolvak-viewer"}, true, &code));
+    EXPECT_EQ(code, 7);
+    int pid = PlatformSpawnAsync({"zolvak-viewer"}, "");
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(PlatformProcessWait(pid, 5000, &code), 1);
+    EXPECT_EQ(code, 7);
+    EXPECT_FALSE(FsIsFile(marker));
+  }
+  // Only the current folder on PATH: nothing starts.
+  ::setenv("PATH", ".", 1);
+  EXPECT_FALSE(PlatformSpawn({"zolvak-viewer"}, true, nullptr));
+  EXPECT_FALSE(FsIsFile(marker));
+  ::setenv("PATH", old_path.c_str(), 1);
+  ASSERT_TRUE(FsSetCurrentDir(here));
+}
+
 }  // namespace
