@@ -9,12 +9,16 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/debuglog.h"
 #include "platform/font.h"
 #include "platform/fs.h"
 #include "platform/movie_decoder.h"
+#include "platform/probes.h"
 #include "platform/process.h"
+#include "platform/regstore.h"
 #include "support/test_support.h"
 
 namespace {
@@ -192,6 +196,53 @@ TEST(ProcessSearch, AProgramNamedWithoutAFolderIsNeverTakenFromTheCurrentFolder)
   EXPECT_FALSE(FsIsFile(marker));
   ::setenv("PATH", old_path.c_str(), 1);
   ASSERT_TRUE(FsSetCurrentDir(here));
+}
+
+TEST(UserFolders, ARelativeHomeOrXdgFolderNeverNamesAFolderOfTheGame) {
+  // HOME unset or relative, or an XDG variable that is relative, would put the user's own
+  // configuration (the registry store, the confirmed commands) in the current folder, the
+  // game's, where the game could have shipped it.
+  const char* vars[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DOCUMENTS_DIR", "XDG_DESKTOP_DIR"};
+  std::vector<std::pair<std::string, bool>> saved;
+  for (const char* v : vars) saved.push_back({PlatformGetEnv(v), PlatformHasEnv(v)});
+  std::string root = RegStoreRoot();
+  RegStoreSetRoot("");
+  struct Case {
+    const char* home;  // nullptr: unset
+    const char* xdg;   // every XDG variable (nullptr: unset)
+  } cases[] = {{nullptr, nullptr}, {"", nullptr}, {"game", nullptr}, {"/home/u", "rel"}, {nullptr, "."}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.home ? c.home : "(unset)") + " " + (c.xdg ? c.xdg : "(unset)"));
+    if (c.home) ::setenv("HOME", c.home, 1);
+    else ::unsetenv("HOME");
+    for (size_t k = 1; k < std::size(vars); ++k) {
+      if (c.xdg) ::setenv(vars[k], c.xdg, 1);
+      else ::unsetenv(vars[k]);
+    }
+    for (int csidl : {CSIDL_APPDATA, CSIDL_LOCAL_APPDATA, CSIDL_PERSONAL, CSIDL_DESKTOPDIRECTORY}) {
+      std::string folder = "unchanged";
+      if (PlatformSpecialFolder(csidl, &folder)) {
+        EXPECT_EQ(folder[0], '/') << csidl << ": " << folder;
+      }
+    }
+    std::string store = RegStoreRoot();
+    EXPECT_TRUE(store.empty() || store[0] == '/') << store;
+  }
+  // Absolute values are taken as they stand.
+  ::setenv("HOME", "/home/u", 1);
+  ::setenv("XDG_CONFIG_HOME", "/cfg", 1);
+  ::unsetenv("XDG_DATA_HOME");
+  std::string folder;
+  EXPECT_TRUE(PlatformSpecialFolder(CSIDL_APPDATA, &folder));
+  EXPECT_EQ(folder, "/cfg");
+  EXPECT_TRUE(PlatformSpecialFolder(CSIDL_LOCAL_APPDATA, &folder));
+  EXPECT_EQ(folder, "/home/u/.local/share");
+  EXPECT_EQ(RegStoreRoot(), "/cfg/zolvak/registry");
+  for (size_t k = 0; k < std::size(vars); ++k) {
+    if (saved[k].second) ::setenv(vars[k], saved[k].first.c_str(), 1);
+    else ::unsetenv(vars[k]);
+  }
+  RegStoreSetRoot(root);
 }
 
 }  // namespace
