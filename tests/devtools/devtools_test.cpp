@@ -92,6 +92,14 @@ class DevToolsTest : public VmTest {
     ::chmod(path.c_str(), 0755);
     return path;
   }
+  // The recorded arguments once at least n lines are there (at most about 5 s).
+  Strings CompilerArgsOnce(size_t n) {
+    for (int i = 0; i < 5000 && CompilerArgs().size() < n; ++i) {
+      struct timespec ts = {0, 1000000};
+      nanosleep(&ts, nullptr);
+    }
+    return CompilerArgs();
+  }
   Strings CompilerArgs() {
     std::string text;
     FsReadFile(FsJoin(dir_, "compiler-args"), &text);
@@ -333,13 +341,7 @@ TEST_F(DevToolsTest, AnEditorLineFromGameDataRunsOnlyOnceThePlayerConfirmedIt) {
   Startup().editor = editor + " -j%line% %fn%";
   Startup().editor_from_data = true;
   std::string shown = editor + " -j7 " + FsJoin(scen, "sub.txt");
-  auto wait_args = [&] {
-    for (int i = 0; i < 5000 && CompilerArgs().size() < 3; ++i) {
-      struct timespec ts = {0, 1000000};
-      nanosleep(&ts, nullptr);
-    }
-    return CompilerArgs();
-  };
+  auto wait_args = [&] { return CompilerArgsOnce(3); };
   struct Step {
     const char* what;
     int answer;         // queued box answer, 0: none (the patient user of a headless run)
@@ -392,13 +394,7 @@ TEST_F(DevToolsTest, ASourceNameAShellWouldReadIsConfirmedAsTheWholeLine) {
   // whoever wrote the editor line; a plain name is not asked about.
   std::string scen = FsJoin(dir_, "scenario");
   std::string editor = FakeCompiler(FsJoin(dir_, "ed"), "exit 0", false);
-  auto wait_args = [&] {
-    for (int i = 0; i < 5000 && CompilerArgs().size() < 2; ++i) {
-      struct timespec ts = {0, 1000000};
-      nanosleep(&ts, nullptr);
-    }
-    return CompilerArgs();
-  };
+  auto wait_args = [&] { return CompilerArgsOnce(2); };
   struct Case {
     const char* object;  // the object's name; its source is NAME.txt beside its folder
     bool from_data;      // the editor line came from the fast-read file (its line confirmed)
