@@ -135,15 +135,27 @@ TEST(FsKeep, StaleTemporaryNamesAndKeptCopies) {
     EXPECT_EQ(FsIsFile(FsJoin(dir, name)), !c.removed) << name;
   }
   EXPECT_TRUE(FsIsFile(FsJoin(dir, "mine.tmp" + std::to_string(::getpid()) + "-1")));
-  // A kept copy replaces an older one and survives the file's replacement.
+  // A kept copy leaves an older one (and a link in its place) alone, takes the next free name
+  // and survives the file's replacement.
   const std::string file = FsJoin(dir, "f"), copy = FsJoin(dir, "f.damaged");
   ASSERT_TRUE(TestWriteFile(file, "damaged bytes"));
   ASSERT_TRUE(TestWriteFile(copy, "older copy"));
-  ASSERT_TRUE(FsKeepCopy(file, copy));
+  const std::string outside = FsJoin(TestMakeTempDir("keep-outside"), "target");
+  ASSERT_EQ(::symlink(outside.c_str(), (copy + ".2").c_str()), 0);
+  std::string name;
+  ASSERT_TRUE(FsKeepCopy(file, copy, &name));
+  EXPECT_EQ(name, copy + ".3");
   ASSERT_TRUE(FsWriteFileAtomic(file, "new"));
   std::string kept;
   ASSERT_TRUE(FsReadFile(copy, &kept));
+  EXPECT_EQ(kept, "older copy");
+  ASSERT_TRUE(FsReadFile(copy + ".3", &kept));
   EXPECT_EQ(kept, "damaged bytes");
+  EXPECT_FALSE(FsIsFile(outside));
+  // The same bytes again: the copy made before is enough.
+  ASSERT_TRUE(FsWriteFileAtomic(file, "damaged bytes"));
+  ASSERT_TRUE(FsKeepCopy(file, copy, &name));
+  EXPECT_EQ(name, copy + ".3");
   EXPECT_FALSE(FsKeepCopy(FsJoin(dir, "missing"), copy));
 }
 
