@@ -42,15 +42,16 @@ TEST(RegStoreMemory, WritesGoThroughOnChangeAndOutsideChangesAreReadAgain) {
   std::string v;
   ASSERT_TRUE(RegStoreRead(RegHive::CurrentUser, kKey, "fontshadow", &v));
   EXPECT_EQ(v, "0");
-  // Reads come from memory; another program's change is read before the next write, which
-  // keeps it.
+  // Reads come from memory; another program's change is read by the next read or write, and
+  // the write keeps it.
   ASSERT_TRUE(FsWriteFileAtomic(file, "FontShadow\t7\nFontBold\t1\n"));
   ASSERT_TRUE(RegStoreRead(RegHive::CurrentUser, kKey, "FontShadow", &v));
-  EXPECT_EQ(v, "0") << "read once";
+  EXPECT_EQ(v, "7") << "the other program's value";
+  ASSERT_TRUE(FsWriteFileAtomic(file, "FontShadow\t7\nFontBold\t1\nVoiceVolume\t5\n"));
   ASSERT_TRUE(RegStoreWrite(RegHive::CurrentUser, kKey, "Fuchidori", "0"));
   std::string text;
   ASSERT_TRUE(FsReadFile(file, &text));
-  EXPECT_EQ(text, "FontBold\t1\nFontShadow\t7\nFuchidori\t0\n");
+  EXPECT_EQ(text, "FontBold\t1\nFontShadow\t7\nFuchidori\t0\nVoiceVolume\t5\n");
   ASSERT_TRUE(RegStoreRead(RegHive::CurrentUser, kKey, "FontShadow", &v));
   EXPECT_EQ(v, "7");
   // A key that is missing is found once made, also as the parent of a key written.
@@ -89,6 +90,30 @@ TEST(RegStoreMemory, AnUnreadableValuesFileRefusesEveryWriteAndIsReportedOnce) {
   EXPECT_EQ(e.size, (uint64_t{8} << 20) + 1) << "the file was replaced";
   // Other keys are written as before.
   EXPECT_TRUE(RegStoreWrite(RegHive::CurrentUser, "Software\\Other", "a", "1"));
+}
+
+// No write makes a values file that could not be read back (the next run would find every
+// setting of the key unreadable and refuse to write them).
+TEST(RegStoreMemory, AWriteThatWouldMakeTheValuesFileTooLargeIsRefused) {
+  const std::string root = TestMakeTempDir("reg");
+  RegStoreSetRoot(root);
+  ASSERT_TRUE(RegStoreWrite(RegHive::CurrentUser, kKey, "MusicVolume", "800"));
+  const std::string big(size_t{3} << 20, 'x');
+  ASSERT_TRUE(RegStoreWrite(RegHive::CurrentUser, kKey, "a", big));
+  ASSERT_TRUE(RegStoreWrite(RegHive::CurrentUser, kKey, "b", big));
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(RegStoreWrite(RegHive::CurrentUser, kKey, "c", big));
+  EXPECT_FALSE(RegStoreWrite(RegHive::CurrentUser, kKey, "d", big));
+  std::string err = testing::internal::GetCapturedStderr();
+  size_t at = err.find("not written");
+  EXPECT_NE(at, std::string::npos) << err;
+  EXPECT_EQ(err.find("not written", at + 1), std::string::npos) << "reported once";
+  RegStoreSetRoot(root);  // a new process
+  std::string v;
+  ASSERT_TRUE(RegStoreRead(RegHive::CurrentUser, kKey, "MusicVolume", &v));
+  EXPECT_EQ(v, "800");
+  EXPECT_FALSE(RegStoreRead(RegHive::CurrentUser, kKey, "c", &v));
+  EXPECT_TRUE(RegStoreWrite(RegHive::CurrentUser, kKey, "SoundVolume", "100"));
 }
 
 TEST(RegStoreMemory, TemporaryFilesOfKilledWritersAreRemoved) {
