@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -13,24 +14,30 @@
 
 namespace {
 
-bool AllDigits(std::string_view s) {
-  if (s.empty() || s.size() > 18) return false;
-  for (char c : s)
+// A number as FsWriteFileAtomic writes it: decimal digits without a leading zero, 1 ... max.
+bool PlainNumber(std::string_view s, uint64_t max, uint64_t* out) {
+  if (s.empty() || s.size() > 10 || s[0] == '0') return false;
+  uint64_t n = 0;
+  for (char c : s) {
     if (c < '0' || c > '9') return false;
-  return true;
+    n = n * 10 + static_cast<uint64_t>(c - '0');
+  }
+  *out = n;
+  return n <= max;
 }
 
-// The process id of a temporary name "<name>.tmp<pid>-<n>", or -1 for any other name.
+// The process id of a temporary name "<name>.tmp<pid>-<n>", or -1 for any other name (names
+// that only look alike, such as a pid of 0 or numbers with leading zeros, are not ours).
 long TempOwner(std::string_view name) {
   size_t at = name.rfind(".tmp");
   if (at == std::string_view::npos || at == 0) return -1;
   std::string_view rest = name.substr(at + 4);
   size_t dash = rest.find('-');
-  if (dash == std::string_view::npos || !AllDigits(rest.substr(0, dash)) || !AllDigits(rest.substr(dash + 1)))
+  uint64_t pid = 0, n = 0;
+  if (dash == std::string_view::npos || !PlainNumber(rest.substr(0, dash), 0x7FFFFFFF, &pid) ||
+      !PlainNumber(rest.substr(dash + 1), 0xFFFFFFFFu, &n))
     return -1;
-  long pid = 0;
-  for (char c : rest.substr(0, dash)) pid = pid * 10 + (c - '0');
-  return pid;
+  return static_cast<long>(pid);
 }
 
 bool ProcessAlive(long pid) {

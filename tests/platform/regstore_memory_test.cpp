@@ -145,6 +145,13 @@ TEST(FsKeep, StaleTemporaryNamesAndKeptCopies) {
       {"zolvak_0001.sav.tmp%ld-", false},
       {"zolvak_0001.sav.tmp%ldx-1", false},
       {".tmp%ld-1", false},
+      // Names that only look like ours: no writer makes a pid of 0, a leading zero or a
+      // count of 0.
+      {"zolvak_0001.sav.tmp0-1", false},
+      {"zolvak_0001.sav.tmp0%ld-1", false},
+      {"zolvak_0001.sav.tmp%ld-0", false},
+      {"zolvak_0001.sav.tmp%ld-01", false},
+      {"zolvak_0001.sav.tmp99999999999-1", false},
       {"zolvak_0001.sav", false},
   };
   for (const auto& c : cases) {
