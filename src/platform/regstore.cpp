@@ -212,13 +212,15 @@ const Values& ValuesOf(KeyState* k, bool check = false) {
 enum class Written { Yes, Failed, Refused };
 
 // Writes the key's values through (atomically); refused for a file that could not be read,
-// which would otherwise lose every value in it, and for values that could not be read back.
+// which would otherwise lose every value in it (the values are kept in memory for this run),
+// and for values that could not be read back.
 Written WriteValues(KeyState* k, const Values& v) {
   std::string path = FsJoin(k->dir, "@values");
   if (k->unreadable) {
     if (!k->reported)
       std::fprintf(stderr, "registry: %s cannot be read; no setting is written to it\n", path.c_str());
     k->reported = true;
+    k->values = v;  // this run still sees what it set (a quick save's number, a volume)
     return Written::Refused;
   }
   std::string text = FormatValues(v);

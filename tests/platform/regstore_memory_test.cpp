@@ -85,6 +85,9 @@ TEST(RegStoreMemory, AnUnreadableValuesFileRefusesEveryWriteAndIsReportedOnce) {
   size_t at = err.find("cannot be read");
   EXPECT_NE(at, std::string::npos) << err;
   EXPECT_EQ(err.find("cannot be read", at + 1), std::string::npos) << "reported once: " << err;
+  // The run still sees what it set (a quick save's number must go round, not stay at 0).
+  ASSERT_TRUE(RegStoreRead(RegHive::CurrentUser, kKey, "SoundVolume", &v));
+  EXPECT_EQ(v, "100");
   FsEntry e;
   ASSERT_TRUE(FsStat(file, &e));
   EXPECT_EQ(e.size, (uint64_t{8} << 20) + 1) << "the file was replaced";
