@@ -13,6 +13,7 @@
 #include "graphics/page.h"
 #include "graphics/picture_cache.h"
 #include "graphics/picture_source.h"
+#include "graphics/rct.h"
 #include "platform/cp932.h"
 #include "platform/msgbox.h"
 #include "platform/winmsg.h"
@@ -408,19 +409,6 @@ bool JpegRun(FILE* f, JpegJob* j) {
 
 }  // namespace
 
-std::string ReaderStripAlphaName(const char* file) {
-  std::string s = file;
-  size_t slash = Cp932FindLastChar(s, '\\');
-  size_t fwd = Cp932FindLastChar(s, '/');
-  size_t start = 0;
-  if (slash != std::string::npos) start = slash + 1;
-  if (fwd != std::string::npos && fwd + 1 > start) start = fwd + 1;
-  size_t dot = Cp932FindLastChar(std::string_view(s).substr(start), '.');
-  size_t end = dot == std::string::npos ? s.size() : start + dot;
-  if (end > start && s[end - 1] == '_') s.erase(end - 1, 1);
-  return s;
-}
-
 // ---- BMP interface
 
 void BmpRead(const char* file) {
@@ -448,21 +436,28 @@ void BmpRead(const char* file) {
 
 int BmpExists(const char* file) {
   if (!ImageNameIsAlpha(file)) return PicExists(file);
-  std::string base = ReaderStripAlphaName(file);
+  std::string base = ImageStripAlphaName(file);
   if (!PicExists(base.c_str())) return 0;
   BmpEnsure(base.c_str());
   return g_gfx.bmp_colour && g_gfx.bmp_eight ? 1 : 0;
 }
 
-static const TPage* BmpSizedPage(const char* file) {
-  if (ImageNameIsAlpha(file)) {
-    std::string base = ReaderStripAlphaName(file);
-    BmpEnsure(base.c_str());
-    return g_gfx.bmp_colour ? g_gfx.bmp_eight : nullptr;
-  }
+namespace {
+
+// The page of the one-entry cache a name stands for: for an alpha name the transparency of the
+// plain file, else the colour page (or the 8-bit page of an 8-bit file).
+const TPage* BmpPageOf(const char* file, bool alpha) {
   BmpEnsure(file);
+  if (alpha) return g_gfx.bmp_colour ? g_gfx.bmp_eight : nullptr;
   return g_gfx.bmp_colour ? g_gfx.bmp_colour : g_gfx.bmp_eight;
 }
+
+const TPage* BmpSizedPage(const char* file) {
+  if (ImageNameIsAlpha(file)) return BmpPageOf(ImageStripAlphaName(file).c_str(), true);
+  return BmpPageOf(file, false);
+}
+
+}  // namespace
 
 int32_t BmpWidth(const char* file) {
   const TPage* p = BmpSizedPage(file);
@@ -512,7 +507,7 @@ TPngResult PngRead(const char* file) {
 
 int PngExists(const char* file) {
   if (!ImageNameIsAlpha(file)) return PicExists(file);
-  std::string base = ReaderStripAlphaName(file);
+  std::string base = ImageStripAlphaName(file);
   if (!PicExists(base.c_str())) return 0;
   PngRead(base.c_str());
   return (g_gfx.png_colour || g_gfx.png_colour_lent) && g_gfx.png_alpha ? 1 : 0;
@@ -524,7 +519,7 @@ namespace {
 int32_t PngSize(const char* file, bool want_width) {
   const TPage* p;
   if (ImageNameIsAlpha(file)) {
-    PngRead(ReaderStripAlphaName(file).c_str());
+    PngRead(ImageStripAlphaName(file).c_str());
     p = g_gfx.png_alpha;
   } else {
     PngRead(file);
@@ -539,15 +534,19 @@ int32_t PngSize(const char* file, bool want_width) {
 int32_t PngWidth(const char* file) { return PngSize(file, true); }
 int32_t PngHeight(const char* file) { return PngSize(file, false); }
 
-TPage* PngLoad(const char* file) {
-  if (ImageNameIsAlpha(file)) {
-    PngRead(ReaderStripAlphaName(file).c_str());
+namespace {
+
+// A load of a PNG file (plain: the colour page) or of its alpha name (the transparency of the
+// plain file, copied).
+TPage* PngLoadPage(const char* plain, bool alpha) {
+  if (alpha) {
+    PngRead(plain);
     return g_gfx.png_alpha ? PageDuplicate(g_gfx.png_alpha, 0) : nullptr;
   }
   // The colour page decoded for the load is the caller's page; the one-entry cache keeps the
   // picture's size and transparency. A second load of the same file decodes it again.
-  if (g_gfx.png_colour_lent && g_gfx.png_valid && SameNameNoCase(g_gfx.png_name, file)) g_gfx.png_valid = false;
-  PngRead(file);
+  if (g_gfx.png_colour_lent && g_gfx.png_valid && SameNameNoCase(g_gfx.png_name, plain)) g_gfx.png_valid = false;
+  PngRead(plain);
   TPage* page = g_gfx.png_colour;
   if (!page) return nullptr;
   g_gfx.png_colour = nullptr;
@@ -556,6 +555,13 @@ TPage* PngLoad(const char* file) {
   g_gfx.png_height = page->height;
   page->locked = 0;
   return page;
+}
+
+}  // namespace
+
+TPage* PngLoad(const char* file) {
+  if (ImageNameIsAlpha(file)) return PngLoadPage(ImageStripAlphaName(file).c_str(), true);
+  return PngLoadPage(file, false);
 }
 
 // ---- JPEG interface
@@ -606,4 +612,20 @@ TPage* JpegLoad(const char* file) {
   delete job;
   if (!ok) ReportDamaged(file);
   return page;
+}
+
+// ---- one reader for a decided file
+
+TPage* ReaderLoad(const TPictureFile& f) {
+  switch (f.format) {
+    case TPictureFormat::Png: return PngLoadPage((f.alpha ? f.plain : f.name).c_str(), f.alpha);
+    case TPictureFormat::Bmp: {
+      const TPage* p = BmpPageOf((f.alpha ? f.plain : f.name).c_str(), f.alpha);
+      return p ? PageDuplicate(p, 0) : nullptr;
+    }
+    case TPictureFormat::Jpeg: return JpegLoad(f.name.c_str());
+    case TPictureFormat::Rct: return RctLoad(f.name.c_str());
+    case TPictureFormat::Rc8: return Rc8Load(f.name.c_str());
+  }
+  return nullptr;
 }
