@@ -555,6 +555,11 @@ inline void SetHead(TValue* v, uint32_t hash, uint8_t type, uint16_t pad) {
   memcpy(static_cast<void*>(v), &head, 8);
 }
 
+// The int operators that run inline (IntInline).
+inline bool IsIntInline(uint16_t op) {
+  return op == kOpLt || op == kOpLe || op == kOpGt || op == kOpEq || op == kOpNe || op == kOpAdd || op == kOpSub;
+}
+
 // Writes a local-scope value field by field. Whole-value copies of a slot that was just
 // written field by field make the processor wait for those stores to complete; these do not.
 inline void SetFields(TValue* v, uint32_t hash, uint8_t type, uint16_t pad, uint64_t raw) {
@@ -805,6 +810,25 @@ load_var : {
   const TValue* var = &st[idx];
   if (flags == kLocalInt && var->type == kTypeInt) {
     if (pc != cj_not_at && CodeU16(pc + 8) == kOpPushInt) goto load_push;
+    if (CodeU16(pc + 8) == kOpLoadVar && last + 2 - pc >= 20 && CodeU16(pc + 10) == kLocalInt &&
+        IsIntInline(CodeU16(pc + 18)) && steps > 2 && sp + 2 < grow_at) {
+      // "load local int, load local int, int operator" as one step, writing what the three
+      // leave: the result in the first load's slot, the second value just above the top.
+      const int64_t idx2 = int64_t{base} + CodeI16(pc + 16);
+      if (InStack(idx2, sp) && st[idx2].type == kTypeInt) {
+        const TValue* var2 = &st[idx2];
+        const int32_t b = var2->i;
+        TValue* slot = &st[sp];
+        SetHead(slot + 1, var2->hash, kTypeInt, 0);
+        slot[1].raw = static_cast<uint32_t>(b);
+        SetHead(slot, var->hash, kTypeInt, 0);
+        slot->raw = IntInline(CodeU16(pc + 18), var->i, b);
+        sp++;
+        steps -= 2;
+        pc += 20;
+        ZV_NEXT();
+      }
+    }
     // As the load handler pushes the value taken: the record's hash, no pad.
     TValue* slot = &st[sp++];
     SetHead(slot, var->hash, kTypeInt, 0);

@@ -348,6 +348,30 @@ func bare
   ASSERT_EQ(outcomes_[0].snaps.size(), 2u);
 }
 
+// "load local int, load local int, int operator" taken as one step leaves what the three
+// opcodes leave (the second value just above the top included): every inline operator, a
+// string or a missing local as either operand, the same local twice, the operator a handler
+// takes (ge), and a budget ending inside the three.
+TEST_F(InlinePathsTest, TwoLocalsAndAnOperator) {
+  std::string src = "func main\n  locals int int str int\n  push -7\n  set _0:int\n  push 5\n  set _1:int\n"
+                    "  push \"x\"\n  set _2:str\n";
+  for (const char* op : {"lt.i", "le.i", "gt.i", "eq.i", "ne.i", "add.i", "sub.i", "ge.i"}) {
+    for (const char* pair : {"_0:int _1:int", "_1:int _0:int", "_1:int _1:int", "_0:int _2:str",
+                             "_2:str _0:int", "_0:int _9:int"}) {
+      std::string a(pair), b = a.substr(a.find(' ') + 1);
+      a.resize(a.find(' '));
+      src += "  load " + a + "\n  load " + b + "\n  " + op + "\n  SNAP\n  pop\n";
+    }
+  }
+  src += "loop:\n  load _3:int\n  load _1:int\n  add.i\n  set _3:int\n  load _3:int\n  push 40\n"
+         "  lt.i\n  jt loop\n  SNAP\n  ret\n";
+  ExpectSame(src);
+  const std::string loop = "func main\n  locals int int\n  push 3\n  set _1:int\nloop:\n  load _0:int\n"
+                           "  load _1:int\n  add.i\n  set _0:int\n  load _0:int\n  push 30\n  lt.i\n"
+                           "  jt loop\n  ret\n";
+  for (uint64_t budget = 2; budget < 40; budget++) ExpectSameStop(loop, budget);
+}
+
 TEST_F(InlinePathsTest, BadOperandsTakeTheHandlersReports) {
   // A local slot past the top, a load of the wrong type, an assignment past the top: each is
   // left to its handler.
