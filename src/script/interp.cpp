@@ -1025,7 +1025,7 @@ call : {
   f->discard = op == kOpCallDrop ? 1 : 0;
   f->code = pc;
   f->sp = sp - (argc + 1);
-  TFrame* callee = &t->frames[t->depth + 1];
+  TFrame* callee = f + 1;  // f is t->frames[t->depth]
   FrameInitCallee(callee, pc, sp, f->line);
   t->depth++;
   g_vm.frame = callee;
@@ -1036,11 +1036,10 @@ call : {
   if (call_types && steps > 1 && call_ntypes <= argc) {
     // The function's argument list as check_args takes it, in the same step: all there with
     // the listed types (the count is argc); otherwise check_args runs and reports.
+    // Argument k lies at base - 1 - k, at least slot 1 (argc was checked against the stack).
     bool typed = true;
     for (int32_t k = 1; k <= call_ntypes; k++) {
-      const int64_t at = int64_t{base} - 1 - k;
-      if (at < 1) break;
-      if (st[at].type != call_types[k - 1]) {
+      if (st[base - 1 - k].type != call_types[k - 1]) {
         typed = false;
         break;
       }
@@ -1048,7 +1047,7 @@ call : {
     if (typed) {
       steps -= 1;
       pc = const_cast<uint8_t*>(call_types) + call_ntypes;
-      ZV_NEXT();  // the function lies in this object
+      ZV_NEXT_LIKELY(kOpLoadVar, load_var);  // the function lies in this object
     }
   }
   goto check_range;  // the function may lie in another object
@@ -1077,7 +1076,7 @@ ret : {
   // did not pop its caller's values; the rest goes to the handler.
   TThread* t = g_vm.thread;
   if (f->end_handler || t->depth == 0) goto slow;
-  TFrame* caller = &t->frames[t->depth - 1];
+  TFrame* caller = f - 1;  // f is t->frames[t->depth]
   const int32_t caller_sp = caller->sp;
   uint8_t* const caller_code = caller->code;
   if (sp < caller_sp || !caller_code) goto slow;
@@ -1096,6 +1095,28 @@ ret : {
     if (blocks) [[unlikely]]
       ReleaseValues(st, at, sp - 1);
     const TValue* res = &st[sp - 1];
+    if (res->type == kTypeInt && steps > 1 && pc >= begin && last + 2 - pc >= 10 && CodeU16(pc) == kOpSetPopInt &&
+        VarFlagScope(CodeU16(pc + 2)) == kScopeLocal) {
+      // The int result assigned to a local below it in the same step: what the move and the
+      // assignment leave, in the result's slot and in the record.
+      if (const int64_t idx = int64_t{base} + CodeI16(pc + 8); InStack(idx, at)) {
+        const uint32_t i = static_cast<uint32_t>(res->i);
+        const uint32_t hash = CodeU32(pc + 4);
+        const uint16_t pad = res->pad;
+        TValue* rec = &st[idx];
+        SetHead(&st[at], hash, kTypeInt, pad);
+        st[at].raw = i;
+        if (ValueIsBlock(rec->type)) [[unlikely]]
+          ValueRelease(rec);
+        SetHead(rec, hash, kTypeInt, pad);
+        rec->raw = i;
+        sp = at;
+        f->sp = sp;
+        steps -= 1;
+        pc += 10;
+        ZV_NEXT();
+      }
+    }
     SetFields(&st[at], res->hash, res->type, res->pad, res->raw);
     st[at].scope = res->scope;
     sp = at + 1;
@@ -1104,8 +1125,10 @@ ret : {
     VmStackCut(caller_sp, sp, f->discard);
     sp = f->sp;
   }
-  if (pc >= begin) ZV_NEXT();  // within this object up to its last opcode
-  goto check_range;            // the caller may lie in another object
+  // Within this object up to its last opcode (a result is most often assigned next); the
+  // caller may lie in another object.
+  if (pc >= begin) ZV_NEXT_LIKELY(kOpSetPopInt, set_local_int);
+  goto check_range;
 }
 
 slow : {

@@ -346,6 +346,32 @@ func bare
   EXPECT_EQ(outcomes_[0].errors, 3);  // the reports of the mistyped and the short list
   EXPECT_EQ(outcomes_[0].strings, outcomes_[1].strings);
   ASSERT_EQ(outcomes_[0].snaps.size(), 2u);
+  // A budget ending at each step of the first passes of a call whose result is assigned.
+  const std::string loop = R"(
+func main
+  locals int int
+loop:
+  load _0:int
+  push 9
+  lt.i
+  jf done
+  load _0:int
+  push 3
+  call add2 2
+  set _1:int
+  push 1
+  addset _0:int
+  jmp loop
+done:
+  ret
+func add2
+  args int int
+  load _-2:int
+  load _-3:int
+  add.i
+  ret
+)";
+  for (uint64_t budget = 2; budget < 45; budget++) ExpectSameStop(loop, budget);
 }
 
 // "load local int, load local int, int operator" taken as one step leaves what the three
