@@ -1090,10 +1090,14 @@ ret : {
   if (const int32_t at = caller_sp < 1 ? 1 : caller_sp; f->discard == 0 && sp > at) {
     // As VmStackCut keeping the result: the values below it are released and it moves down
     // field by field (it was most often just written so).
-    bool blocks = false;
-    for (int32_t k = at; k <= sp - 2; k++) blocks |= ValueIsBlock(st[k].type);
-    if (blocks) [[unlikely]]
-      ReleaseValues(st, at, sp - 1);
+    // (A search that stops at the first string or array: a plain loop for the few values a
+    // call leaves, where a vectorised one would cost more than it saves.)
+    for (int32_t k = at; k <= sp - 2; k++) {
+      if (ValueIsBlock(st[k].type)) [[unlikely]] {
+        ReleaseValues(st, k, sp - 1);
+        break;
+      }
+    }
     const TValue* res = &st[sp - 1];
     if (res->type == kTypeInt && steps > 1 && pc >= begin && last + 2 - pc >= 10 && CodeU16(pc) == kOpSetPopInt &&
         VarFlagScope(CodeU16(pc + 2)) == kScopeLocal) {
