@@ -829,6 +829,7 @@ load_var : {
         ZV_NEXT();
       }
     }
+  load_int : {
     // As the load handler pushes the value taken: the record's hash, no pad.
     TValue* slot = &st[sp++];
     SetHead(slot, var->hash, kTypeInt, 0);
@@ -836,6 +837,7 @@ load_var : {
     pc += 8;
     ZV_PUSHED();
     ZV_NEXT();
+  }
   }
   if (flags != kLocalString || var->type != kTypeString) goto slow;
   {
@@ -873,12 +875,7 @@ load_push: {
       }
     }
     cj_not_at = pc;  // a load and push that do not open the fused step (until code changes)
-    TValue* slot = &st[sp++];
-    SetHead(slot, var->hash, kTypeInt, 0);
-    slot->raw = static_cast<uint32_t>(var->i);
-    pc += 8;
-    ZV_PUSHED();
-    ZV_NEXT();
+    goto load_int;
   }
 }
 
