@@ -228,18 +228,29 @@ struct TInkMasks {
 };
 constexpr TInkMasks kInkMasks;
 
-// Inks the columns c0 ... c1 - 1 of one monochrome row into out (out[c] is column c).
-void InkRow(const uint8_t* row, uint8_t* out, int64_t c0, int64_t c1) {
+// Inks eight columns from c (the bits of b, first column in the top bit) into out.
+inline void InkByte(uint8_t* out, int64_t c, uint32_t b) {
+  uint64_t v;
+  memcpy(&v, out + c, 8);
+  v &= kInkMasks.keep[b];
+  memcpy(out + c, &v, 8);
+}
+
+// Inks the columns c0 ... c1 - 1 of one monochrome row into out (out[c] is column c); the
+// columns below `room` lie inside the buffer's row (c1 <= room).
+void InkRow(const uint8_t* row, uint8_t* out, int64_t c0, int64_t c1, int64_t room) {
   int64_t c = c0;
   for (; c < c1 && (c & 7); c++)
     if (row[c >> 3] & (0x80 >> (c & 7))) out[c] = 0;
-  for (; c + 8 <= c1; c += 8) {
-    const uint8_t b = row[c >> 3];
-    if (b == 0) continue;
-    uint64_t v;
-    memcpy(&v, out + c, 8);
-    v &= kInkMasks.keep[b];
-    memcpy(out + c, &v, 8);
+  for (; c + 8 <= c1; c += 8)
+    if (const uint8_t b = row[c >> 3]) InkByte(out, c, b);
+  if (c >= c1) return;
+  // The last, partial byte: its columns from c1 on masked off, in one step when the eight
+  // bytes lie inside the row.
+  const uint32_t b = row[c >> 3] & ((0xFF00u >> (c1 - c)) & 0xFFu);
+  if (c + 8 <= room) {
+    if (b) InkByte(out, c, b);
+    return;
   }
   for (; c < c1; c++)
     if (row[c >> 3] & (0x80 >> (c & 7))) out[c] = 0;
@@ -350,7 +361,7 @@ void PlatformFontDrawSpots(PlatformFont* font, uint32_t code, uint8_t* pixels, i
     for (int64_t r = r0; r < r1; r++) {
       const uint8_t* row = bm.pitch >= 0 ? bm.buffer + size_t(r) * size_t(bm.pitch)
                                          : bm.buffer + size_t(bm.rows - 1 - r) * size_t(-bm.pitch);
-      InkRow(row, pixels + (top + r) * stride + left, c0, c1);
+      InkRow(row, pixels + (top + r) * stride + left, c0, c1, int64_t(w) - left);
     }
     bx0 = std::min(bx0, left + c0);
     bx1 = std::max(bx1, left + c1);
