@@ -27,6 +27,17 @@ int PlatformBoxDefaultAnswer(uint32_t style) {
   return kButtons[type][def];
 }
 
+int PlatformBoxNegativeAnswer(uint32_t style) {
+  switch (style & MB_TYPEMASK) {
+    case MB_OKCANCEL:
+    case MB_YESNOCANCEL:
+    case MB_RETRYCANCEL: return IDCANCEL;
+    case MB_ABORTRETRYIGNORE: return IDABORT;
+    case MB_YESNO: return IDNO;
+    default: return IDOK;
+  }
+}
+
 int PlatformMessageBox(const char* text_cp932, const char* caption_cp932, uint32_t style) {
   PlatformBoxRecord rec;
   rec.text = Cp932ToUtf8(text_cp932 ? text_cp932 : "");

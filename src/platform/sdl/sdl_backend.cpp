@@ -25,6 +25,8 @@
 #include "platform/sdl/sdl_box.h"
 #include "platform/sdl/sdl_dialogs.h"
 #include "platform/sdl/sdl_keys.h"
+#include "platform/sdl/sdl_msgbox.h"
+#include "platform/process.h"
 #include "platform/winmsg.h"
 
 namespace {
@@ -134,14 +136,7 @@ class SdlBackend final : public PlatformBackendImpl {
   void PollEvents(std::deque<PlatformMsg>& queue) override {
     if (!started_) return;
     bool scripted = PlatformInputScriptActive();
-    if (scripted && window_) {
-      uint32_t now = PlatformTimeMs();
-      for (const PlatformInputEvent& ev : PlatformInputScriptTakeDue(now)) {
-        SDL_Event e;
-        if (SdlEventFromScript(ev, now, translate_.window_id, script_, &e) && SDL_PushEvent(&e) < 0)
-          std::fprintf(stderr, "SDL: cannot queue a scripted event: %s\n", SDL_GetError());
-      }
-    }
+    if (scripted) QueueScriptEvents();
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
       if (scripted && IsInput(e) && !SdlEventFromScriptMarked(e)) continue;
@@ -156,6 +151,17 @@ class SdlBackend final : public PlatformBackendImpl {
     if ((ui_dirty_ || SdlUiMenuIsOpen()) && SDL_GetTicks() - last_ui_draw_ >= 16) RenderAll();
     for (const PlatformMsg& m : menu_posts_) queue.push_back(m);
     menu_posts_.clear();
+  }
+
+  // The input script's events that are due go into SDL's queue, marked as the script's.
+  void QueueScriptEvents() {
+    if (!window_) return;
+    uint32_t now = PlatformTimeMs();
+    for (const PlatformInputEvent& ev : PlatformInputScriptTakeDue(now)) {
+      SDL_Event e;
+      if (SdlEventFromScript(ev, now, translate_.window_id, script_, &e) && SDL_PushEvent(&e) < 0)
+        std::fprintf(stderr, "SDL: cannot queue a scripted event: %s\n", SDL_GetError());
+    }
   }
 
   void CursorSetHidden(bool hidden) override {
@@ -344,7 +350,32 @@ class SdlBackend final : public PlatformBackendImpl {
     return true;
   }
 
+  // In the window with the dialogs' layer; SDL's own box only where the window cannot draw;
+  // the negative answer when nothing can be shown. A fixed-frames run has nobody to answer: the
+  // patient user answers, as headless (unless the boxes are being pictured).
   int MessageBox(const std::string& text_utf8, const std::string& caption_utf8, uint32_t style) override {
+    if (PlatformClockIsVirtual() && PlatformGetEnv("ZOLVAK_DIALOG_SHOTS").empty()) return PlatformBoxDefaultAnswer(style);
+    int answer = 0;
+    if (window_) {
+      SdlMsgBoxHooks hooks;
+      const bool scripted = PlatformInputScriptActive();
+      hooks.before = [this, scripted] {
+        if (scripted) QueueScriptEvents();
+      };
+      hooks.ignore = [scripted](const SDL_Event& e) { return scripted && IsInput(e) && !SdlEventFromScriptMarked(e); };
+      if (SdlMsgBoxRun(text_utf8, caption_utf8, style, hooks, &answer)) {
+        ui_dirty_ = true;
+        return answer;
+      }
+    }
+    if (SdlBoxShow(text_utf8, caption_utf8, style, &answer)) return answer;
+    answer = PlatformBoxNegativeAnswer(style);
+    std::fprintf(stderr, "SDL: cannot show the message box (%s); answered %d\n", SDL_GetError(), answer);
+    return answer;
+  }
+
+  // SDL's own box, owned by the window, else without an owner (SDL then tries other ways).
+  bool SdlBoxShow(const std::string& text_utf8, const std::string& caption_utf8, uint32_t style, int* answer) {
     SdlBoxPlan plan = SdlBoxPlanFor(style);
     SDL_MessageBoxButtonData buttons[3] = {};
     int n = 0;
@@ -365,17 +396,12 @@ class SdlBackend final : public PlatformBackendImpl {
     int pressed = -1;
     bool shown = SDL_ShowMessageBox(&data, &pressed) == 0;
     if (!shown && data.window) {
-      // Without a parent SDL may try other ways (a desktop helper) where the one that matches
-      // the window failed, for instance for want of fonts.
       data.window = nullptr;
       pressed = -1;
       shown = SDL_ShowMessageBox(&data, &pressed) == 0;
     }
-    if (!shown) {
-      std::fprintf(stderr, "SDL: cannot show the message box: %s\n", SDL_GetError());
-      return PlatformBoxDefaultAnswer(style);
-    }
-    return SdlBoxAnswer(plan, pressed);
+    if (shown) *answer = SdlBoxAnswer(plan, pressed);
+    return shown;
   }
 
   bool ClipboardSet(const std::string& utf8) override {

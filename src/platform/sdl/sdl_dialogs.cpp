@@ -313,6 +313,38 @@ bool Present(DlgModel& d) {
 
 }  // namespace
 
+bool SdlDialogsModal(const std::string& shot, const SdlDialogsModalSteps& steps) {
+  if (!g_sd.window || !g_sd.renderer || !ImGuiStart()) return false;
+  ContextScope scope(g_sd.context);
+  const std::string shots = PlatformGetEnv("ZOLVAK_DIALOG_SHOTS");
+  for (int frame_no = 0;; ++frame_no) {
+    if (steps.before) steps.before();
+    SDL_Event e;
+    while (SDL_PollEvent(&e))
+      if (!steps.event || !steps.event(e)) ImGui_ImplSDL2_ProcessEvent(&e);
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::NewFrame();
+    const bool open = steps.frame();
+    ImGui::Render();
+    SDL_SetRenderDrawColor(g_sd.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(g_sd.renderer);
+    if (g_sd.frame) SDL_RenderCopy(g_sd.renderer, g_sd.frame, nullptr, nullptr);
+    SdlImGuiRender(g_sd.renderer, ImGui::GetDrawData(), false);
+    if (open && !shots.empty() && frame_no + 1 == kShotFrames) {
+      std::string path = FsJoin(shots, shot + ".png");
+      if (!SaveShot(path)) std::fprintf(stderr, "dialogs: cannot save %s\n", path.c_str());
+      if (steps.on_shot) steps.on_shot();
+    }
+    SDL_RenderPresent(g_sd.renderer);
+    if (!open) break;
+    SDL_Delay(10);
+  }
+  SDL_RenderClear(g_sd.renderer);
+  if (g_sd.frame) SDL_RenderCopy(g_sd.renderer, g_sd.frame, nullptr, nullptr);
+  SDL_RenderPresent(g_sd.renderer);
+  return true;
+}
+
 void SdlDialogsAttach(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* frame) {
   if (renderer != g_sd.renderer) ImGuiStop();
   g_sd.window = window;
