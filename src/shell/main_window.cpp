@@ -211,13 +211,12 @@ void CloseBox() {
   }
   if (g_wnd.close_in_progress) return;
   g_wnd.close_in_progress = true;
-  SaveSettingsAtExit();
+  // The settings are written (or, with DELETEREGISTORYATEXIST, the key deleted) only on the way
+  // out: a No leaves every stored value as it was.
   if (YesNoBoxText(Cp932Lit("終了してよろしいですか？"))) {
-    ShellEndFromHandler(false);
+    ShellEndFromHandler(true);
     return;
   }
-  RegWriteAppStrFlush(EnvRegGlobal(), EnvRegLocal(), "AbnormalTerminateFlg", "1");
-  RegWriteAppStrFlush(EnvRegGlobal(), EnvRegLocal(), "WinStat", "0");
   g_wnd.close_in_progress = false;
 }
 
