@@ -267,9 +267,11 @@ int MainWndHandler(TWindow, uint32_t msg, uint64_t wparam, int64_t) {
       DropClearFile();
       CompileDoneSet();
       return 0;
-    case WM_ZOLVAK_DEBUGGER_QUIT: ShellEndFromHandler(true); return 1;
+    case WM_ZOLVAK_DEBUGGER_QUIT:
     case WM_ENDSESSION:
-      // A termination signal: the orderly end without a question, as the debugger's quit.
+      // The debugger's quit request or a termination signal: the orderly end without a
+      // question; a close still queued behind it asks nothing either.
+      g_wnd.close_in_progress = true;
       ShellEndFromHandler(true);
       return 1;
     default: return 0;

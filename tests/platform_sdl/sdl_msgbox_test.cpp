@@ -1,7 +1,8 @@
 // Message boxes of the SDL backend on SDL's display-less video driver: drawn in the window and
 // answered with the keys (the default button first, Escape where the box has one), answered by
-// the patient user in fixed-frame runs, ended by a termination signal with the negative answer,
-// and given the negative answer when nothing can show them.
+// the patient user in fixed-frame runs, ended by a termination signal with the negative answer
+// (as are the dialogs and the text entry), and given the negative answer when nothing can show
+// them.
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
@@ -13,6 +14,7 @@
 
 #include "platform/backend.h"
 #include "platform/clock.h"
+#include "platform/dialog.h"
 #include "platform/input.h"
 #include "platform/msgbox.h"
 #include "platform/process.h"
@@ -113,6 +115,22 @@ TEST_F(SdlMsgBox, ATerminationSignalEndsTheBoxAndStaysForThePump) {
   PlatformTermSignalRaise();
   EXPECT_EQ(Box(MB_YESNO), IDNO);
   EXPECT_TRUE(PlatformTermSignalTake()) << "the end request is still there for the message pump";
+}
+
+TEST_F(SdlMsgBox, ATerminationSignalAlsoEndsAnOpenDialogAndTheTextEntry) {
+  ASSERT_TRUE(backend_->WindowCreate("boxes", 320, 240));
+  DlgModel d;
+  d.name = "T";
+  d.width = 100, d.height = 60;
+  d.on_command = [](DlgModel&, int) { return -1; };  // a dialog that never ends by itself
+  PlatformTermSignalRaise();
+  EXPECT_EQ(PlatformDialogRun(d), kDlgIdCancel);
+  EXPECT_TRUE(PlatformTermSignalTake());
+  PlatformTermSignalRaise();
+  std::string out;
+  EXPECT_TRUE(backend_->TextEntry("name?", "abc", "t", &out));
+  EXPECT_EQ(out, "abc");
+  EXPECT_TRUE(PlatformTermSignalTake());
 }
 
 TEST_F(SdlMsgBox, FixedFrameRunsGetThePatientUser) {

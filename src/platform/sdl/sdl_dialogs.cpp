@@ -272,6 +272,12 @@ bool Present(DlgModel& d) {
       }
       ImGui_ImplSDL2_ProcessEvent(&e);
     }
+    // A termination signal ends the dialog; the message pump takes the end request after it.
+    if (PlatformTermSignalTake()) {
+      PlatformTermSignalRaise();
+      DlgUserCommand(d, kDlgIdCancel);
+      if (d.end_code == -1) d.end_code = kDlgIdCancel;
+    }
     if (d.end_code != -1) break;
     if (d.on_timer && (d.timer_ms <= 0 || SDL_GetTicks() - last_timer >= static_cast<uint32_t>(d.timer_ms))) {
       last_timer = SDL_GetTicks();
