@@ -24,6 +24,7 @@
 #include "platform/msgbox.h"
 #include "platform/sdl/sdl_box.h"
 #include "platform/sdl/sdl_dialogs.h"
+#include "platform/sdl/sdl_geometry.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/sdl_msgbox.h"
 #include "platform/process.h"
@@ -168,8 +169,12 @@ class SdlBackend final : public PlatformBackendImpl {
     if (started_) SDL_ShowCursor(hidden ? SDL_DISABLE : SDL_ENABLE);
   }
 
+  // The engine's points are client pixels; SDL's warp and clip take window points.
   void CursorMove(int x, int y) override {
-    if (window_ && !PlatformInputScriptActive()) SDL_WarpMouseInWindow(window_, x, y);
+    if (!window_ || PlatformInputScriptActive()) return;
+    int wx = 0, wy = 0;
+    ToWindow(x, y, &wx, &wy);
+    SDL_WarpMouseInWindow(window_, wx, wy);
   }
 
   void MouseCapture(bool on) override {
@@ -182,8 +187,12 @@ class SdlBackend final : public PlatformBackendImpl {
       SDL_SetWindowMouseRect(window_, nullptr);
       return;
     }
-    SDL_Rect r{rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top};
-    if (r.w > 0 && r.h > 0) SDL_SetWindowMouseRect(window_, &r);
+    // The window points of the first and the last pixel inside the rectangle.
+    int l = 0, t = 0, r = 0, b = 0;
+    ToWindow(rect->left, rect->top, &l, &t);
+    ToWindow(rect->right - 1, rect->bottom - 1, &r, &b);
+    SDL_Rect area{l, t, r - l + 1, b - t + 1};
+    if (rect->right > rect->left && rect->bottom > rect->top) SDL_SetWindowMouseRect(window_, &area);
   }
 
   bool JoystickRead(int device, PlatformJoyState* out) override {
@@ -486,31 +495,15 @@ class SdlBackend final : public PlatformBackendImpl {
     if (wh != want) SDL_SetWindowSize(window_, ww, want);
   }
 
-  // Where the surface lies in the window, in window points: below the bar strip in window
-  // mode; in full screen the whole surface scaled to fit the screen, aspect kept, centred.
+  // Where the surface lies in the window, in window points (sdl_geometry.h).
   SDL_FRect SurfaceRect() const {
     int ww = 0, wh = 0;
     if (window_) SDL_GetWindowSize(window_, &ww, &wh);
-    if (tex_w_ <= 0 || tex_h_ <= 0 || ww <= 0 || wh <= 0) return SDL_FRect{0, 0, 0, 0};
-    if (!full_) {
-      float strip = static_cast<float>(BarStrip());
-      return SDL_FRect{0, strip, static_cast<float>(ww), static_cast<float>(wh) - strip - static_cast<float>(StatusStrip())};
-    }
-    float scale = std::min(static_cast<float>(ww) / tex_w_, static_cast<float>(wh) / tex_h_);
-    float w = tex_w_ * scale, h = tex_h_ * scale;
-    return SDL_FRect{(ww - w) / 2, (wh - h) / 2, w, h};
+    return SdlSurfaceRect(ww, wh, tex_w_, tex_h_, full_, full_ ? 0 : BarStrip(), StatusStrip());
   }
 
-  void ToSurface(int wx, int wy, int* sx, int* sy) const {
-    SDL_FRect r = SurfaceRect();
-    if (r.w <= 0 || r.h <= 0) {
-      *sx = wx;
-      *sy = wy;
-      return;
-    }
-    *sx = static_cast<int>(std::floor((wx - r.x) * tex_w_ / r.w));
-    *sy = static_cast<int>(std::floor((wy - r.y) * tex_h_ / r.h));
-  }
+  void ToSurface(int wx, int wy, int* sx, int* sy) const { SdlWindowToSurface(SurfaceRect(), tex_w_, tex_h_, wx, wy, sx, sy); }
+  void ToWindow(int sx, int sy, int* wx, int* wy) const { SdlSurfaceToWindow(SurfaceRect(), tex_w_, tex_h_, sx, sy, wx, wy); }
 
   // The surface texture at its place, in output pixels (HiDPI outputs have more pixels than
   // the window has points).
