@@ -32,6 +32,8 @@
 
 namespace {
 
+constexpr uint32_t kMenuSelectPopupHilite = 0x0090;  // MF_POPUP | MF_HILITE
+
 class SdlBackend final : public PlatformBackendImpl {
  public:
   ~SdlBackend() override { Stop(); }
@@ -559,7 +561,12 @@ class SdlBackend final : public PlatformBackendImpl {
     if (Self()) Self()->menu_posts_.push_back(PlatformMsg{id, wparam, 0});
   }
   static void OnChoose(uint32_t id) { MenuPost(WM_COMMAND, id); }
-  static void OnOpen() { MenuPost(WM_INITMENU, 0); }
+  // Opening tells the engine twice, as the window system does: the menu's refresh, and a menu
+  // selection (a popup highlighted), which suspends the joystick until the close.
+  static void OnOpen() {
+    MenuPost(WM_INITMENU, 0);
+    MenuPost(WM_MENUSELECT, uint64_t(kMenuSelectPopupHilite) << 16);
+  }
   static void OnClose() { MenuPost(WM_MENUSELECT, uint64_t(0xFFFF) << 16); }
   // The backend whose window the bar belongs to (set while it has a window).
   static SdlBackend*& Self() {
@@ -567,27 +574,18 @@ class SdlBackend final : public PlatformBackendImpl {
     return self;
   }
 
-  // Alt tapped alone or F10 opens the bar, as the window system's menu keys do.
-  void MenuKeys(const SDL_KeyboardEvent& k, bool down, std::deque<PlatformMsg>& queue) {
+  // Alt tapped alone or F10 is a menu key, as the window system's: its message is marked, and
+  // the engine's default window procedure opens the bar unless a hook claimed the key.
+  bool MenuKey(const SDL_KeyboardEvent& k, bool down) {
     bool alt = k.keysym.sym == SDLK_LALT || k.keysym.sym == SDLK_RALT;
-    if (down && k.repeat) return;
+    if (down && k.repeat) return false;
     if (down) {
-      if (alt) {
-        alt_alone_ = true;
-        return;
-      }
-      alt_alone_ = false;
-      if (k.keysym.sym == SDLK_F10 && !(k.keysym.mod & (KMOD_CTRL | KMOD_SHIFT))) OpenMenuByKey(queue);
-      return;
+      alt_alone_ = alt;
+      return !alt && k.keysym.sym == SDLK_F10 && !(k.keysym.mod & (KMOD_CTRL | KMOD_SHIFT));
     }
-    if (alt && alt_alone_) OpenMenuByKey(queue);
+    bool menu = alt && alt_alone_;
     alt_alone_ = false;
-  }
-
-  void OpenMenuByKey(std::deque<PlatformMsg>& queue) {
-    Post(queue, WM_SYSCOMMAND, SC_KEYMENU, 0);
-    SdlUiMenuOpenRequest();
-    ui_dirty_ = true;
+    return menu;
   }
 
   void ImGuiEntryFrame(const std::string& caption, const std::string& prompt, std::vector<char>& buf, int ww, int wh,
@@ -625,11 +623,14 @@ class SdlBackend final : public PlatformBackendImpl {
       if (e.type == SDL_MOUSEMOTION) ToSurface(e.motion.x, e.motion.y, &e.motion.x, &e.motion.y);
       if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) ToSurface(e.button.x, e.button.y, &e.button.x, &e.button.y);
     }
-    if ((e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) && !SdlEventFromScriptMarked(e))
-      MenuKeys(e.key, e.type == SDL_KEYDOWN, queue);
+    const bool menu_key = (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) && !SdlEventFromScriptMarked(e) &&
+                          MenuKey(e.key, e.type == SDL_KEYDOWN);
     std::vector<SdlMsg> msgs;
     if (SdlTranslateInput(e, translate_, &msgs)) {
-      for (const SdlMsg& m : msgs) Post(queue, m);
+      for (SdlMsg m : msgs) {
+        if (menu_key && (m.id == WM_SYSKEYDOWN || m.id == WM_SYSKEYUP)) m.lparam |= kPlatformMenuKeyBit;
+        Post(queue, m);
+      }
       if (e.type != SDL_WINDOWEVENT) return;
     }
     switch (e.type) {
