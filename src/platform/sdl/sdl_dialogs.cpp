@@ -321,7 +321,27 @@ bool Present(DlgModel& d) {
 
 bool SdlDialogsModal(const std::string& shot, const SdlDialogsModalSteps& steps) {
   if (!g_sd.window || !g_sd.renderer || !ImGuiStart()) return false;
-  ContextScope scope(g_sd.context);
+  // A context of its own over the dialogs' font atlas: a box may be asked for from inside a
+  // dialog's frame (a button's handler), where the dialogs' context is in the middle of a frame.
+  ImFontAtlas* fonts = nullptr;
+  {
+    ContextScope dialogs(g_sd.context);
+    fonts = ImGui::GetIO().Fonts;
+  }
+  ImGuiContext* own = ImGui::CreateContext(fonts);
+  ContextScope scope(own);
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;
+  io.LogFilename = nullptr;
+  ImGui::StyleColorsLight();
+  ImGui_ImplSDL2_InitForSDLRenderer(g_sd.window);
+  struct OwnContext {
+    ImGuiContext* context;
+    ~OwnContext() {
+      ImGui_ImplSDL2_Shutdown();
+      ImGui::DestroyContext(context);
+    }
+  } own_context{own};
   const std::string shots = PlatformGetEnv("ZOLVAK_DIALOG_SHOTS");
   for (int frame_no = 0;; ++frame_no) {
     if (steps.before) steps.before();
