@@ -78,7 +78,7 @@ int SpriteOf(const TBox& b, uint8_t seed, bool alpha) {
   TPage* p = PageCreate24(b.w, b.h);
   Pattern(p, seed);
   if (alpha) {
-    p->alpha = PageCreate8(b.w, b.h);
+    PageSetAlpha(p, PageCreate8(b.w, b.h));
     p->owns_alpha = 1;
     AlphaRamp(p->alpha);
   }

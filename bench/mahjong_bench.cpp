@@ -154,7 +154,7 @@ void BM_SeedComHands(benchmark::State& state) {
     for (int p = 0; p < 3; p++) s.com_lvl[p] = 1 + (code + 37 * p) % 106;
     code++;
     MahjongWallShuffle();
-    benchmark::DoNotOptimize(MahjongComSeedHands());
+    benchmark::DoNotOptimize(SeedComHands());
   }
   state.counters["seedings/s"] =
       benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
@@ -168,7 +168,7 @@ void BM_ComTurn(benchmark::State& state) {
   PrepareSeeding();
   TMahjongState& s = MahjongState();
   MahjongWallShuffle();
-  MahjongComSeedHands();
+  SeedComHands();
   for (int i = 0; i < 120; i++) s.com_sute[i] = -1;
   bool ready = state.range(0) != 0;
   if (ready) {

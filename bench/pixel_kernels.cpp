@@ -47,7 +47,7 @@ void BM_AlphaCopy_Engine(benchmark::State& state) {
   Fill(s, 1);
   Fill(d, 2);
   Fill(a, 3);
-  s->alpha = a;
+  PageSetAlpha(s, a);
   for (auto _ : state) GrpAlphaCopy(s, kRect, d, kRect, 0);
   Rate(state);
   PageFreeAll();

@@ -52,7 +52,7 @@ inline void FuzzMahjongOne(const uint8_t* data, size_t size) {
     MahjongReachCheck();
     MahjongKanCheck(round);
     for (int p = -1; p <= 4; p++) {
-      MahjongFuritenCheck(p);
+      MahjongIsFuriten(p);
       MahjongTenpaiCheck(p);
       MahjongComTumo(p);
       MahjongComDiscardSlot(p);
@@ -60,8 +60,8 @@ inline void FuzzMahjongOne(const uint8_t* data, size_t size) {
       FuzzMahjongCheckWall();
       MahjongComRebuildHand(p);
       MahjongComRestoreHand(p);
-      MahjongComPon(p);
-      MahjongComChi(p);
+      ComPonDecide(p);
+      ComChiDecide(p);
       FuzzMahjongCheckWall();
       MahjongKan(p, tile);
       MahjongPon(p, tile);
@@ -69,7 +69,7 @@ inline void FuzzMahjongOne(const uint8_t* data, size_t size) {
       MahjongComWinCheck(p);
     }
     MahjongExhaustiveDraw();
-    MahjongComSeedHands();
+    SeedComHands();
     FuzzMahjongCheckWall();
     MahjongOwnTumo();
     FuzzMahjongCheckWall();

@@ -1,7 +1,8 @@
 // Body of the system file fuzz target, shared with the test that replays its seeds. The input
 // is the file without its seen table: 16 magic bytes, count and pool size, then records and
 // pool (the 40,000-byte table would only slow the search down); the raw input is read as a
-// whole file too. A file that reads is written, read and written again: both images match.
+// whole file too. What a file gives (all of it, or what reads of a damaged one) is written,
+// read and written again: both images match.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -26,7 +27,9 @@ inline void FuzzSysFileOne(const uint8_t* data, size_t size) {
   file.assign(reinterpret_cast<const char*>(data), head);
   file.resize(kSysHeaderSize, '\0');
   if (size > head) file.append(reinterpret_cast<const char*>(data) + head, size - head);
-  if (SysFileParse(reinterpret_cast<const uint8_t*>(file.data()), file.size())) {
+  // A damaged file keeps what reads: that is written as a good file all the same.
+  SysFileParse(reinterpret_cast<const uint8_t*>(file.data()), file.size());
+  if (g_vm.eternal_exists) {
     std::string first, second;
     if (!SysFileImage(&first)) __builtin_trap();
     FuzzSysFileFresh();

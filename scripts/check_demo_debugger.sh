@@ -42,4 +42,25 @@ if [ "$rc" != "0" ] || [ "$got" != "$expected" ]; then
   exit 1
 fi
 echo "demo (debugger): breakpoint, steps and variables over the debugger link"
+
+# No debugger ever attaches and nobody can answer the wait question (a fixed number of frames):
+# it is answered No and the run ends with exit code 1, headless and in a window.
+for how in headless sdl; do
+  launcher=(env -u DISPLAY -u WAYLAND_DISPLAY)
+  if [ "$how" = sdl ]; then
+    command -v xvfb-run >/dev/null || continue
+    launcher=(xvfb-run -a -s "-screen 0 1280x1024x24")
+  fi
+  rc=0
+  HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_DOCUMENTS_DIR="$home/documents" \
+    XDG_DESKTOP_DIR="$home/desktop" XDG_RUNTIME_DIR="$home/runtime" \
+    timeout 60 "${launcher[@]}" "$PWD/$build/zolvak" --frames 60 "$work" "/DEBUG:nobody-$$" \
+    >"$work/nobody.log" 2>"$work/nobody-stderr.log" || rc=$?
+  if [ "$rc" != "1" ] || ! grep -q -- '-> 7$' "$work/nobody-stderr.log"; then
+    echo "demo (debugger, $how): a debugger that never attaches gave exit $rc"
+    cat "$work/nobody-stderr.log"
+    exit 1
+  fi
+done
+echo "demo (debugger): with no debugger and nobody to answer the run ends with exit code 1"
 rm -rf "$home" "$work"

@@ -7,7 +7,9 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <set>
 #include <unordered_map>
+#include <utility>
 
 #include "base/archive_format.h"
 #include "base/hash.h"
@@ -24,7 +26,6 @@ struct ArcState {
   std::vector<std::unique_ptr<TArcSource>> owned;
   std::vector<TArcSource*> list;  // registration order = search order
   std::string base_folder;        // "" or ending in a separator
-  int scan_depth = 0;             // > 0 while a folder tree is being scanned
 };
 
 ArcState& St() {
@@ -33,8 +34,10 @@ ArcState& St() {
 }
 
 constexpr size_t kMaxBaseName = 255;
-// Folder trees deeper than this are not entered (guards against symbolic-link loops).
+// Folder trees deeper than this are not entered.
 constexpr int kMaxScanDepth = 32;
+// ArcOpenSource's answer for a damaged archive (reported by the caller, without the lock).
+constexpr int kArcDamaged = -2;
 
 // File extensions a folder scan never indexes.
 constexpr const char* kSkippedExts[] = {".lnk", ".exe", ".com", ".dll", ".log", ".sue",
@@ -97,16 +100,18 @@ std::string ResolveFile(const std::string& host_dir, std::string_view name) {
   return (!p.empty() && FsIsFile(p)) ? p : std::string();
 }
 
-// Host folder the base folder names, or "" when none is set or it does not exist.
-std::string BaseHostDir() {
-  const std::string& base = St().base_folder;
+// Host folder a base folder setting names, or "" when none is set or it does not exist. The
+// setting is the program's own: a host path as it stands, or a game path below the current
+// folder.
+std::string BaseHostDir(const std::string& base) {
   if (base.empty()) return "";
-  std::string p = PathResolve(FsCurrentDir(), StripTrailingSep(base));
+  std::string b = StripTrailingSep(base);
+  std::string p = b[0] == '/' ? b : PathResolve(FsCurrentDir(), b);
   return (!p.empty() && FsIsDir(p)) ? p : std::string();
 }
 
 std::string LooseInBase(std::string_view name) {
-  std::string dir = BaseHostDir();
+  std::string dir = BaseHostDir(St().base_folder);
   return dir.empty() ? std::string() : ResolveFile(dir, name);
 }
 
@@ -176,13 +181,8 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
-[[noreturn]] void DamagedExit(FilePtr& file, const std::string& base_name) {
-  file.reset();
-  ErrorBox(MsgDamaged(), base_name.c_str());
-  PlatformExit(-1);
-}
-
-// Reads the header and index of an archive into s; a damaged file ends the program.
+// Reads the header and index of an archive into s: the kind, -1 when it does not open, or
+// kArcDamaged (s untouched).
 int ReadArchive(TArcSource* s, const std::string& path, const std::string& base_name) {
   FilePtr f(FsOpen(path, "rb"));
   if (!f) return -1;
@@ -191,23 +191,23 @@ int ReadArchive(TArcSource* s, const std::string& path, const std::string& base_
     off_t end = ftello(f.get());
     if (end > 0) file_size = uint64_t(end);
   }
-  if (fseeko(f.get(), 0, SEEK_SET) != 0) DamagedExit(f, base_name);
+  if (fseeko(f.get(), 0, SEEK_SET) != 0) return kArcDamaged;
 
   uint8_t header[arcfmt::kHeaderSize];
   if (file_size < arcfmt::kHeaderSize || fread(header, 1, sizeof header, f.get()) != sizeof header)
-    DamagedExit(f, base_name);
+    return kArcDamaged;
   int version = 0;
   if (memcmp(header, arcfmt::kMagicV1, arcfmt::kMagicSize) == 0) version = 1;
   else if (memcmp(header, arcfmt::kMagicV2, arcfmt::kMagicSize) == 0) version = 2;
   else if (memcmp(header, arcfmt::kMagicV3, arcfmt::kMagicSize) == 0) version = 3;
-  else DamagedExit(f, base_name);
+  else return kArcDamaged;
 
   uint64_t n = Le32(header + arcfmt::kCountOffset);
   uint64_t rec = version == 1 ? arcfmt::kV1PairSize : version == 2 ? arcfmt::kV2EntrySize
                                                                     : arcfmt::kV3EntrySize;
   uint64_t records = version == 1 ? n + 1 : n;
   // The index must fit in the file before anything is allocated for it.
-  if (records > (file_size - arcfmt::kHeaderSize) / rec) DamagedExit(f, base_name);
+  if (records > (file_size - arcfmt::kHeaderSize) / rec) return kArcDamaged;
   uint64_t index_bytes = records * rec;
   uint64_t index_end = arcfmt::kIndexOffset + index_bytes;
 
@@ -219,9 +219,9 @@ int ReadArchive(TArcSource* s, const std::string& path, const std::string& base_
     if (version == 3) idx64.resize(size_t(n));
     else idx32.resize(size_t(n));
   } catch (const std::bad_alloc&) {
-    DamagedExit(f, base_name);
+    return kArcDamaged;
   }
-  if (index_bytes && fread(raw.data(), 1, raw.size(), f.get()) != raw.size()) DamagedExit(f, base_name);
+  if (index_bytes && fread(raw.data(), 1, raw.size(), f.get()) != raw.size()) return kArcDamaged;
 
   // End of the data; every member must lie between the index and that end.
   uint64_t data_end = index_end;
@@ -230,7 +230,7 @@ int ReadArchive(TArcSource* s, const std::string& path, const std::string& base_
     for (uint64_t i = 0; i <= n; ++i) {
       const uint8_t* p = raw.data() + i * arcfmt::kV1PairSize;
       uint64_t off = Le32(p + 4);
-      if (off < index_end || (i > 0 && off < prev)) DamagedExit(f, base_name);
+      if (off < index_end || (i > 0 && off < prev)) return kArcDamaged;
       if (i > 0) idx32[i - 1].size = uint32_t(off - prev);
       if (i < n) idx32[i].hash = Le32(p), idx32[i].offset = uint32_t(off);
       prev = off;
@@ -247,7 +247,7 @@ int ReadArchive(TArcSource* s, const std::string& path, const std::string& base_
         idx64[i] = {Le64(p), Le32(p + 8), Le32(p + 12)};
         off = idx64[i].offset, size = idx64[i].size;
       }
-      if (off < index_end) DamagedExit(f, base_name);
+      if (off < index_end) return kArcDamaged;
       data_end = std::max(data_end, off + size);
     }
   }
@@ -255,7 +255,7 @@ int ReadArchive(TArcSource* s, const std::string& path, const std::string& base_
   uint8_t probe[2];
   if (data_end == 0 || fseeko(f.get(), off_t(data_end - 1), SEEK_SET) != 0 ||
       fread(probe, 1, 2, f.get()) != 1)
-    DamagedExit(f, base_name);
+    return kArcDamaged;
 
   memcpy(s->header, header, sizeof header);
   s->index32 = std::move(idx32);
@@ -270,6 +270,8 @@ int ReadArchive(TArcSource* s, const std::string& path, const std::string& base_
 // ---- folder scan ----
 
 struct ScanState {
+  std::string root_real;  // real path of the source's folder: links may not lead out of it
+  std::set<std::pair<uint64_t, uint64_t>> visited;  // (device, inode) of every folder entered
   std::vector<std::string> folders;
   std::vector<TFolderEntry> table;
   std::unordered_multimap<uint64_t, size_t> by_hash;
@@ -293,10 +295,14 @@ void ArcScanFolder(ScanState& scan, const std::string& dir, int depth);
 void ArcScanEntry(ScanState& scan, uint32_t folder, const FsEntry& e, int depth) {
   // Names starting with '.' are the hidden entries of this file system.
   if (e.name.empty() || e.name[0] == '.') return;
-  const std::string& dir = scan.folders[folder];
+  const std::string dir = scan.folders[folder];
+  std::string path = FsJoin(dir, e.name);
+  // A link is followed only to something inside the source's folder.
+  if (e.is_link && !PathIsInside(FsRealPath(path), scan.root_real)) return;
   if (e.is_dir) {
     if (FolderSkipped(e.name) || depth + 1 > kMaxScanDepth) return;
-    ArcScanFolder(scan, FsJoin(dir, e.name), depth + 1);
+    if (!scan.visited.insert({e.dev, e.ino}).second) return;  // each real folder once
+    ArcScanFolder(scan, path, depth + 1);
     return;
   }
   if (FileSkipped(e.name)) return;
@@ -322,25 +328,44 @@ void ArcScanEntry(ScanState& scan, uint32_t folder, const FsEntry& e, int depth)
   PumpMessages();
 }
 
+// A folder's entries in the order a case-insensitive file system lists them: by the names'
+// upper-case CP932 forms, the host bytes breaking ties.
+void SortCaseInsensitive(std::vector<FsEntry>* entries) {
+  std::vector<std::pair<std::string, size_t>> keys;
+  keys.reserve(entries->size());
+  for (size_t i = 0; i < entries->size(); ++i)
+    keys.emplace_back(Cp932UpperSystem(PathHostNameToCp932((*entries)[i].name)), i);
+  std::sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
+    if (a.first != b.first) return a.first < b.first;
+    return (*entries)[a.second].name < (*entries)[b.second].name;
+  });
+  std::vector<FsEntry> sorted;
+  sorted.reserve(entries->size());
+  for (const auto& k : keys) sorted.push_back(std::move((*entries)[k.second]));
+  *entries = std::move(sorted);
+}
+
 void ArcScanFolder(ScanState& scan, const std::string& dir, int depth) {
   std::vector<FsEntry> entries;
   if (!FsListDir(dir, &entries)) return;
+  SortCaseInsensitive(&entries);
   scan.folders.push_back(dir);
   uint32_t folder = uint32_t(scan.folders.size() - 1);
   for (const FsEntry& e : entries) ArcScanEntry(scan, folder, e, depth);
 }
 
-// Reads one source (archive or folder) into s: the kind, or -1.
-int ArcOpenSource(TArcSource* s, const std::string& name) {
+// Reads one source (archive or folder) into s: the kind, -1, or kArcDamaged. Runs without the
+// archive lock: it reads files, pumps messages and may show the duplicate box.
+int ArcOpenSource(TArcSource* s, const std::string& name, const std::string& base_folder) {
   std::string cwd = FsCurrentDir();
   std::string arc_name = name + ".arc";
-  std::string base_dir = BaseHostDir();
+  std::string base_dir = BaseHostDir(base_folder);
   std::string arc_path;
   if (!base_dir.empty()) arc_path = ResolveFile(base_dir, arc_name);
   if (arc_path.empty()) arc_path = ResolveFile(cwd, arc_name);
   if (!arc_path.empty()) {
     int kind = ReadArchive(s, FsAbsolute(arc_path), name);
-    if (kind >= 0) return kind;
+    if (kind >= 0 || kind == kArcDamaged) return kind;
   }
 
   std::string dir;
@@ -355,24 +380,27 @@ int ArcOpenSource(TArcSource* s, const std::string& name) {
   if (dir.empty()) return -1;
   dir = StripTrailingSep(FsAbsolute(dir));
 
+  ScanState scan;
+  scan.root_real = FsRealPath(dir);
+  FsEntry root;
+  if (scan.root_real.empty() || !FsStat(dir, &root)) return -1;
+  scan.visited.insert({root.dev, root.ino});
+  ArcScanFolder(scan, dir, 0);
+  if (scan.table.empty()) return -1;
   memset(s->header, 0, sizeof s->header);
   s->base_name = name;
   s->container_path = dir + "/";
   s->kind = kArcKindFolder;
   s->has_index = false;
-  ScanState scan;
-  ++St().scan_depth;
-  try {
-    ArcScanFolder(scan, dir, 0);
-  } catch (...) {
-    --St().scan_depth;
-    throw;
-  }
-  --St().scan_depth;
-  if (scan.table.empty()) return -1;
   s->folders = std::move(scan.folders);
   s->table = std::move(scan.table);
   return kArcKindFolder;
+}
+
+// A base name is one plain name: no folder part, no "." or "..", not hidden.
+bool BaseNameValid(const char* base_name) {
+  if (!base_name || !*base_name || strlen(base_name) > kMaxBaseName) return false;
+  return base_name[0] != '.' && PathIsPlainComponent(base_name);
 }
 
 TArcSource* FindSource(const char* base_name) {
@@ -458,7 +486,6 @@ void ArcReset() {
   St().list.clear();
   St().owned.clear();
   St().base_folder.clear();
-  St().scan_depth = 0;
 }
 
 int PathHasExt(const char* name, const char* ext) {
@@ -483,19 +510,36 @@ FILE* ArcOpenMemberStream(FILE* file, uint64_t offset, uint64_t size) {
 }
 
 int ArcRegister(const char* base_name, int media_only) {
-  if (!base_name || !*base_name || strlen(base_name) > kMaxBaseName) return -1;
+  if (!BaseNameValid(base_name)) return -1;
+  TArcSource fresh;
+  fresh.media_only = media_only;
+  std::string base_folder;
+  {
+    std::lock_guard<std::recursive_mutex> g(ArcLock());
+    if (TArcSource* s = FindSource(base_name)) {
+      if (s->kind == kArcKindV12 && s->has_index) return kArcKindV12;
+      fresh.media_only = s->media_only;
+    }
+    base_folder = St().base_folder;
+  }
+  // Read without the lock (the scan pumps messages and shows boxes; the damaged archive ends
+  // the program), then put in place under it: lookups meanwhile see the source as it was.
+  int kind = ArcOpenSource(&fresh, base_name, base_folder);
+  if (kind == kArcDamaged) {
+    ErrorBox(MsgDamaged(), base_name);
+    PlatformExit(-1);
+  }
   std::lock_guard<std::recursive_mutex> g(ArcLock());
   if (TArcSource* s = FindSource(base_name)) {
-    if (s->kind == kArcKindV12 && s->has_index) return kArcKindV12;
-    EmptySource(s);
-    return ArcOpenSource(s, base_name);
+    if (kind < 0) {
+      EmptySource(s);
+      return -1;
+    }
+    *s = std::move(fresh);
+    return kind;
   }
-  auto rec = std::make_unique<TArcSource>();
-  rec->media_only = media_only;
-  int kind = ArcOpenSource(rec.get(), base_name);
   if (kind < 0) return -1;
-  St().list.push_back(rec.get());
-  St().owned.push_back(std::move(rec));
+  St().list.push_back(St().owned.emplace_back(std::make_unique<TArcSource>(std::move(fresh))).get());
   return kind;
 }
 

@@ -54,7 +54,10 @@ struct TArcSource {
 };
 
 // Registers (or re-reads) a source; the kind, or -1 when neither an archive nor a non-empty
-// folder of that name exists. A damaged archive shows an error box and ends the program (-1).
+// folder of that name exists, or when the base name is not one plain name (a folder part, "."
+// or "..", a leading '.'). A scan walks each real folder once and follows a symbolic link only
+// to something inside the source's folder. A damaged archive shows an error box and ends the
+// program (-1).
 int ArcRegister(const char* base_name, int media_only);
 // Empties the source of that name (case-insensitive); it stays registered but is passed over.
 TArcSource* ArcRelease(const char* base_name);
@@ -75,8 +78,10 @@ uint32_t ArcFileSize(const char* name);
 // Last-write time of a loose or folder file as FILETIME (100 ns since 1601); 0 otherwise.
 uint64_t ArcFileTime(const char* name);
 
-// The lock over the source list and every index (recursive: scans pump messages). The sound
-// feeder takes it after its stream-list lock.
+// The lock over the source list and every index. The sound feeder takes it after its
+// stream-list lock, so nothing is done under it that could take a sound lock: folder scans
+// and archive reads run outside it (they pump messages, show boxes and may end the program)
+// and only their result is put in place under it.
 std::recursive_mutex& ArcLock();
 // The registered sources in search order (tests and tools; hold ArcLock while looking).
 const std::vector<TArcSource*>& ArcSources();

@@ -1,37 +1,44 @@
 // CRC-32, the 64-bit table CRC and the two key-table XOR routines.
 #include "base/hash.h"
 
+#include <array>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
-uint32_t g_crc32[256];
-bool g_crc32_built = false;
-uint64_t g_crc64[256];
-bool g_crc64_built = false;
-
 uint32_t g_object_key[256];
-bool g_object_key_built = false;
+std::once_flag g_object_key_once;
 uint32_t g_picture_key[256];  // zeros until a key is set
 
 constexpr uint64_t kCrc64Poly = (uint64_t(0x85E1C3D7u) << 32) | 0x53D46D27u;
 
-void BuildCrc32() {
-  for (uint32_t i = 0; i < 256; ++i) {
-    uint32_t v = i;
-    for (int k = 0; k < 8; ++k) v = (v & 1) ? (v >> 1) ^ 0xEDB88320u : v >> 1;
-    g_crc32[i] = v;
-  }
-  g_crc32_built = true;
+// The CRC tables are built once, on first use, by whichever thread comes first (the main
+// thread and the sound feeder both hash names); the others wait for the table.
+const uint32_t* Crc32Table() {
+  static const std::array<uint32_t, 256> table = [] {
+    std::array<uint32_t, 256> t{};
+    for (uint32_t i = 0; i < 256; ++i) {
+      uint32_t v = i;
+      for (int k = 0; k < 8; ++k) v = (v & 1) ? (v >> 1) ^ 0xEDB88320u : v >> 1;
+      t[i] = v;
+    }
+    return t;
+  }();
+  return table.data();
 }
 
-void BuildCrc64() {
-  for (uint64_t i = 0; i < 256; ++i) {
-    uint64_t v = i;
-    for (int k = 0; k < 8; ++k) v = (v & 1) ? (v ^ kCrc64Poly) >> 1 : v >> 1;
-    g_crc64[i] = v;
-  }
-  g_crc64_built = true;
+const uint64_t* Crc64Table() {
+  static const std::array<uint64_t, 256> table = [] {
+    std::array<uint64_t, 256> t{};
+    for (uint64_t i = 0; i < 256; ++i) {
+      uint64_t v = i;
+      for (int k = 0; k < 8; ++k) v = (v & 1) ? (v ^ kCrc64Poly) >> 1 : v >> 1;
+      t[i] = v;
+    }
+    return t;
+  }();
+  return table.data();
 }
 
 // The built-in object key table: a fixed pseudo-random sequence, the same in the runtime and
@@ -44,11 +51,10 @@ void BuildObjectKey() {
     s ^= s << 5;
     g_object_key[i] = s;
   }
-  g_object_key_built = true;
 }
 
 const uint32_t* ObjectKey() {
-  if (!g_object_key_built) BuildObjectKey();
+  std::call_once(g_object_key_once, BuildObjectKey);
   return g_object_key;
 }
 
@@ -76,20 +82,20 @@ void XorWithTable(void* buffer, uint32_t length, const uint32_t* table) {
 }  // namespace
 
 uint32_t Crc32Bytes(const void* data, size_t len) {
-  if (!g_crc32_built) BuildCrc32();
+  const uint32_t* table = Crc32Table();
   const uint8_t* p = static_cast<const uint8_t*>(data);
   uint32_t r = 0xFFFFFFFFu;
-  for (size_t i = 0; i < len; ++i) r = (r >> 8) ^ g_crc32[(r ^ p[i]) & 0xFF];
+  for (size_t i = 0; i < len; ++i) r = (r >> 8) ^ table[(r ^ p[i]) & 0xFF];
   return ~r;
 }
 
 uint32_t Crc32String(const char* text) { return text ? Crc32Bytes(text, std::strlen(text)) : 0; }
 
 uint64_t Crc64Bytes(const void* data, size_t len) {
-  if (!g_crc64_built) BuildCrc64();
+  const uint64_t* table = Crc64Table();
   const uint8_t* p = static_cast<const uint8_t*>(data);
   uint64_t r = ~uint64_t(0);
-  for (size_t i = 0; i < len; ++i) r = (r >> 8) ^ g_crc64[(r ^ p[i]) & 0xFF];
+  for (size_t i = 0; i < len; ++i) r = (r >> 8) ^ table[(r ^ p[i]) & 0xFF];
   return ~r;
 }
 
@@ -109,8 +115,8 @@ void KeyTableXor(void* buffer, uint32_t length) { XorWithTable(buffer, length, g
 const uint32_t* ObjectKeyTable() { return ObjectKey(); }
 
 void ObjectKeyTableSet(const uint32_t table[256]) {
+  ObjectKey();  // built first, so a later first use cannot overwrite the table set here
   std::memcpy(g_object_key, table, sizeof(g_object_key));
-  g_object_key_built = true;
 }
 
 void KeyTablesReset() {

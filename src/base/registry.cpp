@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/env.h"
+#include "platform/cp932.h"
 #include "platform/path.h"
 
 namespace {
@@ -20,13 +21,27 @@ void CopyCut(char* buf, size_t len, const char* text) {
   buf[n] = 0;
 }
 
-bool PlainName(const char* name) { return name && PathIsPlainComponent(name); }
+// A key name of the settings file as store components: '\\' separates subkeys (empty parts
+// are dropped), and every part must be a plain name, so no key leaves the program's tree.
+// "" when refused.
+std::string KeyPart(const char* name) {
+  if (!name) return "";
+  std::string out;
+  for (std::string_view part : Cp932Split(name, '\\')) {
+    if (part.empty()) continue;
+    if (!PathIsPlainComponent(part)) return "";
+    if (!out.empty()) out += '\\';
+    out.append(part);
+  }
+  return out;
+}
 
 int DeleteAppKey(RegHive hive, const char* first, const char* second) {
-  if (!PlainName(first) || !PlainName(second)) return -1;
-  std::string parent = std::string(kSoftware) + "\\" + first;
+  std::string first_key = KeyPart(first), second_key = KeyPart(second);
+  if (first_key.empty() || second_key.empty()) return -1;
+  std::string parent = std::string(kSoftware) + "\\" + first_key;
   if (!RegStoreKeyExists(hive, parent)) return -1;
-  RegDeleteTree(hive, parent.c_str(), second);
+  RegDeleteTree(hive, parent.c_str(), second_key.c_str());
   std::vector<std::string> subkeys, values;
   if (RegStoreListSubkeys(hive, parent, &subkeys) && RegStoreListValues(hive, parent, &values) &&
       subkeys.empty() && values.empty())
@@ -37,8 +52,9 @@ int DeleteAppKey(RegHive hive, const char* first, const char* second) {
 }  // namespace
 
 std::string RegAppKeyPath(const char* first, const char* second) {
-  if (!PlainName(first) || !PlainName(second)) return "";
-  return std::string(kSoftware) + "\\" + first + "\\" + second;
+  std::string first_key = KeyPart(first), second_key = KeyPart(second);
+  if (first_key.empty() || second_key.empty()) return "";
+  return std::string(kSoftware) + "\\" + first_key + "\\" + second_key;
 }
 
 int RegReadStr(RegHive root, const char* subkey, const char* value, const char* def, char* buf,

@@ -32,5 +32,6 @@ int RegDeleteTree(RegHive root, const char* parent, const char* subkey);
 // Software\<first> existed, else -1.
 int RegDeleteAppKeyUser(const char* first, const char* second);
 int RegDeleteAppKeyMachine(const char* first, const char* second);
-// Key path "Software\<first>\<second>", or "" when a name is not one plain component.
+// Key path "Software\<first>\<second>"; a name may hold several subkeys separated by '\\',
+// each a plain name. "" when a part is not (".." or "/" would leave the program's tree).
 std::string RegAppKeyPath(const char* first, const char* second);

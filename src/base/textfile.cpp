@@ -10,12 +10,12 @@
 #include "platform/cp932.h"
 #include "platform/filedialog.h"
 #include "platform/fs.h"
+#include "platform/input.h"
 #include "platform/path.h"
 #include "platform/probes.h"
 
 namespace {
 
-constexpr size_t kPathLimit = 192;  // chosen paths this long or longer are refused
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 
@@ -142,10 +142,21 @@ bool TextFileWriteLine(TTextFile* tf, const char* text) {
   return std::fputc('\n', tf->file) != EOF;
 }
 
+namespace {
+void ImeOn() { PlatformImeEnable(true); }
+void ImeOff() { PlatformImeEnable(false); }
+void NoInputReset() {}
+TTextDialogHooks g_dialog_hooks{ImeOn, ImeOff, NoInputReset};
+}  // namespace
+
+TTextDialogHooks& TextDialogHooks() { return g_dialog_hooks; }
+void TextDialogHooksReset() { g_dialog_hooks = TTextDialogHooks{ImeOn, ImeOff, NoInputReset}; }
+
 bool TextSaveDialog(const char* proposed_name, std::string* host_path, bool* bad_name) {
   if (bad_name) *bad_name = false;
   // Only the name's file-name part is proposed: a script cannot point the file outside the
-  // proposed folder with separators or "..".
+  // proposed folder with separators or "..". A file there is replaced only after a Yes to the
+  // overwrite question.
   std::string_view name = proposed_name ? proposed_name : "";
   size_t a = Cp932FindLastChar(name, '\\');
   size_t b = Cp932FindLastChar(name, '/');
@@ -153,7 +164,8 @@ bool TextSaveDialog(const char* proposed_name, std::string* host_path, bool* bad
   if (a != std::string_view::npos) start = a + 1;
   if (b != std::string_view::npos && b + 1 > start) start = b + 1;
   std::string_view file = name.substr(start);
-  if (!PathIsPlainComponent(file)) {
+  // One plain, visible file name: a leading dot would make a hidden (configuration) file.
+  if (!PathIsPlainComponent(file) || file[0] == '.') {
     if (bad_name) *bad_name = true;
     return false;
   }
@@ -167,15 +179,20 @@ bool TextSaveDialog(const char* proposed_name, std::string* host_path, bool* bad
   spec.default_ext = "txt";
   spec.proposed_path = FsJoin(folder, Cp932ToUtf8(file));
   spec.overwrite_prompt = true;
+  // The input method is on while the player types the name, off again after; the keys that
+  // closed the dialog are forgotten.
+  g_dialog_hooks.ime_enable();
   CallModalHook();
   std::string chosen;
   PlatformDialogResult r = PlatformSaveFileDialog(spec, &chosen);
+  g_dialog_hooks.ime_disable();
+  g_dialog_hooks.input_init();
   if (r == PlatformDialogResult::Cancelled) return false;
   if (r == PlatformDialogResult::Failed) {
     ErrorBoxText(Cp932Lit("エラーです"));
     return false;
   }
-  if (chosen.size() >= kPathLimit) {
+  if (!PlatformDialogPathFits(chosen)) {
     ErrorBoxText(Cp932Lit("ファイル名が長すぎます"));
     return false;
   }

@@ -37,3 +37,14 @@ bool TextFileWriteLine(TTextFile* tf, const char* text);
 // long (both after a box), or a name with no plain file-name part (*bad_name set, for the
 // caller to report). *host_path on success.
 bool TextSaveDialog(const char* proposed_name, std::string* host_path, bool* bad_name = nullptr);
+
+// What the text-save dialog does around itself that belongs to the shell: the input method on
+// while it is open and off after, then the input state reset (defaults: the platform's input
+// method switch, no reset).
+struct TTextDialogHooks {
+  void (*ime_enable)();
+  void (*ime_disable)();
+  void (*input_init)();
+};
+TTextDialogHooks& TextDialogHooks();
+void TextDialogHooksReset();

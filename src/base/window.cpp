@@ -8,6 +8,7 @@
 
 #include "base/clipboard.h"
 #include "platform/cp932.h"
+#include "platform/clock.h"
 #include "platform/menubar.h"
 #include "platform/msgbox.h"
 #include "platform/process.h"
@@ -63,7 +64,8 @@ TWindow MainWndGet() { return g_main_window; }
 
 const char* MainWndTitle() {
   std::string t = PlatformWindowTitle();
-  size_t n = t.size() < sizeof(g_title) - 1 ? t.size() : sizeof(g_title) - 1;
+  // Cut between characters: a lone lead byte would show in every box caption.
+  size_t n = Cp932CutLength(t, sizeof(g_title) - 1);
   std::memcpy(g_title, t.data(), n);
   g_title[n] = 0;
   return g_title;
@@ -234,16 +236,35 @@ ZOLVAK_BOX_VARIANT(NoticeBox)
 ZOLVAK_BOX_VARIANT(YesNoBox)
 #undef ZOLVAK_BOX_VARIANT
 
+namespace {
+constexpr char kNameCacheCaption[] = "BOOTING ZOLVAK...";
+constexpr uint32_t kNoticeDelayMs = 300, kNoticeRepaintMs = 100;
+uint32_t g_namecache_since = 0, g_notice_painted = 0;
+
+// Runs with every pump while the indexing notice is open: a scan that lasts longer than a
+// moment shows the notice window (and keeps it painted); a quick one never shows it.
+int NameCacheNoticePump() {
+  uint32_t now = PlatformTimeMs();
+  if (now - g_namecache_since < kNoticeDelayMs) return 0;
+  if (PlatformNoticeIsShown() && now - g_notice_painted < kNoticeRepaintMs) return 0;
+  g_notice_painted = now;
+  PlatformNoticeShow(kNameCacheCaption, Cp932Lit("フォルダ情報の読み込み中…"));
+  return 0;
+}
+}  // namespace
+
 int NameCacheDlgShow(TWindow, const char* template_name) {
   if (g_namecache_open) {
     NameCacheDlgClose();
     PumpMessages();
   }
   if (!template_name || std::strcmp(template_name, "NAMECACHE") != 0) return -1;
-  // There is no modeless dialog on this platform: the notice goes to the log stream, which is
-  // where a player who starts the game from a terminal sees it.
-  std::fprintf(stderr, "[BOOTING ZOLVAK...] %s\n", "フォルダ情報の読み込み中…");
+  // The notice goes to the log stream at once (where a player who starts the game from a
+  // terminal sees it) and to a window of its own when the indexing takes a while.
+  std::fprintf(stderr, "[%s] %s\n", kNameCacheCaption, "フォルダ情報の読み込み中…");
   g_namecache_open = true;
+  g_namecache_since = PlatformTimeMs();
+  PumpSourceAdd(NameCacheNoticePump);
   PumpMessages();
   return 0;
 }
@@ -251,6 +272,8 @@ int NameCacheDlgShow(TWindow, const char* template_name) {
 int NameCacheDlgClose() {
   if (!g_namecache_open) return 1;
   g_namecache_open = false;
+  PumpSourceRemove(NameCacheNoticePump);
+  PlatformNoticeClose();
   return 0;
 }
 
@@ -258,6 +281,7 @@ bool NameCacheDlgIsOpen() { return g_namecache_open; }
 
 void WindowCoreReset() {
   g_namecache_open = false;
+  PlatformNoticeClose();
   std::memset(g_hooks, 0, sizeof(g_hooks));
   g_hook_result = 0;
   g_box_hook = g_exit_hook = g_modal_hook = nullptr;

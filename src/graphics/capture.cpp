@@ -155,7 +155,7 @@ int CaptureScreenDialog() {
     spec.overwrite_prompt = true;
     PlatformDialogResult r = PlatformSaveFileDialog(spec, &chosen);
     if (r == PlatformDialogResult::Chosen) {
-      if (chosen.size() >= kCaptureNameLimit) ErrorBoxText(Cp932Lit("ファイル名が長すぎます"));
+      if (!PlatformDialogPathFits(chosen)) ErrorBoxText(Cp932Lit("ファイル名が長すぎます"));
       else if (CaptureWriteBmp(chosen) == 0) result = 0;
     } else if (r == PlatformDialogResult::Failed) {
       ErrorBoxText(Cp932Lit("エラーです"));

@@ -11,7 +11,6 @@
 // Name prefix default in run mode 1 (settings key CAPTURE_NAME).
 constexpr const char* kCaptureNameDefault = "Capture_";
 // A chosen file name this long or longer is refused.
-constexpr size_t kCaptureNameLimit = 192;
 
 // Writes the visible part of the front page to the host path: 0 when written; 1 when there is
 // no front page, it is 8-bit, nothing of it is visible, or the file cannot be written.

@@ -36,7 +36,22 @@ void MarkCells(TDirtyGrid* g, int64_t x, int64_t y, int64_t w, int64_t h) {
   if (c1 > g->columns - 1) c1 = g->columns - 1;
   if (r1 > g->rows - 1) r1 = g->rows - 1;
   for (int64_t r = r0; r <= r1; r++)
-    for (int64_t c = c0; c <= c1; c++) g->cells[r * g->columns + c] = 1;
+    for (int64_t c = c0; c <= c1; c++) {
+      uint8_t& cell = g->cells[r * g->columns + c];
+      if (!cell) {
+        cell = 1;
+        g->marked++;
+      }
+    }
+}
+
+// Every cell of the page's grid is marked already and the page is shown by no sprite: a
+// further mark on it changes nothing.
+bool MarkIsSpent(const TPage* page) {
+  const TDirtyGrid* g = DirtyGridFind(page);
+  if (!g || g->marked < g->columns * g->rows || !g->dirty) return false;
+  if (!page->alpha_users.empty()) return false;
+  return SpriteShowsOf(page->handle) == nullptr;
 }
 
 int32_t Sat32(int64_t v) {
@@ -188,6 +203,27 @@ void DirtyGridFree(TDirtyGrid* g) {
 
 int DirtyGridCount() { return g_sprites.grid_count; }
 
+namespace {
+// Carries a mark on page (id) through one sprite that reads it onto its destination d.
+void MarkThrough(TSprite* s, const TPage* page, TPage* d, const TRect& rect) {
+  const uint32_t id = page->handle;
+  if (!d || s->dest == id) return;
+  TPage* src = Pg(s->source);
+  const bool from_source = s->source == id || (src && src->alpha == page);
+  if (!s->transformable) {
+    if (from_source)
+      PageMarkDirty(d, TRect{Sat32(int64_t(rect.x) + s->x - s->sx),
+                             Sat32(int64_t(rect.y) + s->y - s->sy), rect.w, rect.h});
+  } else if (s->transform == id) {
+    PageMarkDirty(
+        d, TRect{Sat32(int64_t(s->tx) + rect.x), Sat32(int64_t(s->ty) + rect.y), rect.w, rect.h});
+  } else if (from_source) {
+    PageMarkDirty(d, TRect{0, 0, 9999, 9999});
+    s->transform_stamp = 0;
+  }
+}
+}  // namespace
+
 void PageMarkDirty(TPage* page, const TRect& rect) {
   if (g_sprites.lock != 0 || !page) return;
   if (g_sprites.mark_depth == 0) {
@@ -204,22 +240,28 @@ void PageMarkDirty(TPage* page, const TRect& rect) {
   if (TDirtyGrid* g = DirtyGridFind(page)) MarkCells(g, rect.x, rect.y, rect.w, rect.h);
   g_sprites.mark_chain[g_sprites.mark_depth++] = page;
   const uint32_t id = page->handle;
-  for (TSprite* s = g_sprites.head; s; s = s->next) {
-    if (s->dest == id) continue;
-    TPage* d = Pg(s->dest);
-    if (!d) continue;
-    TPage* src = Pg(s->source);
-    const bool from_source = s->source == id || (src && src->alpha == page);
-    if (!s->transformable) {
-      if (from_source)
-        PageMarkDirty(d, TRect{Sat32(int64_t(rect.x) + s->x - s->sx),
-                               Sat32(int64_t(rect.y) + s->y - s->sy), rect.w, rect.h});
-    } else if (s->transform == id) {
-      PageMarkDirty(
-          d, TRect{Sat32(int64_t(s->tx) + rect.x), Sat32(int64_t(s->ty) + rect.y), rect.w, rect.h});
-    } else if (from_source) {
-      PageMarkDirty(d, TRect{0, 0, 9999, 9999});
-      s->transform_stamp = 0;
+  // Only the sprites that read this page: as source, as transform buffer, or through a page
+  // whose alpha page it is. The marks only set cells, so the order of the visits is free.
+  if (const TPageShows* shows = SpriteShowsOf(id)) {
+    for (const TSpriteShowGroup& g : shows->by_source) {
+      if (g.dest == id) continue;
+      TPage* d = Pg(g.dest);
+      if (!d || (g.transformable == 0 && MarkIsSpent(d))) continue;
+      for (TSprite* s : g.sprites) MarkThrough(s, page, d, rect);
+    }
+    for (TSprite* s : shows->by_transform)
+      if (s->source != id) MarkThrough(s, page, Pg(s->dest), rect);
+  }
+  for (const TPage* user : page->alpha_users) {
+    if (user == page) continue;
+    const TPageShows* shows = SpriteShowsOf(user->handle);
+    if (!shows) continue;
+    for (const TSpriteShowGroup& g : shows->by_source) {
+      if (g.dest == id) continue;
+      TPage* d = Pg(g.dest);
+      if (!d || (g.transformable == 0 && MarkIsSpent(d))) continue;
+      for (TSprite* s : g.sprites)
+        if (s->transform != id) MarkThrough(s, page, d, rect);
     }
   }
   g_sprites.mark_depth--;
@@ -287,6 +329,7 @@ void DirtyGridRedraw(TDirtyGrid* g) {
       if (!row[c]) continue;
       if (!page) {
         row[c] = 0;
+        g->marked--;
         continue;
       }
       // The dirty cells from c on in this row (one cell when sprites read the page itself).
@@ -301,6 +344,7 @@ void DirtyGridRedraw(TDirtyGrid* g) {
         for (TSprite* s = g_sprites.tail; s; s = s->prev)
           if (s->dest == g->page) DrawSpriteInCell(s, page, span);
       for (int32_t k = c; k < end; k++) {
+        if (row[k]) g->marked--;
         row[k] = 0;
         TRect rect{k * g->cell_w, r * g->cell_h, 0, 0};
         rect.w = page->width - rect.x < g->cell_w ? page->width - rect.x : g->cell_w;

@@ -9,6 +9,8 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <unordered_map>
+#include <vector>
 
 #include "graphics/page.h"
 
@@ -21,6 +23,7 @@ struct TDirtyGrid {
   int32_t columns = 0, rows = 0;
   int32_t cell_w = 1, cell_h = 1;
   uint8_t* cells = nullptr;  // columns x rows, row by row
+  int32_t marked = 0;        // cells now set
   int32_t keep = 0;
   TDirtyGrid* prev = nullptr;
   TDirtyGrid* next = nullptr;
@@ -31,6 +34,19 @@ constexpr int kDirtyMaxChainDepth = 16;
 // Frame rate limits of the MAX_FPS key.
 constexpr int kFrameMaxFps = 80;
 constexpr int kFrameMaxFpsDefault = 1000;
+
+// The sprites that show one page as their source, drawing onto one destination page.
+struct TSpriteShowGroup {
+  uint32_t dest = 0;          // page id
+  int32_t transformable = 0;  // how many of the group are transformable
+  std::vector<TSprite*> sprites;
+};
+// Every sprite that reads a page, so that a mark on the page visits only those.
+struct TPageShows {
+  std::vector<TSpriteShowGroup> by_source;  // one group per destination
+  std::vector<TSprite*> by_transform;       // the page is their transform buffer
+  int32_t blends = 0;                       // sprites whose cross-fade page it is
+};
 
 struct TSpriteState {
   TSprite* head = nullptr;  // topmost
@@ -45,7 +61,12 @@ struct TSpriteState {
   // Pages being marked right now (a chain of sprites is not followed round a cycle).
   const TPage* mark_chain[kDirtyMaxChainDepth] = {};
   int32_t mark_depth = 0;
+  std::unordered_map<uint32_t, TPageShows> shows;  // page id -> the sprites that read it
+  std::unordered_map<uint32_t, int32_t> targets;   // page id -> sprites drawing onto it
 };
+
+// The index of the sprites by the pages they read and draw onto (kept by sprite.cpp).
+const TPageShows* SpriteShowsOf(uint32_t page_id);  // null when no sprite reads the page
 extern TSpriteState g_sprites;
 
 // Cell size from CLIENT_WIDTH / 4 and CLIENT_HEIGHT / 3 (never below 1).

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "graphics/page.h"
@@ -29,6 +30,12 @@ struct TGraphicsState {
   // Picture cache: most recently used at the head.
   TImageCacheEntry* cache_head = nullptr;
   TImageCacheEntry* cache_tail = nullptr;
+  // Upper-cased name -> the listed entry of that name nearest the head, and how many there are.
+  struct TCacheName {
+    TImageCacheEntry* first = nullptr;
+    int32_t count = 0;
+  };
+  std::unordered_map<std::string, TCacheName> cache_names;
   uint32_t cache_total = 0;
   uint32_t cache_budget = 0;
   uint32_t cache_loads = 0;

@@ -1,17 +1,15 @@
-// Defaults of the movie and capture links: nothing to stop, full volume, no screen mode to
+// Defaults of the movie and capture links: nothing to stop, no screen mode to
 // re-apply, no IME, no input state to clear.
 #include "graphics/media_hooks.h"
 
 namespace {
 
 void Nothing() {}
-int32_t FullVolume() { return 1000; }
 
 TGraphicsMediaHooks Defaults() {
   TGraphicsMediaHooks h;
   h.sound_reset = Nothing;
   h.sound_device_release = Nothing;
-  h.movie_volume_scale = FullVolume;
   h.full_screen_reapply = Nothing;
   h.ime_enable = Nothing;
   h.ime_disable = Nothing;

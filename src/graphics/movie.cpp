@@ -169,8 +169,8 @@ void StartSound(TMoviePlayer* p, int32_t volume) {
   p->ring_bytes = kMovieAudioRate * kSoundFrameBytes * kRingSeconds;
   p->voice = PlatformAudioVoiceCreate(format, p->ring_bytes);
   if (!p->voice) return;
-  p->attenuation = MovieVolumeToAttenuation(int64_t(volume) * GraphicsMediaHooks().movie_volume_scale() /
-                                            kMovieVolumeNormal);
+  // The next-movie volume alone: the music's volume and switch are not the movie's.
+  p->attenuation = MovieVolumeToAttenuation(volume);
   PlatformAudioVoiceSetVolume(p->voice, p->attenuation);
   p->last_cursor = 0;
   p->written = p->played = 0;

@@ -91,11 +91,12 @@ TPage* CreateImpl(int32_t width, int32_t height, int eight_bit, int locked, bool
 void FreeRecord(TPage* page) {
   Unlink(page);
   // Nothing may keep pointing at a freed page.
-  for (TPage* p = g_gfx.page_head; p; p = p->next) {
-    if (p->alpha == page) {
-      p->alpha = nullptr;
-      p->owns_alpha = 0;
-    }
+  PageSetAlpha(page, nullptr);
+  std::vector<TPage*> users;
+  users.swap(page->alpha_users);
+  for (TPage* p : users) {
+    PageSetAlpha(p, nullptr);
+    p->owns_alpha = 0;
   }
   if (PresentFrontPage() == page) PresentSetFrontPage(nullptr);
   HandleFree(page->handle);
@@ -112,14 +113,19 @@ TPage* MissingPicturePage(const std::string& base) {
   return ImageNameIsAlpha(base.c_str()) ? PageCreate8(1, 1) : PageCreate24(1, 1);
 }
 
-int CreateForScript(int width, int height, std::optional<int> colour, const char* message) {
+int CreateForScript(int width, int height, std::optional<int> colour, const char* cmd) {
   if (width <= 0 || height <= 0) {
-    GrpReportError("%s", message);
+    GrpReportError(Cp932Lit("%s : 大きさが０以下のページは作成できません"), cmd);
     if (width < 1) width = 1;
     if (height < 1) height = 1;
   }
   bool colour_page = colour.value_or(1) != 0;
   TPage* page = colour_page ? PageCreate24(width, height) : PageCreate8(width, height);
+  if (!page) {
+    // Too large to make: the script is told, and still gets a page it can draw on.
+    GrpReportError(Cp932Lit("%s : %d x %d のページは大きすぎて作成できません"), cmd, width, height);
+    page = colour_page ? PageCreate24(1, 1) : PageCreate8(1, 1);
+  }
   return PageHandle(page);
 }
 
@@ -146,7 +152,7 @@ int CreateFromFile(const char* name, bool with_alpha, const char* cmd) {
         alpha = nullptr;
       }
       if (alpha) {
-        page->alpha = alpha;
+        PageSetAlpha(page, alpha);
         page->owns_alpha = 1;
       }
     }
@@ -275,27 +281,40 @@ TPage* PageDuplicate(const TPage* page, int locked) {
 }
 
 int PageIsAlphaOfOther(const TPage* page) {
-  for (const TPage* p = g_gfx.page_head; p; p = p->next)
-    if (p != page && p->alpha == page) return 1;
+  for (const TPage* p : page->alpha_users)
+    if (p != page) return 1;
   return 0;
+}
+
+void PageSetAlpha(TPage* page, TPage* alpha) {
+  if (page->alpha == alpha) return;
+  if (TPage* old = page->alpha) {
+    auto& u = old->alpha_users;
+    for (size_t i = 0; i < u.size(); i++) {
+      if (u[i] == page) {
+        u[i] = u.back();
+        u.pop_back();
+        break;
+      }
+    }
+  }
+  page->alpha.p_ = alpha;
+  if (alpha) alpha->alpha_users.push_back(page);
 }
 
 // ---- script commands ----
 
 int page_create(int width, int height, std::optional<int> colour) {
-  return CreateForScript(width, height, colour,
-                         Cp932Lit("page_create : 大きさが０以下のページは作成できません"));
+  return CreateForScript(width, height, colour, "page_create");
 }
 
 int page_create_withalfa(int width, int height, std::optional<int> colour) {
-  int id = CreateForScript(
-      width, height, colour,
-      Cp932Lit("page_create_withalfa : 大きさが０以下のページは作成できません"));
+  int id = CreateForScript(width, height, colour, "page_create_withalfa");
   TPage* page = PageFromHandle(id);
   if (!page) return id;
   TPage* alpha = PageCreate8(page->width, page->height);
   if (alpha) {
-    page->alpha = alpha;
+    PageSetAlpha(page, alpha);
     page->owns_alpha = 1;
   }
   return id;
@@ -303,9 +322,8 @@ int page_create_withalfa(int width, int height, std::optional<int> colour) {
 
 int page_create_file(const char* name) { return CreateFromFile(name, true, "page_create_file"); }
 
-int page_create_file_noalfa(const char* name) {
-  return CreateFromFile(name, false, "page_create_file_noalfa");
-}
+// Its reports are those of page_create_file.
+int page_create_file_noalfa(const char* name) { return CreateFromFile(name, false, "page_create_file"); }
 
 int page_release(int id) {
   TPage* page = PageFromHandle(id);
@@ -328,12 +346,12 @@ int page_release(int id) {
                    Cp932Lit("page_release : 指定されたページは他のページのαページに使われています"));
     return 0;
   }
-  TPage* alpha = page->owns_alpha ? page->alpha : nullptr;
+  TPage* alpha = page->owns_alpha ? page->alpha.get() : nullptr;
   if (alpha && !PageIsInvalid(PageHandle(alpha))) {
     // Still someone else's alpha page too: leave it to its other user.
     bool shared = false;
-    for (const TPage* p = g_gfx.page_head; p; p = p->next)
-      if (p != page && p->alpha == alpha) shared = true;
+    for (const TPage* p : alpha->alpha_users)
+      if (p != page) shared = true;
     if (!shared) PageFree(alpha, 0);
   }
   PageFree(page, 0);
@@ -435,9 +453,9 @@ int set_antidata(int id, int alpha_id) {
       return 0;
     }
   }
-  TPage* old = page->owns_alpha ? page->alpha : nullptr;
+  TPage* old = page->owns_alpha ? page->alpha.get() : nullptr;
   page->owns_alpha = 0;
-  page->alpha = alpha;
+  PageSetAlpha(page, alpha);
   // The page's own alpha page given back as the new one stays alive (now not owned).
   if (old && old != alpha && old != page && !PageIsAlphaOfOther(old)) PageFree(old, 0);
   return 0;

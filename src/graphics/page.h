@@ -6,10 +6,31 @@
 // the main thread; scripts hold them as ids from the shared handle table.
 #pragma once
 #include <cstdint>
+#include <vector>
 #include <optional>
 
 struct TRect {
   int32_t x = 0, y = 0, w = 0, h = 0;
+};
+
+struct TPage;
+// Makes alpha (or none) the page's alpha page and keeps the users' list of both alpha pages.
+void PageSetAlpha(TPage* page, TPage* alpha);
+
+// A page's link to its alpha page: read as a plain pointer, written only by PageSetAlpha,
+// which keeps the alpha page's list of users (so freeing a page need not walk every page).
+class TAlphaLink {
+ public:
+  TAlphaLink() = default;
+  TAlphaLink(const TAlphaLink&) = delete;
+  TAlphaLink& operator=(const TAlphaLink&) = delete;
+  operator TPage*() const { return p_; }
+  TPage* operator->() const { return p_; }
+  TPage* get() const { return p_; }
+
+ private:
+  friend void PageSetAlpha(TPage* page, TPage* alpha);
+  TPage* p_ = nullptr;
 };
 
 struct TPage {
@@ -20,7 +41,8 @@ struct TPage {
   int32_t eight_bit = 0;   // 1: palette indices; 0: B, G, R bytes
   int32_t owns_alpha = 0;  // the alpha page was made for this page and goes with it
   int32_t draw_mode = 0;   // 1 additive, 3 multiply, else normal
-  TPage* alpha = nullptr;  // 8-bit page of the same size with transparency (0 opaque)
+  TAlphaLink alpha;  // 8-bit page of the same size with transparency (0 opaque)
+  std::vector<TPage*> alpha_users;  // the pages whose alpha page this one is
   uint8_t* bitmap_info = nullptr;  // 40-byte header, then 256 x (B, G, R, 0) for 8-bit pages
   uint8_t* palette = nullptr;      // inside bitmap_info; null for 24-bit pages
   uint8_t* pixels = nullptr;       // 64-byte aligned, stride x height bytes
@@ -39,6 +61,7 @@ constexpr int kPagePaletteBytes = 1024;
 constexpr int64_t kPageMaxBytes = int64_t(1) << 30;
 
 int32_t PageStrideFor(int32_t width, bool eight_bit);
+
 
 // Creation: each returns the new page at the head of the list, or null when the size is not
 // positive or the memory cannot be had (the allocator shows its box).

@@ -41,7 +41,20 @@ uint32_t CostOf(const TPage* page) {
   return cost > UINT32_MAX ? UINT32_MAX : uint32_t(cost);
 }
 
+std::string CacheKey(const std::string& name) { return Cp932UpperSystem(name); }
+
 void Unlink(TImageCacheEntry* e) {
+  auto it = g_gfx.cache_names.find(CacheKey(e->name));
+  if (it != g_gfx.cache_names.end()) {
+    if (--it->second.count <= 0) {
+      g_gfx.cache_names.erase(it);
+    } else if (it->second.first == e) {
+      // Another entry of the same name is listed: the next one towards the tail.
+      TImageCacheEntry* n = e->next;
+      while (n && !NoCaseEq(n->name, e->name)) n = n->next;
+      it->second.first = n;
+    }
+  }
   if (e->prev) e->prev->next = e->next;
   else g_gfx.cache_head = e->next;
   if (e->next) e->next->prev = e->prev;
@@ -50,6 +63,9 @@ void Unlink(TImageCacheEntry* e) {
 }
 
 void LinkHead(TImageCacheEntry* e) {
+  auto& slot = g_gfx.cache_names[CacheKey(e->name)];
+  slot.first = e;
+  slot.count++;
   e->prev = nullptr;
   e->next = g_gfx.cache_head;
   if (g_gfx.cache_head) g_gfx.cache_head->prev = e;
@@ -148,9 +164,9 @@ int ImageNameIsAlpha(const char* name) {
 }
 
 TImageCacheEntry* ImageCacheFind(const std::string& base) {
-  for (TImageCacheEntry* e = g_gfx.cache_head; e; e = e->next)
-    if (NoCaseEq(e->name, base)) return e;
-  return nullptr;
+  if (!g_gfx.cache_head) return nullptr;
+  auto it = g_gfx.cache_names.find(CacheKey(base));
+  return it == g_gfx.cache_names.end() ? nullptr : it->second.first;
 }
 
 int ImageLookup(const char* name, std::string* out) {
@@ -371,9 +387,9 @@ int pic_unpack(int page_id, const char* name, std::optional<int> x, std::optiona
   if (PageClipCopy(pic, &s, dst, &d) == 0) {
     if (alpha) {
       TPage* own = pic->alpha;
-      pic->alpha = alpha;
+      PageSetAlpha(pic, alpha);
       GrpAlphaCopy(pic, s, dst, d, 0);
-      pic->alpha = own;
+      PageSetAlpha(pic, own);
     } else {
       GrpCopy(pic, s, dst, d);
     }

@@ -246,7 +246,16 @@ void GrpAlphaCopy(const TPage* src, TRect sr, TPage* dst, TRect dr, int t) {
   if (sa && !Covers(sa, sr)) return;  // a wrong-sized alpha page is never read past its end
   std::vector<uint8_t> zeros;
   if (!sa) zeros.assign(size_t(sr.w), 0);
+  // A page alpha-copied into its own alpha page: the transparencies are read from a copy taken
+  // before the first row is written, as a copy through a second page would read them.
+  std::vector<uint8_t> trans_copy;
+  if (sa && sa == dst) {
+    trans_copy.resize(size_t(sr.w) * size_t(sr.h));
+    for (int32_t i = 0; i < sr.h; i++)
+      memcpy(trans_copy.data() + size_t(i) * sr.w, PageRow(sa, sr.y + i) + sr.x, size_t(sr.w));
+  }
   auto trans_row = [&](int32_t i) -> const uint8_t* {
+    if (!trans_copy.empty()) return trans_copy.data() + size_t(i) * sr.w;
     return sa ? PageRow(sa, sr.y + i) + sr.x : zeros.data();
   };
   if (t < 255) {
@@ -621,9 +630,9 @@ int grp_alfa_tabled_copy(int src, int x, int y, int w, int h, int dst, int dx, i
   TPage* temp = GrpAlphaTabledPage(alpha, table);
   if (!temp) return 0;
   TPage* own = a.src->alpha;
-  a.src->alpha = temp;
+  PageSetAlpha(a.src, temp);
   GrpAlphaCopy(a.src, a.sr, a.dst, a.dr, 0);
-  a.src->alpha = own;
+  PageSetAlpha(a.src, own);
   PageFree(temp, 1);
   PageMarkDirty(a.dst, a.dr);
   return 0;

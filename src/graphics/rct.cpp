@@ -224,8 +224,8 @@ void RctSetDescrambleKey(const char* key) {
   if (key && *key) KeyTableBuild(key);
 }
 
-int pic_set_descramble_key(const char* key) {
-  RctSetDescrambleKey(key);
+int pic_set_descramble_key(std::optional<const char*> key) {
+  RctSetDescrambleKey(key.value_or(nullptr));
   return 0;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 struct TPage;
 
@@ -32,4 +33,4 @@ const char* RctBaseName();
 void RctSetDescrambleKey(const char* key);
 
 // Script command.
-int pic_set_descramble_key(const char* key);
+int pic_set_descramble_key(std::optional<const char*> key);  // absent or "": table unchanged

@@ -342,7 +342,20 @@ struct JpegJob {
   TPage* page = nullptr;
   bool decode = false;
   int32_t width = 0, height = 0;
+  std::vector<uint8_t> cmyk_row;  // one scanline of a CMYK or YCCK file
 };
+
+// One row of four-channel CMYK from the library into B, G, R. Adobe's files store the inks
+// inverted (255 = no ink); others store them as they are.
+void CmykRowToBgr(const uint8_t* in, uint8_t* out, int32_t count, bool inverted) {
+  for (int32_t x = 0; x < count; x++, in += 4, out += 3) {
+    int c = in[0], m = in[1], y = in[2], k = in[3];
+    if (!inverted) c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
+    out[0] = uint8_t((y * k + 127) / 255);
+    out[1] = uint8_t((m * k + 127) / 255);
+    out[2] = uint8_t((c * k + 127) / 255);
+  }
+}
 
 // Returns true on success; the libjpeg part, with nothing destructible after setjmp.
 bool JpegRun(FILE* f, JpegJob* j) {
@@ -365,16 +378,27 @@ bool JpegRun(FILE* f, JpegJob* j) {
   j->height = int32_t(j->cinfo.image_height);
   if (j->decode) {
     if (int64_t(j->width) * j->height > PicPixelLimit()) JpegErrorExit(j_common_ptr(&j->cinfo));
-    j->cinfo.out_color_space = JCS_EXT_BGR;  // page byte order straight from the library
+    // Four-channel files come out as CMYK (YCCK converted by the library) and are turned into
+    // B, G, R here; everything else in the page byte order straight from the library.
+    const bool cmyk = j->cinfo.jpeg_color_space == JCS_CMYK || j->cinfo.jpeg_color_space == JCS_YCCK;
+    j->cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
     jpeg_start_decompress(&j->cinfo);
-    if (j->cinfo.output_components != 3 || int32_t(j->cinfo.output_width) != j->width ||
+    if (j->cinfo.output_components != (cmyk ? 4 : 3) || int32_t(j->cinfo.output_width) != j->width ||
         int32_t(j->cinfo.output_height) != j->height)
       JpegErrorExit(j_common_ptr(&j->cinfo));
     j->page = PageCreate24Raw(j->width, j->height);
     if (!j->page) JpegErrorExit(j_common_ptr(&j->cinfo));
+    if (cmyk) j->cmyk_row.resize(size_t(j->width) * 4);
     while (j->cinfo.output_scanline < j->cinfo.output_height) {
-      JSAMPROW row = PageRow(j->page, int32_t(j->cinfo.output_scanline));
-      jpeg_read_scanlines(&j->cinfo, &row, 1);
+      const int32_t y = int32_t(j->cinfo.output_scanline);
+      if (cmyk) {
+        JSAMPROW row = j->cmyk_row.data();
+        if (jpeg_read_scanlines(&j->cinfo, &row, 1) == 1)
+          CmykRowToBgr(j->cmyk_row.data(), PageRow(j->page, y), j->width, j->cinfo.saw_Adobe_marker);
+      } else {
+        JSAMPROW row = PageRow(j->page, y);
+        jpeg_read_scanlines(&j->cinfo, &row, 1);
+      }
     }
     jpeg_finish_decompress(&j->cinfo);
   }

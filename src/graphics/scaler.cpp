@@ -46,6 +46,14 @@ bool ViewUsable(const TPixelView& v) {
 
 uint8_t* RowOf(const TPixelView& v, int64_t y) { return v.bits + y * int64_t(v.stride); }
 
+// The two views' bytes share memory (one page scaled into itself).
+bool ViewsOverlap(const TPixelView& a, const TPixelView& b) {
+  const uintptr_t a0 = reinterpret_cast<uintptr_t>(a.bits), b0 = reinterpret_cast<uintptr_t>(b.bits);
+  const uintptr_t a1 = a0 + uintptr_t(a.stride) * uintptr_t(a.height);
+  const uintptr_t b1 = b0 + uintptr_t(b.stride) * uintptr_t(b.height);
+  return a0 < b1 && b0 < a1;
+}
+
 // x86 conversion of a double to int32: NaN and values out of range give INT32_MIN.
 int32_t TruncToInt32(double v) {
   if (!(v > -2147483649.0 && v < 2147483648.0)) return INT32_MIN;
@@ -302,13 +310,33 @@ void HQGrpModifyCopy(const TPixelView& src, const TRect& src_rect, TPixelView& d
   job.h = d.h;
   if (!HqFitAxis(src_cx, dst_cx, step_x, s.x, s.w, &job.x, &job.w, &job.start_x)) return;
   if (!HqFitAxis(src_cy, dst_cy, step_y, s.y, s.h, &job.y, &job.h, &job.start_y)) return;
+  const int processors = g_forced_bands > 0 ? g_forced_bands : ProcessorCount();
+  const int bands = ScalerBandCountFor(int32_t(s.h), processors);
   if (src.bpp != dst.bpp) {
-    g_debug_out("HQGrpModifyCopy NotSupportFormat\n");
+    // Each band's worker finds the depths it cannot scale and says so.
+    for (int i = 0; i < bands; ++i) g_debug_out("HQGrpModifyCopy NotSupportFormat\n");
     return;
   }
 
-  const int processors = g_forced_bands > 0 ? g_forced_bands : ProcessorCount();
-  const int bands = ScalerBandCountFor(int32_t(s.h), processors);
+  // Source and destination in the same memory: the clipped source rectangle (which holds every
+  // sample and its neighbours) is read from a copy, so that no band reads rows another band or
+  // an earlier row has already written.
+  TPixelView copy;
+  std::vector<uint8_t> copy_bytes;
+  if (ViewsOverlap(src, dst)) {
+    copy.width = int32_t(s.w);
+    copy.height = int32_t(s.h);
+    copy.bpp = src.bpp;
+    copy.stride = int32_t(s.w * job.bytes);
+    copy_bytes.resize(size_t(copy.stride) * size_t(s.h));
+    copy.bits = copy_bytes.data();
+    for (int64_t i = 0; i < s.h; ++i)
+      std::memcpy(RowOf(copy, i), RowOf(src, s.y + i) + s.x * job.bytes, size_t(copy.stride));
+    job.src = &copy;
+    job.start_x -= s.x * kHqOne;
+    job.start_y -= s.y * kHqOne;
+  }
+
   if (job.step_x != kHqOne) {
     const size_t need = size_t(2 * (3 * job.w + kRowBufSlack));
     for (int i = 0; i < bands; ++i)

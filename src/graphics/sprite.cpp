@@ -2,6 +2,7 @@
 #include "graphics/sprite.h"
 
 #include <string>
+#include <vector>
 
 #include "base/handles.h"
 #include "graphics/dirty_grid.h"
@@ -20,6 +21,69 @@ SpriteClockFn g_clock = nullptr;
 TPage* Pg(uint32_t id) { return id ? PageFromHandle(int32_t(id)) : nullptr; }
 
 void Report(const char* utf8) { GrpReportError("%s", Cp932Lit(utf8)); }
+
+void EraseOne(std::vector<TSprite*>* v, const TSprite* s) {
+  for (size_t i = 0; i < v->size(); i++) {
+    if ((*v)[i] == s) {
+      (*v)[i] = v->back();
+      v->pop_back();
+      return;
+    }
+  }
+}
+
+// Drops a page's entry once no sprite reads it any more.
+void ShowsTrim(uint32_t page_id) {
+  auto it = g_sprites.shows.find(page_id);
+  if (it == g_sprites.shows.end()) return;
+  const TPageShows& sh = it->second;
+  if (sh.by_source.empty() && sh.by_transform.empty() && sh.blends == 0) g_sprites.shows.erase(it);
+}
+
+TSpriteShowGroup* SourceGroup(const TSprite* s, bool create) {
+  if (!s->source) return nullptr;
+  auto it = g_sprites.shows.find(s->source);
+  if (it == g_sprites.shows.end()) {
+    if (!create) return nullptr;
+    it = g_sprites.shows.emplace(s->source, TPageShows{}).first;
+  }
+  for (TSpriteShowGroup& g : it->second.by_source)
+    if (g.dest == s->dest) return &g;
+  if (!create) return nullptr;
+  it->second.by_source.push_back(TSpriteShowGroup{s->dest, 0, {}});
+  return &it->second.by_source.back();
+}
+
+void IndexAdd(TSprite* s) {
+  if (TSpriteShowGroup* g = SourceGroup(s, true)) {
+    g->sprites.push_back(s);
+    if (s->transformable) g->transformable++;
+  }
+  if (s->dest) g_sprites.targets[s->dest]++;
+}
+
+void IndexRemove(TSprite* s) {
+  if (TSpriteShowGroup* g = SourceGroup(s, false)) {
+    EraseOne(&g->sprites, s);
+    if (s->transformable) g->transformable--;
+    if (g->sprites.empty()) {
+      auto& groups = g_sprites.shows[s->source].by_source;
+      for (size_t i = 0; i < groups.size(); i++) {
+        if (&groups[i] == g) {
+          groups.erase(groups.begin() + std::ptrdiff_t(i));
+          break;
+        }
+      }
+    }
+    ShowsTrim(s->source);
+  }
+  if (s->dest) {
+    auto it = g_sprites.targets.find(s->dest);
+    if (it != g_sprites.targets.end() && --it->second <= 0) g_sprites.targets.erase(it);
+  }
+  SpriteSetTransform(s, 0);
+  SpriteSetBlendPage(s, 0);
+}
 
 void LinkAtHead(TSprite* s) {
   s->prev = nullptr;
@@ -72,8 +136,8 @@ void LinkAtTail(TSprite* s) {
 
 // 1 when a page other than owner uses alpha as its alpha page.
 bool AlphaUsedByOther(const TPage* alpha, const TPage* owner) {
-  for (const TPage* q = PageListHead(); q; q = q->next)
-    if (q != owner && q->alpha == alpha) return true;
+  for (const TPage* q : alpha->alpha_users)
+    if (q != owner) return true;
   return false;
 }
 
@@ -81,20 +145,24 @@ bool AlphaUsedByOther(const TPage* alpha, const TPage* owner) {
 void FreeOwnPage(uint32_t id) {
   TPage* p = Pg(id);
   if (!p) return;
-  TPage* a = p->owns_alpha ? p->alpha : nullptr;
+  TPage* a = p->owns_alpha ? p->alpha.get() : nullptr;
   if (a && !AlphaUsedByOther(a, p)) {
-    p->alpha = nullptr;
+    PageSetAlpha(p, nullptr);
     PageFree(a, 0);
   }
   PageFree(p, 0);
 }
 
+// Whether a sprite other than `except` (which is still listed) shows or draws onto the page.
 bool PageSharedBySprites(const TPage* page, const TSprite* except) {
-  for (const TSprite* o = g_sprites.head; o; o = o->next) {
-    if (o == except) continue;
-    if (o->source == page->handle || o->dest == page->handle) return true;
-  }
-  return false;
+  int64_t n = 0;
+  if (const TPageShows* sh = SpriteShowsOf(page->handle))
+    for (const TSpriteShowGroup& g : sh->by_source) n += int64_t(g.sprites.size());
+  auto it = g_sprites.targets.find(page->handle);
+  if (it != g_sprites.targets.end()) n += it->second;
+  if (except && except->source == page->handle) n--;
+  if (except && except->dest == page->handle) n--;
+  return n > 0;
 }
 
 // The free-source release: the source page and its alpha page, unless something else still
@@ -106,7 +174,7 @@ void FreeSourcePage(TSprite* s) {
     return;
   TPage* a = p->alpha;
   if (a && a->pins == 0 && !PageSharedBySprites(a, s) && !AlphaUsedByOther(a, p)) {
-    p->alpha = nullptr;
+    PageSetAlpha(p, nullptr);
     p->owns_alpha = 0;
     PageFree(a, 0);
   }
@@ -217,7 +285,7 @@ int CreateFromFile(const char* name, std::optional<int> x, std::optional<int> y,
       PageFree(page, 0);
       return 0;
     }
-    page->alpha = alpha;
+    PageSetAlpha(page, alpha);
     page->owns_alpha = 1;
   }
   TSprite* s = SpriteNew(page, r.x, r.y, r.w, r.h, dest);
@@ -227,10 +295,10 @@ int CreateFromFile(const char* name, std::optional<int> x, std::optional<int> y,
   }
   s->free_source = 1;
   if (modify) {
-    s->transformable = 1;
+    SpriteMakeTransformable(s);
     if (!page->alpha) {
       if (TPage* a = PageCreate8(page->width, page->height)) {
-        page->alpha = a;
+        PageSetAlpha(page, a);
         page->owns_alpha = 1;
       }
     }
@@ -386,7 +454,7 @@ int ScaleDefine(int32_t id, const double* args, int32_t argc, TSpriteScale TSpri
                 const char* msg, const char* too_many) {
   TSprite* s = Find(id, msg);
   if (!s) return 0;
-  s->transformable = 1;
+  SpriteMakeTransformable(s);
   if (argc <= 0) return 0;
   TSpriteScale& a = s->*axis;
   if (!PairsFit(0, kSpriteScaleEntries - 1, argc)) {
@@ -414,7 +482,7 @@ int ScaleSet(int32_t id, double scale, std::optional<int> time, TSpriteScale TSp
              const char* msg) {
   TSprite* s = Find(id, msg);
   if (!s) return 0;
-  s->transformable = 1;
+  SpriteMakeTransformable(s);
   TSpriteScale& a = s->*axis;
   const float v = float(scale);
   a.table[0] = TSpriteScaleEntry{v, time.value_or(0)};
@@ -464,6 +532,7 @@ TSprite* SpriteNew(TPage* source, int32_t sx, int32_t sy, int32_t w, int32_t h, 
   s->handle = HandleAlloc(HandleKind::Sprite, s);
   s->group = s->handle;
   LinkAtHead(s);
+  IndexAdd(s);
   g_sprites.count++;
   if (dest) {
     if (TDirtyGrid* g = DirtyGridFind(dest))
@@ -479,8 +548,10 @@ void SpriteFree(TSprite* s) {
   Unlink(s);
   g_sprites.count--;
   if (TDirtyGrid* g = DirtyGridFind(Pg(s->dest))) g->sprite_count--;
-  FreeOwnPage(s->transform);
-  FreeOwnPage(s->fade.blend_page);
+  const uint32_t transform = s->transform, blend = s->fade.blend_page;
+  IndexRemove(s);
+  FreeOwnPage(transform);
+  FreeOwnPage(blend);
   HandleFree(s->handle);
   delete s;
 }
@@ -510,11 +581,11 @@ void SpriteResetAll() {
     // The buffer is made again when needed; a kept sprite's buffer may be locked, so it is
     // freed here rather than left to the page reset.
     if (TPage* buf = Pg(s->transform)) {
-      TPage* a = buf->owns_alpha ? buf->alpha : nullptr;
+      TPage* a = buf->owns_alpha ? buf->alpha.get() : nullptr;
       if (a && !AlphaUsedByOther(a, buf)) PageFree(a, 1);
       PageFree(buf, 1);
     }
-    s->transform = 0;
+    SpriteSetTransform(s, 0);
     s->transform_stamp = 0;
     s->x = s->y = kSpriteNotPlaced;
     if (s->transformable) {
@@ -558,8 +629,10 @@ void SpriteStateReset() {
   while (g_sprites.head) {
     TSprite* s = g_sprites.head;
     Unlink(s);
-    FreeOwnPage(s->transform);
-    FreeOwnPage(s->fade.blend_page);
+    const uint32_t transform = s->transform, blend = s->fade.blend_page;
+    IndexRemove(s);
+    FreeOwnPage(transform);
+    FreeOwnPage(blend);
     HandleFree(s->handle);
     delete s;
   }
@@ -572,18 +645,46 @@ void SpriteStateReset() {
 
 int SpritePageInUse(const TPage* page) {
   if (!page) return 0;
-  for (const TSprite* s = g_sprites.head; s; s = s->next)
-    if (s->source == page->handle || s->transform == page->handle ||
-        s->fade.blend_page == page->handle)
-      return 1;
-  return 0;
+  return SpriteShowsOf(page->handle) ? 1 : 0;
 }
 
 int SpritePageIsTarget(const TPage* page) {
   if (!page) return 0;
-  for (const TSprite* s = g_sprites.head; s; s = s->next)
-    if (s->dest == page->handle) return 1;
-  return 0;
+  return g_sprites.targets.count(page->handle) ? 1 : 0;
+}
+
+const TPageShows* SpriteShowsOf(uint32_t page_id) {
+  if (g_sprites.shows.empty()) return nullptr;
+  auto it = g_sprites.shows.find(page_id);
+  return it == g_sprites.shows.end() ? nullptr : &it->second;
+}
+
+void SpriteSetTransform(TSprite* s, uint32_t page_id) {
+  if (s->transform == page_id) return;
+  if (s->transform) {
+    auto it = g_sprites.shows.find(s->transform);
+    if (it != g_sprites.shows.end()) EraseOne(&it->second.by_transform, s);
+    ShowsTrim(s->transform);
+  }
+  s->transform = page_id;
+  if (page_id) g_sprites.shows[page_id].by_transform.push_back(s);
+}
+
+void SpriteSetBlendPage(TSprite* s, uint32_t page_id) {
+  if (s->fade.blend_page == page_id) return;
+  if (s->fade.blend_page) {
+    auto it = g_sprites.shows.find(s->fade.blend_page);
+    if (it != g_sprites.shows.end()) it->second.blends--;
+    ShowsTrim(s->fade.blend_page);
+  }
+  s->fade.blend_page = page_id;
+  if (page_id) g_sprites.shows[page_id].blends++;
+}
+
+void SpriteMakeTransformable(TSprite* s) {
+  if (s->transformable) return;
+  s->transformable = 1;
+  if (TSpriteShowGroup* g = SourceGroup(s, false)) g->transformable++;
 }
 
 int SpriteIsInvalid(int32_t value) { return SpriteFromHandle(value) ? 0 : 1; }
@@ -603,7 +704,7 @@ int sprite_create(int32_t page, std::optional<int> x, std::optional<int> y, std:
 int sprite_create_modify(int32_t page, std::optional<int> x, std::optional<int> y,
                          std::optional<int> w, std::optional<int> h, std::optional<int> to) {
   int id = CreateFromPage(page, x, y, w, h, to);
-  if (TSprite* s = SpriteFromHandle(id)) s->transformable = 1;
+  if (TSprite* s = SpriteFromHandle(id)) SpriteMakeTransformable(s);
   return id;
 }
 
@@ -892,11 +993,11 @@ int ps_sprite_set_smooth_animation(int32_t id) {
     if (src && src->alpha) {
       if (TPage* a = PageCreate8Raw(w, h)) {
         PageFillRect(a, TRect{0, 0, w, h}, 255);
-        blend->alpha = a;
+        PageSetAlpha(blend, a);
         blend->owns_alpha = 1;
       }
     }
-    s->fade.blend_page = uint32_t(PageHandle(blend));
+    SpriteSetBlendPage(s, uint32_t(PageHandle(blend)));
   }
   return 0;
 }
@@ -904,7 +1005,7 @@ int ps_sprite_set_smooth_animation(int32_t id) {
 int sprite_rotate(int32_t id, double angle, std::optional<int> time, std::optional<int> repeat) {
   TSprite* s = Find(id, "sprite_rotate : スプライトが存在しません");
   if (!s) return 0;
-  s->transformable = 1;
+  SpriteMakeTransformable(s);
   TSpriteRotation& r = s->rotation;
   const float to = float(angle);
   r.from = r.angle;

@@ -121,6 +121,10 @@ struct TSprite {
 // ---- list and records
 TSprite* SpriteNew(TPage* source, int32_t sx, int32_t sy, int32_t w, int32_t h, TPage* dest);
 void SpriteFree(TSprite* sprite);
+// Writers of the fields the page index follows (the index of dirty_grid.h).
+void SpriteSetTransform(TSprite* sprite, uint32_t page_id);
+void SpriteSetBlendPage(TSprite* sprite, uint32_t page_id);
+void SpriteMakeTransformable(TSprite* sprite);
 void ReleaseSpriteAll();
 void SpriteMarkKeepAll();
 void SpriteResetAll();

@@ -290,8 +290,8 @@ void TransformRebuild(TSprite* s, uint32_t now) {
   } else {
     if (buf) {
       const uint32_t old = s->transform;
-      s->transform = 0;
-      TPage* a = buf->owns_alpha ? buf->alpha : nullptr;
+      SpriteSetTransform(s, 0);
+      TPage* a = buf->owns_alpha ? buf->alpha.get() : nullptr;
       if (a) PageFree(a, 0);
       PageFree(Pg(old), 0);
     }
@@ -302,11 +302,11 @@ void TransformRebuild(TSprite* s, uint32_t now) {
     if (want_alpha) {
       if (TPage* a = PageCreate8Raw(int32_t(tw), int32_t(th))) {
         memset(a->pixels, 255, size_t(a->stride) * a->height);
-        buf->alpha = a;
+        PageSetAlpha(buf, a);
         buf->owns_alpha = 1;
       }
     }
-    s->transform = uint32_t(PageHandle(buf));
+    SpriteSetTransform(s, uint32_t(PageHandle(buf)));
   }
   // Background: the source page's first pixel.
   const uint8_t* p0 = src->pixels;

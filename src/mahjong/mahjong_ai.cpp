@@ -106,7 +106,7 @@ int32_t DiscardTrialScore(int n, int32_t tile) {
   const int32_t* list = MahjongWaitList();
   for (int i = 0; i < waits; i++) tile_waits |= tile >= 0 && list[i] == TileKind(tile);
   int32_t score = waits;
-  if (MahjongFuritenCheck(n)) score -= 10;
+  if (MahjongIsFuriten(n)) score -= 10;
   if (tile_waits) score -= 10;
   return score;
 }
@@ -237,7 +237,7 @@ int ComPonCalledFromOffset(int players, int caller, int discarder) {
   return -1;
 }
 
-int32_t MahjongComPon(int n) {
+int32_t ComPonDecide(int n) {
   if (!InGame(n) || Ready(n)) return 0;
   int k = LastDiscardKind();
   if (k < 0 || DiscardedKind(n, k)) return 0;
@@ -280,7 +280,7 @@ void ComPonExecute(int n) {
   if (o >= 0) r.nf2[b + o] = 1;
 }
 
-int32_t MahjongComChi(int n) {
+int32_t ComChiDecide(int n) {
   if (!InGame(n) || Ready(n)) return 0;
   int k = LastDiscardKind();
   if (k < 0 || DiscardedKind(n, k)) return 0;

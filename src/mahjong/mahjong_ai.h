@@ -33,5 +33,5 @@ int32_t MahjongComDiscard(int player, int32_t tile);
 int32_t MahjongComRebuildHand(int player);
 int32_t MahjongComRestoreHand(int player);
 // Pon and chi on the last discard when the plan wants it: 1 when the player called.
-int32_t MahjongComPon(int player);
-int32_t MahjongComChi(int player);
+int32_t ComPonDecide(int player);
+int32_t ComChiDecide(int player);

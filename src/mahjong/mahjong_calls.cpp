@@ -201,7 +201,7 @@ void MeldChi(int32_t* tiles, int32_t* meld_flags, int32_t* called_from, int32_t 
   SortFrom(tiles, meld_flags);
 }
 
-int32_t MahjongFuritenCheck(int player) {
+int32_t MahjongIsFuriten(int player) {
   TMahjongHand h = MahjongHandOf(player);
   if (!h.tiles) return 0;
   TMahjongState& s = MahjongState();

@@ -33,6 +33,6 @@ int32_t MahjongKan(int player, int32_t tile);
 int32_t MahjongPon(int player, int32_t tile);
 int32_t MahjongChi(int player, int32_t tile, int low);
 // 1 when a kind of the player's discards is one of its waits.
-int32_t MahjongFuritenCheck(int player);
+int32_t MahjongIsFuriten(int player);
 int32_t MahjongTenpaiCheck(int player);
 int32_t MahjongExhaustiveDraw();

@@ -51,13 +51,13 @@ int32_t MahjongCmdChi(int32_t player, int32_t tile, int32_t low) {
   return Frame([=] { return MahjongChi(player, tile, low); });
 }
 int32_t MahjongCmdFuritenCheck(int32_t player) {
-  return Frame([=] { return MahjongFuritenCheck(player); });
+  return Frame([=] { return MahjongIsFuriten(player); });
 }
 int32_t MahjongCmdTenpaiCheck(int32_t player) {
   return Frame([=] { return MahjongTenpaiCheck(player); });
 }
 int32_t MahjongCmdExhaustiveDraw() { return Frame(MahjongExhaustiveDraw); }
-int32_t MahjongCmdComSeedHands() { return Frame(MahjongComSeedHands); }
+int32_t MahjongCmdComSeedHands() { return Frame(SeedComHands); }
 int32_t MahjongCmdComTumo(int32_t player) {
   return Frame([=] { return MahjongComTumo(player); });
 }
@@ -74,8 +74,8 @@ int32_t MahjongCmdComRestoreHand(int32_t player) {
   return Frame([=] { return MahjongComRestoreHand(player); });
 }
 int32_t MahjongCmdComPon(int32_t player) {
-  return Frame([=] { return MahjongComPon(player); });
+  return Frame([=] { return ComPonDecide(player); });
 }
 int32_t MahjongCmdComChi(int32_t player) {
-  return Frame([=] { return MahjongComChi(player); });
+  return Frame([=] { return ComChiDecide(player); });
 }

@@ -1,6 +1,8 @@
 // The recipes, special shapes and the table of pattern codes of the target-hand seeding.
 #include "mahjong/mahjong_patterns.h"
 
+#include <iterator>
+
 #include "mahjong/mahjong.h"
 
 namespace {
@@ -146,7 +148,15 @@ void ShapeSevenPairs() {
   for (int p = 0; p < 7; p++) {
     int k = -1;
     for (int attempt = 0; attempt < kSeedAttemptBound && k < 0; attempt++) {
-      int c = Chance(1, 4) ? 10 * R(3) + 1 + R(9) : 31 + R(7);
+      int c;
+      if (Chance(1, 4)) {
+        // Suit first, then face: one statement each, so a seed gives one hand everywhere.
+        const int suit = R(3);
+        const int face = 1 + R(9);
+        c = 10 * suit + face;
+      } else {
+        c = 31 + R(7);
+      }
       if (Left(c) >= 3) k = c;
     }
     if (k < 0) k = FirstKindLeft(3);
@@ -277,6 +287,20 @@ constexpr int kSet63[] = {1, 8, 11, 18, 21, 28, 35};
 template <size_t N>
 int DrawFrom(const int (&set)[N], int range, int n) {
   return DrawFromSet(set, int(N), range, n);
+}
+
+// A run whose lowest kind is drawn as random mod 27 until it is in the set and each of its three
+// kinds has a tile left (meld flags 1, 2, 3); a run of any class when none is found.
+void SeedAddRunFromSet(const int* set, int count) {
+  int s = -1;
+  for (int a = 0; a < kSeedAttemptBound && s < 0; a++) {
+    int c = DrawFromSet(set, count, 27, 0);
+    if (c >= 0 && RunLeft(c, 1)) s = c;
+  }
+  if (s >= 0)
+    SeedPutRun(s);
+  else
+    Run(kRunAny);
 }
 
 // A pair (triplet) of kind k when it has the tiles left, else one of class any.
@@ -622,17 +646,7 @@ const TCode kCodes[kSeedPatternCodes] = {
          else
            Pair(kPairAny);
          for (int i = 0; i < 2; i++) TripletOfOrAny(DrawFrom(kSetP29, 40, 3));
-         for (int i = 0; i < 2; i++) {
-           int s = -1;
-           for (int a = 0; a < kSeedAttemptBound && s < 0; a++) {
-             int c = DrawFrom(kSetR29, 27, 0);
-             if (c >= 0 && RunLeft(c, 1)) s = c;
-           }
-           if (s >= 0)
-             SeedPutRun(s);
-           else
-             Run(kRunAny);
-         }
+         for (int i = 0; i < 2; i++) SeedAddRunFromSet(kSetR29, int(std::size(kSetR29)));
        }}},
      0,
      0},

@@ -189,7 +189,7 @@ void SeedSortByWeight(int32_t* weights, int32_t* players, int n) {
   }
 }
 
-int32_t MahjongComSeedHands() {
+int32_t SeedComHands() {
   TMahjongState& s = MahjongState();
   int n = s.maj_mode - 1;
   if (n < 1 || n > kMjComPlayers) return 0;

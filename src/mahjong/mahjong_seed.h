@@ -90,4 +90,4 @@ int SeedAddRun(int run_class);
 // Sorts players by weight, highest first; equal weights keep their order.
 void SeedSortByWeight(int32_t* weights, int32_t* players, int n);
 // The seeding driver, the command body (bridged state loaded).
-int32_t MahjongComSeedHands();
+int32_t SeedComHands();

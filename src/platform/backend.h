@@ -24,6 +24,9 @@ class PlatformBackendImpl {
   virtual void WindowSetClientSize(int w, int h) = 0;
   // The status strip below the client area (window.h): its text and height (0: none).
   virtual void WindowSetStatus(const std::string&, int) {}
+  // The notice window of window.h (headless: nothing to show).
+  virtual void NoticeShow(const std::string&, const std::string&) {}
+  virtual void NoticeClose() {}
   virtual void WindowShow(bool visible) = 0;
   // Makes the window the foreground window (nothing where there is no window system).
   virtual void WindowRaise() {}

@@ -78,10 +78,7 @@ int Command(DlgModel& d, Chooser& c, int id) {
     Note(d, "ファイルが見つかりません");
     return -1;
   }
-  if (!c.spec->open_mode && exists && c.spec->overwrite_prompt) {
-    std::string q = Utf8ToCp932(name) + Cp932Lit(" は既に存在します。\n上書きしますか？");
-    if (PlatformMessageBox(q.c_str(), c.spec->caption.c_str(), MB_YESNO) != IDYES) return -1;
-  }
+  if (!c.spec->open_mode && exists && c.spec->overwrite_prompt && !PlatformAskOverwrite(name, c.spec->caption)) return -1;
   c.chosen = path;
   return 1;
 }
@@ -104,6 +101,11 @@ DlgControl Make(int id, DlgKind kind, int x, int y, int w, int h) {
 }
 
 }  // namespace
+
+bool PlatformAskOverwrite(const std::string& host_name, const std::string& caption_cp932) {
+  std::string q = Utf8ToCp932(host_name) + Cp932Lit(" は既に存在します。\n上書きしますか？");
+  return PlatformMessageBox(q.c_str(), caption_cp932.c_str(), MB_YESNO) == IDYES;
+}
 
 bool PlatformFileChooserMatch(const std::string& name, const std::string& glob) {
   if (glob.empty() || glob == "*" || glob == "*.*") return true;

@@ -19,3 +19,6 @@ constexpr int kChooserNote = 14;    // static: why OK did not close the dialog
 PlatformDialogResult PlatformFileChooserRun(const PlatformSaveDialogSpec& spec, std::string* out);
 // True when a host file name matches a "*.ext" style pattern (case-insensitive; "*" matches all).
 bool PlatformFileChooserMatch(const std::string& name, const std::string& glob);
+// The overwrite question for a file that exists (host file name, CP932 caption): true only
+// for a Yes.
+bool PlatformAskOverwrite(const std::string& host_name, const std::string& caption_cp932);

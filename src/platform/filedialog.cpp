@@ -42,6 +42,10 @@ PlatformDialogResult PlatformSaveFileDialog(const PlatformSaveDialogSpec& spec, 
     result = PlatformFileChooserRun(spec, &chosen);
   } else if (chosen.empty()) {
     result = PlatformDialogResult::Cancelled;
+  } else if (!spec.open_mode && spec.overwrite_prompt && FsIsFile(WithDefaultExt(chosen, spec.default_ext))) {
+    // The patient user is asked the overwrite question too; anything but Yes keeps the file.
+    if (!PlatformAskOverwrite(FsBaseName(WithDefaultExt(chosen, spec.default_ext)), spec.caption))
+      result = PlatformDialogResult::Cancelled;
   }
   if (result == PlatformDialogResult::Chosen) {
     chosen = WithDefaultExt(chosen, spec.default_ext);
@@ -62,3 +66,7 @@ void PlatformFileDialogQueueAnswer(PlatformDialogResult result, const std::strin
 void PlatformFileDialogClearAnswers() { g_answers.clear(); }
 const std::vector<PlatformDialogRecord>& PlatformFileDialogRecords() { return g_records; }
 void PlatformFileDialogClearRecords() { g_records.clear(); }
+
+bool PlatformDialogPathFits(const std::string& host_path) {
+  return Utf8ToCp932(host_path).size() < kPlatformDialogPathMax;
+}

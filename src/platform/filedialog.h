@@ -6,6 +6,7 @@
 // patient user would, or cancels when it proposes none. Every dialog is recorded and printed
 // to stderr.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,11 @@ struct PlatformSaveDialogSpec {
 };
 
 enum class PlatformDialogResult { Chosen, Cancelled, Failed };
+
+// The chosen paths the callers take are shorter than 192 bytes as the game's code page writes
+// them (not as the host's UTF-8, which is longer for the same Japanese name).
+constexpr size_t kPlatformDialogPathMax = 192;
+bool PlatformDialogPathFits(const std::string& host_path);
 
 // Shows the save (or open) dialog; on Chosen *out is the chosen host path. Without a proposal
 // and without a queued answer the patient user cancels.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/cp932.h"
+#include "platform/fs.h"
 
 struct PlatformFont {
   FT_Face face = nullptr;
@@ -175,7 +176,8 @@ FT_Face FaceFor(const std::string& file, int index) {
   auto it = lib.faces.find(key);
   if (it != lib.faces.end()) return it->second;
   FT_Face face = nullptr;
-  if (FT_New_Face(lib.ft, file.c_str(), index, &face) != 0) return nullptr;
+  // Only regular files: a FIFO or device named like a font would block the read.
+  if (!FsIsFile(file) || FT_New_Face(lib.ft, file.c_str(), index, &face) != 0) return nullptr;
   if (!FT_IS_SCALABLE(face)) {
     FT_Done_Face(face);
     return nullptr;
@@ -211,6 +213,8 @@ bool LoadGlyph(PlatformFont* font, uint32_t key, bool render) {
 
 bool PlatformFontAddFile(const std::string& host_path) {
   TFontLib& lib = Lib();
+  // fontconfig reads the file at once: a FIFO or device named like a font would block it.
+  if (!FsIsFile(host_path)) return false;
   return lib.fc && FcConfigAppFontAddFile(lib.fc, reinterpret_cast<const FcChar8*>(host_path.c_str())) == FcTrue;
 }
 

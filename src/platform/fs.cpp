@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 bool FsStat(const std::string& path, FsEntry* out) {
@@ -19,6 +20,8 @@ bool FsStat(const std::string& path, FsEntry* out) {
     out->is_dir = S_ISDIR(st.st_mode);
     out->size = static_cast<uint64_t>(st.st_size);
     out->mtime_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    out->dev = static_cast<uint64_t>(st.st_dev);
+    out->ino = static_cast<uint64_t>(st.st_ino);
   }
   return true;
 }
@@ -29,8 +32,8 @@ bool FsIsDir(const std::string& path) {
 }
 
 bool FsIsFile(const std::string& path) {
-  FsEntry e;
-  return FsStat(path, &e) && !e.is_dir;
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool FsListDir(const std::string& path, std::vector<FsEntry>* out) {
@@ -42,6 +45,11 @@ bool FsListDir(const std::string& path, std::vector<FsEntry>* out) {
     FsEntry e;
     if (!FsStat(FsJoin(path, de->d_name), &e)) continue;
     e.name = de->d_name;
+    if (de->d_type == DT_LNK) {
+      e.is_link = true;
+    } else if (de->d_type == DT_UNKNOWN) {
+      e.is_link = FsIsLink(FsJoin(path, de->d_name));
+    }
     out->push_back(std::move(e));
   }
   ::closedir(d);
@@ -80,7 +88,7 @@ bool FsRemoveTree(const std::string& path) {
 bool FsRename(const std::string& from, const std::string& to) { return ::rename(from.c_str(), to.c_str()) == 0; }
 
 bool FsReadFile(const std::string& path, std::string* out, size_t max_bytes) {
-  FILE* f = std::fopen(path.c_str(), "rb");
+  FILE* f = FsOpen(path, "rb");
   if (!f) return false;
   out->clear();
   char buf[65536];
@@ -141,7 +149,7 @@ bool FsWriteFileAtomic(const std::string& path, const std::string& data, std::st
   int fd = -1;
   for (int tries = 0; fd < 0 && tries < 100; ++tries) {
     tmp = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(++g_atomic_counter);
-    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) return AtomicFail(error, "cannot create", errno, tmp);
@@ -180,7 +188,52 @@ bool FsWriteFileAtomic(const std::string& path, const std::string& data, std::st
   return true;
 }
 
-FILE* FsOpen(const std::string& path, const char* mode) { return std::fopen(path.c_str(), mode); }
+FILE* FsOpen(const std::string& path, const char* mode) {
+  if (!mode || !mode[0]) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  bool plus = std::strchr(mode, '+') != nullptr;
+  int flags = O_CLOEXEC | O_NONBLOCK;
+  bool write = mode[0] != 'r';
+  if (mode[0] == 'r') {
+    flags |= plus ? O_RDWR : O_RDONLY;
+  } else if (mode[0] == 'w' || mode[0] == 'a') {
+    flags |= (plus ? O_RDWR : O_WRONLY) | O_CREAT | (mode[0] == 'a' ? O_APPEND : 0);
+  } else {
+    errno = EINVAL;
+    return nullptr;
+  }
+  // Nothing is written through a symbolic link; a FIFO or device never blocks the open.
+  if (write || plus) flags |= O_NOFOLLOW;
+  int fd = ::open(path.c_str(), flags, 0644);
+  if (fd < 0) return nullptr;
+  struct stat st = {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = S_ISDIR(st.st_mode) ? EISDIR : ENOENT;
+    return nullptr;
+  }
+  // Truncated only once it is known to be a regular file.
+  if (mode[0] == 'w' && ::ftruncate(fd, 0) != 0) {
+    int err = errno;
+    ::close(fd);
+    errno = err;
+    return nullptr;
+  }
+  int fl = ::fcntl(fd, F_GETFL);
+  if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  // fdopen takes the same mode letters ('t' and 'e' are not its business).
+  char fmode[4] = {mode[0], 0, 0, 0};
+  if (plus) fmode[1] = '+';
+  FILE* f = ::fdopen(fd, fmode);
+  if (!f) {
+    int err = errno;
+    ::close(fd);
+    errno = err;
+  }
+  return f;
+}
 
 std::string FsJoin(const std::string& a, const std::string& b) {
   if (a.empty()) return b;
@@ -216,6 +269,19 @@ std::string FsProgramDir() {
   if (n <= 0) return FsCurrentDir();
   buf[n] = 0;
   return FsDirName(buf);
+}
+
+std::string FsRealPath(const std::string& path) {
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (!real) return "";
+  std::string out = real;
+  std::free(real);
+  return out;
+}
+
+bool FsIsLink(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 std::string FsAbsolute(const std::string& path) {

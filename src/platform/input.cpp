@@ -10,6 +10,7 @@
 
 #include "platform/backend.h"
 #include "platform/clock.h"
+#include "platform/fs.h"
 #include "platform/winmsg.h"
 
 namespace {
@@ -293,7 +294,7 @@ bool PlatformInputScriptParse(const std::string& text, std::vector<PlatformInput
 }
 
 bool PlatformInputScriptLoad(const std::string& host_path, std::string* error) {
-  FILE* f = std::fopen(host_path.c_str(), "rb");
+  FILE* f = FsOpen(host_path, "rb");
   if (!f) {
     if (error) *error = "cannot open " + host_path;
     return false;

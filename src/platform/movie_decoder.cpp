@@ -15,6 +15,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "platform/fs.h"
+
 namespace {
 
 // Containers a game's movie comes in; playlist and concatenation demuxers (which open further
@@ -204,6 +206,11 @@ PlatformMovie* PlatformMovieOpen(const std::string& host_path, std::string* erro
     return nullptr;
   };
   av_log_set_level(AV_LOG_QUIET);
+  // A FIFO or device named like a movie would block the open: only regular files are movies.
+  if (!FsIsFile(host_path)) {
+    if (error) *error = "not found";
+    return nullptr;
+  }
   auto* m = new PlatformMovie();
   m->fmt = avformat_alloc_context();
   if (!m->fmt) return fail(m, "out of memory");

@@ -5,7 +5,10 @@
 #include <deque>
 
 #include "platform/backend.h"
+#include "platform/clock.h"
 #include "platform/cp932.h"
+#include "platform/input.h"
+#include "platform/platform.h"
 #include "platform/winmsg.h"
 
 namespace {
@@ -38,7 +41,8 @@ int PlatformBoxNegativeAnswer(uint32_t style) {
   }
 }
 
-int PlatformMessageBox(const char* text_cp932, const char* caption_cp932, uint32_t style) {
+namespace {
+int ShowBox(const char* text_cp932, const char* caption_cp932, uint32_t style, const int* unattended_answer) {
   PlatformBoxRecord rec;
   rec.text = Cp932ToUtf8(text_cp932 ? text_cp932 : "");
   rec.caption = Cp932ToUtf8(caption_cp932 ? caption_cp932 : "");
@@ -46,12 +50,28 @@ int PlatformMessageBox(const char* text_cp932, const char* caption_cp932, uint32
   if (!g_answers.empty()) {
     rec.answer = g_answers.front();
     g_answers.pop_front();
+  } else if (unattended_answer && PlatformBoxNobodyAnswers()) {
+    rec.answer = *unattended_answer;
   } else {
     rec.answer = PlatformBackendImplGet()->MessageBox(rec.text, rec.caption, style);
   }
   std::fprintf(stderr, "[box] %s: %s -> %d\n", rec.caption.c_str(), rec.text.c_str(), rec.answer);
   g_records.push_back(rec);
   return rec.answer;
+}
+}  // namespace
+
+bool PlatformBoxNobodyAnswers() {
+  return PlatformIsHeadless() || PlatformClockIsVirtual() || PlatformInputScriptActive();
+}
+
+int PlatformMessageBox(const char* text_cp932, const char* caption_cp932, uint32_t style) {
+  return ShowBox(text_cp932, caption_cp932, style, nullptr);
+}
+
+int PlatformMessageBoxUnattended(const char* text_cp932, const char* caption_cp932, uint32_t style,
+                                 int unattended_answer) {
+  return ShowBox(text_cp932, caption_cp932, style, &unattended_answer);
 }
 
 void PlatformBoxQueueAnswer(int button) { g_answers.push_back(button); }

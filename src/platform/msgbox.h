@@ -16,6 +16,14 @@ struct PlatformBoxRecord {
 };
 
 int PlatformMessageBox(const char* text_cp932, const char* caption_cp932, uint32_t style);
+// True in a run nobody answers: headless, on the virtual clock (a fixed number of frames) or
+// driven by an input script.
+bool PlatformBoxNobodyAnswers();
+// As PlatformMessageBox, except that in a run nobody answers (and with no queued answer) the
+// box is answered with unattended_answer: for a question whose patient answer would repeat it
+// for ever.
+int PlatformMessageBoxUnattended(const char* text_cp932, const char* caption_cp932, uint32_t style,
+                                 int unattended_answer);
 
 void PlatformBoxQueueAnswer(int button);
 void PlatformBoxClearAnswers();

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <strings.h>
 #include <csignal>
 #include <ctime>
@@ -41,25 +42,62 @@ std::string PlatformGetEnv(const char* name) {
 
 bool PlatformHasEnv(const char* name) { return std::getenv(name) != nullptr; }
 
+namespace {
+
+// Programs started without waiting; collected by their own ids only, so no other child's end
+// (a compiler's answer) is taken from its owner.
+std::vector<pid_t>& Detached() {
+  static std::vector<pid_t> pids;
+  return pids;
+}
+
+// Starts argv[0] (searched on PATH) with only the standard streams, in cwd ("" = ours).
+pid_t SpawnClean(const std::vector<std::string>& argv, const std::string& cwd) {
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  if (posix_spawn_file_actions_init(&actions) != 0) return -1;
+  bool ok = posix_spawn_file_actions_addclosefrom_np(&actions, 3) == 0;
+  if (ok && !cwd.empty()) ok = posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str()) == 0;
+  pid_t pid = -1;
+  if (ok && posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return ok ? pid : -1;
+}
+
+}  // namespace
+
+void PlatformReapDetached() {
+  std::vector<pid_t>& pids = Detached();
+  for (size_t i = 0; i < pids.size();) {
+    pid_t r = waitpid(pids[i], nullptr, WNOHANG);
+    if (r == 0 || (r < 0 && errno == EINTR)) {
+      ++i;
+      continue;
+    }
+    pids.erase(pids.begin() + static_cast<long>(i));
+  }
+}
+
+size_t PlatformDetachedCount() { return Detached().size(); }
+
 bool PlatformSpawn(const std::vector<std::string>& argv, bool wait, int* exit_code) {
-  if (argv.empty()) return false;
+  if (argv.empty() || argv[0].empty()) return false;
   if (g_spawn_hook) {
     if (exit_code) *exit_code = 0;
     return g_spawn_hook(argv);
   }
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid;
-  if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return false;
+  pid_t pid = SpawnClean(argv, "");
+  if (pid < 0) return false;
   if (!wait) {
-    // Reap children that ended meanwhile, so launched viewers leave no zombies behind.
-    while (waitpid(-1, nullptr, WNOHANG) > 0) {
-    }
+    // Launched viewers leave no zombies behind: ours are collected here and by the pump.
+    Detached().push_back(pid);
+    PlatformReapDetached();
     return true;
   }
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   if (exit_code) *exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return true;
@@ -67,19 +105,8 @@ bool PlatformSpawn(const std::vector<std::string>& argv, bool wait, int* exit_co
 
 int PlatformSpawnAsync(const std::vector<std::string>& argv, const std::string& cwd) {
   if (argv.empty() || argv[0].empty()) return -1;
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  if (posix_spawn_file_actions_init(&actions) != 0) return -1;
-  bool ok = true;
-  if (!cwd.empty()) ok = posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str()) == 0;
-  pid_t pid = -1;
-  if (ok && posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  if (!ok) return -1;
   // A program that could not be executed after the fork ends at once with 127.
-  return pid;
+  return SpawnClean(argv, cwd);
 }
 
 int PlatformProcessWait(int pid, uint32_t timeout_ms, int* exit_code) {
@@ -160,18 +187,83 @@ void PlatformInstanceUnlock() {
 
 void PlatformSetSpawnHook(PlatformSpawnHook hook) { g_spawn_hook = hook; }
 
-bool PlatformUrlAllowed(const std::string& url) {
-  auto starts = [&](const char* scheme) { return strncasecmp(url.c_str(), scheme, std::strlen(scheme)) == 0; };
-  size_t rest = starts("http://") ? 7 : starts("https://") ? 8 : 0;
-  if (rest == 0 || url.size() <= rest) return false;
-  for (unsigned char c : url)
-    if (c <= 0x20 || c == 0x7F) return false;
+namespace {
+
+bool IsAlnum(unsigned char c) { return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z'); }
+bool IsHex(unsigned char c) { return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); }
+
+// Bytes handed on as they are after the authority: the unreserved and reserved URL characters,
+// except the quote and the dollar sign, which shell scripts (xdg-open is one) treat specially.
+bool KeepInUrl(unsigned char c) {
+  if (IsAlnum(c)) return true;
+  return c != 0 && std::strchr("-._~:/?#[]@!&()*+,;=", c) != nullptr;
+}
+
+// host [":" port]: a name of letters, digits, '-' and '.', or a bracketed IPv6 address.
+bool AuthorityOk(std::string_view a) {
+  std::string_view host = a, port;
+  if (!a.empty() && a[0] == '[') {
+    size_t close = a.find(']');
+    if (close == std::string_view::npos || close < 2) return false;
+    for (unsigned char c : a.substr(1, close - 1))
+      if (!IsHex(c) && c != ':' && c != '.') return false;
+    host = a.substr(0, close + 1);
+    std::string_view rest = a.substr(close + 1);
+    if (!rest.empty()) {
+      if (rest[0] != ':') return false;
+      port = rest.substr(1);
+      if (port.empty()) return false;
+    }
+  } else {
+    size_t colon = a.find(':');
+    if (colon != std::string_view::npos) {
+      host = a.substr(0, colon);
+      port = a.substr(colon + 1);
+      if (port.empty()) return false;
+    }
+    if (host.empty() || host[0] == '.' || host[0] == '-') return false;
+    for (unsigned char c : host)
+      if (!IsAlnum(c) && c != '-' && c != '.') return false;
+  }
+  if (port.size() > 5) return false;
+  for (unsigned char c : port)
+    if (c < '0' || c > '9') return false;
   return true;
 }
 
+}  // namespace
+
+bool PlatformUrlEncode(const std::string& url, std::string* out) {
+  auto starts = [&](const char* scheme) { return strncasecmp(url.c_str(), scheme, std::strlen(scheme)) == 0; };
+  size_t rest = starts("http://") ? 7 : starts("https://") ? 8 : 0;
+  if (rest == 0) return false;
+  size_t end = url.find_first_of("/?#", rest);
+  if (end == std::string::npos) end = url.size();
+  std::string_view authority(url.data() + rest, end - rest);
+  if (!AuthorityOk(authority)) return false;
+  std::string s = rest == 7 ? "http://" : "https://";
+  s.append(authority);
+  static const char kHex[] = "0123456789ABCDEF";
+  for (size_t i = end; i < url.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(url[i]);
+    if (KeepInUrl(c) || (c == '%' && i + 2 < url.size() && IsHex(url[i + 1]) && IsHex(url[i + 2]))) {
+      s.push_back(static_cast<char>(c));
+    } else {
+      s.push_back('%');
+      s.push_back(kHex[c >> 4]);
+      s.push_back(kHex[c & 15]);
+    }
+  }
+  if (out) *out = s;
+  return true;
+}
+
+bool PlatformUrlAllowed(const std::string& url) { return PlatformUrlEncode(url, nullptr); }
+
 bool PlatformOpenUrl(const std::string& url) {
-  if (!PlatformUrlAllowed(url)) return false;
-  return PlatformSpawn({"xdg-open", url}, false, nullptr);
+  std::string safe;
+  if (!PlatformUrlEncode(url, &safe)) return false;
+  return PlatformSpawn({"xdg-open", safe}, false, nullptr);
 }
 
 void PlatformInstallTermSignals() {

@@ -1,6 +1,7 @@
 // Process services: the exit path, the environment and launching outside programs. The exit
 // handler lets tests see an exit instead of losing the test process.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,9 +19,14 @@ struct PlatformExitException {
 std::string PlatformGetEnv(const char* name);
 bool PlatformHasEnv(const char* name);
 
-// Starts a program with an argument vector (no shell). With wait, waits for it and returns its
-// exit code in *exit_code. False when it could not be started.
+// Starts a program with an argument vector (no shell) and only the standard streams. With wait,
+// waits for it and returns its exit code in *exit_code. Without, it is collected later by its
+// own id (PlatformReapDetached), never taking another child's end. False when it could not be
+// started.
 bool PlatformSpawn(const std::vector<std::string>& argv, bool wait, int* exit_code);
+// Collects the programs started without waiting that have ended (the message pump calls it).
+void PlatformReapDetached();
+size_t PlatformDetachedCount();  // started without waiting, not collected yet
 // Starts a program with an argument vector (no shell) in the folder cwd ("" = ours) without
 // waiting; its process id, or -1 when it could not be started. Only the standard streams are
 // inherited.
@@ -37,10 +43,15 @@ int PlatformSelfPid();
 uint32_t PlatformSelfUid();
 bool PlatformIsSelfOrAncestor(int pid);
 
-// Opens a web address in the desktop's browser: only "http://" and "https://" addresses
-// (scheme compared without regard to case) without control characters or blanks, started as
-// xdg-open with the address as its one argument (never through a shell). False when refused
-// or when xdg-open could not be started.
+// The address as handed to the browser: a well-formed "http://" or "https://" address (scheme
+// compared without regard to case) whose authority is a host name or bracketed IPv6 address
+// with an optional port (no user part); after it every byte other than the unreserved and
+// reserved URL characters (and also the quote and '$') is percent-encoded, a '%' that starts
+// an escape excepted. False (and *out untouched) for anything else.
+bool PlatformUrlEncode(const std::string& url, std::string* out);
+// Opens a web address in the desktop's browser: the encoded address, started as xdg-open with
+// it as its one argument (never through a shell). False when refused or when xdg-open could
+// not be started.
 bool PlatformOpenUrl(const std::string& url);
 // Whether PlatformOpenUrl would take the address.
 bool PlatformUrlAllowed(const std::string& url);

@@ -1,10 +1,18 @@
 // File-backed registry store. Layout under the root: <hive>/<key component>/.../@values,
 // where @values holds one "name<TAB>value" line per value (backslash, tab, CR and LF escaped).
 // A component starting with '@' is stored with one more '@', so it never meets the values file.
-// Keys and value names are matched without regard to ASCII case, as the registry does.
+// Keys and value names are matched without regard to ASCII case, as the registry does. The
+// store is kept in memory: each key is found on disk and its values read once, and a change is
+// written through at once (atomically); before a write the values file is read again when
+// another program replaced or changed it, so no write drops a value written from outside. A values file that is there but cannot be read refuses every write
+// (reported once), so that one setting written never erases the others.
 #include "platform/regstore.h"
 
+#include <sys/stat.h>
+
+#include <cstdio>
 #include <map>
+#include <mutex>
 
 #include "platform/cp932.h"
 #include "platform/fs.h"
@@ -14,6 +22,9 @@
 namespace {
 
 std::string g_root;
+
+// A values file larger than this is not read (it counts as unreadable).
+constexpr size_t kValuesMaxBytes = size_t{8} << 20;
 
 const char* HiveDir(RegHive hive) { return hive == RegHive::CurrentUser ? "HKCU" : "HKLM"; }
 
@@ -48,8 +59,9 @@ std::string FolderName(const std::string& component) {
   return (!component.empty() && component[0] == '@') ? "@" + component : component;
 }
 
-// Folder of a key; with create, missing folders are made. "" when invalid or missing.
-std::string KeyDir(RegHive hive, std::string_view key, bool create) {
+// Folder of a key found or made on disk (components matched without regard to case); with
+// create, missing folders are made. "" when invalid or missing.
+std::string ResolveKeyDir(RegHive hive, std::string_view key, bool create) {
   if (!RegStoreKeyValid(key)) return "";
   std::string dir = FsJoin(RegStoreRoot(), HiveDir(hive));
   if (create && !FsMakeDirs(dir)) return "";
@@ -77,10 +89,8 @@ std::string KeyDir(RegHive hive, std::string_view key, bool create) {
 
 using Values = std::map<std::string, std::pair<std::string, std::string>>;  // upper name -> (name, value)
 
-Values ReadValues(const std::string& dir) {
+Values ParseValues(const std::string& text) {
   Values v;
-  std::string text;
-  if (!FsReadFile(FsJoin(dir, "@values"), &text)) return v;
   size_t i = 0;
   while (i < text.size()) {
     size_t nl = text.find('\n', i);
@@ -96,15 +106,132 @@ Values ReadValues(const std::string& dir) {
   return v;
 }
 
-bool WriteValues(const std::string& dir, const Values& v) {
+std::string FormatValues(const Values& v) {
   std::string text;
   for (const auto& [upper, nv] : v) text += Escape(nv.first) + "\t" + Escape(nv.second) + "\n";
-  return FsWriteFileAtomic(FsJoin(dir, "@values"), text);
+  return text;
+}
+
+// The store kept in memory: each key's folder and values, read once and written through on
+// change. Before a write, a values file that is no longer the file that was read (its
+// identity, size or time changed: another program wrote it) is read again.
+struct FileId {
+  bool exists = false;
+  uint64_t dev = 0, ino = 0, size = 0;
+  int64_t mtime_ns = 0;
+  bool operator==(const FileId& o) const {
+    return exists == o.exists && dev == o.dev && ino == o.ino && size == o.size && mtime_ns == o.mtime_ns;
+  }
+};
+
+FileId IdOf(const std::string& path) {
+  FileId id;
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return id;
+  id.exists = true;
+  id.dev = st.st_dev;
+  id.ino = st.st_ino;
+  id.size = static_cast<uint64_t>(st.st_size);
+  id.mtime_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+  return id;
+}
+
+struct KeyState {
+  std::string dir;  // "" while the key does not exist
+  bool values_read = false;
+  FileId id;             // the values file as read
+  bool unreadable = false;  // it is there but could not be read: writes are refused
+  bool reported = false;
+  bool swept = false;    // stale temporary files of its folder removed
+  Values values;
+};
+
+std::mutex g_mutex;
+std::map<std::string, KeyState> g_keys;  // hive + upper-case key path -> state
+
+std::string CacheName(RegHive hive, std::string_view key) {
+  std::string out = HiveDir(hive);
+  for (auto part : Cp932Split(key, '\\')) {
+    if (part.empty()) continue;
+    out += '\\';
+    out += Cp932UpperAscii(part);
+  }
+  return out;
+}
+
+// The key's state with its folder resolved (made when create is set); null when the key is
+// invalid, or missing and not to be made. A missing key is remembered as missing until this
+// program makes folders in the store.
+KeyState* Key(RegHive hive, std::string_view key, bool create) {
+  if (!RegStoreKeyValid(key)) return nullptr;
+  std::string name = CacheName(hive, key);
+  auto it = g_keys.find(name);
+  if (it != g_keys.end()) {
+    KeyState& k = it->second;
+    if (!k.dir.empty()) return &k;  // a folder removed since is made again by a failed write
+    if (k.dir.empty() && !create) return nullptr;
+  }
+  std::string dir = ResolveKeyDir(hive, key, create);
+  if (create) {
+    // Folders may have been made: keys remembered as missing are looked up again.
+    for (auto m = g_keys.begin(); m != g_keys.end();) m = m->second.dir.empty() ? g_keys.erase(m) : std::next(m);
+  }
+  KeyState& k = g_keys[name];
+  k = KeyState{};
+  k.dir = dir;
+  return dir.empty() ? nullptr : &k;
+}
+
+// The key's values: read once; before a write (check) read again when another program has
+// changed the file since, so that a write never drops what it wrote.
+const Values& ValuesOf(KeyState* k, bool check = false) {
+  if (k->values_read && !check) return k->values;
+  std::string path = FsJoin(k->dir, "@values");
+  FileId id = IdOf(path);
+  if (k->values_read && id == k->id) return k->values;
+  if (!k->swept) {
+    FsRemoveStaleTemps(k->dir);
+    k->swept = true;
+  }
+  k->values.clear();
+  k->unreadable = false;
+  std::string text;
+  if (id.exists) {
+    if (FsReadFile(path, &text, kValuesMaxBytes)) k->values = ParseValues(text);
+    else k->unreadable = true;
+  }
+  k->id = id;
+  k->values_read = true;
+  return k->values;
+}
+
+// Writes the key's values through (atomically); refused for a file that could not be read,
+// which would otherwise lose every value in it.
+bool WriteValues(KeyState* k, const Values& v) {
+  std::string path = FsJoin(k->dir, "@values");
+  if (k->unreadable) {
+    if (!k->reported)
+      std::fprintf(stderr, "registry: %s cannot be read; no setting is written to it\n", path.c_str());
+    k->reported = true;
+    return false;
+  }
+  if (!FsWriteFileAtomic(path, FormatValues(v))) {
+    k->values_read = false;  // read again next time
+    return false;
+  }
+  k->values = v;
+  k->id = IdOf(path);
+  k->values_read = true;
+  return true;
 }
 
 }  // namespace
 
-void RegStoreSetRoot(const std::string& host_dir) { g_root = host_dir; }
+void RegStoreSetRoot(const std::string& host_dir) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_root = host_dir;
+  g_keys.clear();
+}
 
 std::string RegStoreRoot() {
   if (!g_root.empty()) return g_root;
@@ -122,13 +249,26 @@ bool RegStoreKeyValid(std::string_view key) {
   return true;
 }
 
-bool RegStoreKeyExists(RegHive hive, std::string_view key) { return !KeyDir(hive, key, false).empty(); }
-bool RegStoreCreateKey(RegHive hive, std::string_view key) { return !KeyDir(hive, key, true).empty(); }
+bool RegStoreKeyExists(RegHive hive, std::string_view key) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  KeyState* k = Key(hive, key, false);
+  if (k && !FsIsDir(k->dir)) {
+    g_keys.erase(CacheName(hive, key));  // removed by another program
+    return false;
+  }
+  return k != nullptr;
+}
+
+bool RegStoreCreateKey(RegHive hive, std::string_view key) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return Key(hive, key, true) != nullptr;
+}
 
 bool RegStoreRead(RegHive hive, std::string_view key, std::string_view name, std::string* value) {
-  std::string dir = KeyDir(hive, key, false);
-  if (dir.empty()) return false;
-  Values v = ReadValues(dir);
+  std::lock_guard<std::mutex> lock(g_mutex);
+  KeyState* k = Key(hive, key, false);
+  if (!k) return false;
+  const Values& v = ValuesOf(k);
   auto it = v.find(Cp932UpperAscii(name));
   if (it == v.end()) return false;
   if (value) *value = it->second.second;
@@ -136,41 +276,58 @@ bool RegStoreRead(RegHive hive, std::string_view key, std::string_view name, std
 }
 
 bool RegStoreWrite(RegHive hive, std::string_view key, std::string_view name, std::string_view value) {
-  std::string dir = KeyDir(hive, key, true);
-  if (dir.empty()) return false;
-  Values v = ReadValues(dir);
-  v[Cp932UpperAscii(name)] = {std::string(name), std::string(value)};
-  return WriteValues(dir, v);
+  std::lock_guard<std::mutex> lock(g_mutex);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    KeyState* k = Key(hive, key, true);
+    if (!k) return false;
+    const Values& now = ValuesOf(k, true);
+    std::string upper = Cp932UpperAscii(name);
+    auto it = now.find(upper);
+    if (!k->unreadable && it != now.end() && it->second.first == name && it->second.second == value)
+      return true;  // unchanged: nothing to write
+    Values v = now;
+    v[upper] = {std::string(name), std::string(value)};
+    if (WriteValues(k, v)) return true;
+    if (k->unreadable) return false;
+    g_keys.erase(CacheName(hive, key));  // the folder may have gone: find or make it again
+  }
+  return false;
 }
 
 bool RegStoreDeleteValue(RegHive hive, std::string_view key, std::string_view name) {
-  std::string dir = KeyDir(hive, key, false);
-  if (dir.empty()) return false;
-  Values v = ReadValues(dir);
+  std::lock_guard<std::mutex> lock(g_mutex);
+  KeyState* k = Key(hive, key, false);
+  if (!k) return false;
+  Values v = ValuesOf(k, true);
   if (v.erase(Cp932UpperAscii(name)) == 0) return false;
-  return WriteValues(dir, v);
+  return WriteValues(k, v);
 }
 
 bool RegStoreDeleteTree(RegHive hive, std::string_view key) {
-  std::string dir = KeyDir(hive, key, false);
-  if (dir.empty()) return false;
+  std::lock_guard<std::mutex> lock(g_mutex);
+  KeyState* k = Key(hive, key, false);
+  if (!k) return false;
+  std::string dir = k->dir;
+  g_keys.clear();  // the key and every key below it
   return FsRemoveTree(dir);
 }
 
 bool RegStoreListValues(RegHive hive, std::string_view key, std::vector<std::string>* names) {
+  std::lock_guard<std::mutex> lock(g_mutex);
   names->clear();
-  std::string dir = KeyDir(hive, key, false);
-  if (dir.empty()) return false;
-  for (const auto& [upper, nv] : ReadValues(dir)) names->push_back(nv.first);
+  KeyState* k = Key(hive, key, false);
+  if (!k) return false;
+  for (const auto& [upper, nv] : ValuesOf(k)) names->push_back(nv.first);
   return true;
 }
 
 bool RegStoreListSubkeys(RegHive hive, std::string_view key, std::vector<std::string>* names) {
+  std::lock_guard<std::mutex> lock(g_mutex);
   names->clear();
-  std::string dir = KeyDir(hive, key, false);
-  if (dir.empty()) return false;
+  KeyState* k = Key(hive, key, false);
+  if (!k) return false;
   std::vector<FsEntry> entries;
-  if (!FsListDir(dir, &entries)) return false;
+  if (!FsListDir(k->dir, &entries)) return false;
   for (const auto& e : entries) {
     if (!e.is_dir) continue;
     // Folder names that start with '@' carry one extra '@' (see FolderName).

@@ -300,3 +300,24 @@ std::vector<PlatformRect> PlatformWindowBeginPaint() {
   region.swap(g_win.invalid);
   return region;
 }
+
+namespace {
+std::string g_notice_text;
+bool g_notice_shown = false;
+}  // namespace
+
+void PlatformNoticeShow(const char* caption_cp932, const char* text_cp932) {
+  g_notice_shown = true;
+  g_notice_text = text_cp932 ? text_cp932 : "";
+  PlatformBackendImplGet()->NoticeShow(Cp932ToUtf8(caption_cp932 ? caption_cp932 : ""), Cp932ToUtf8(g_notice_text));
+}
+
+void PlatformNoticeClose() {
+  if (!g_notice_shown) return;
+  g_notice_shown = false;
+  g_notice_text.clear();
+  PlatformBackendImplGet()->NoticeClose();
+}
+
+bool PlatformNoticeIsShown() { return g_notice_shown; }
+std::string PlatformNoticeText() { return g_notice_text; }

@@ -17,6 +17,14 @@ struct PlatformMsg {
 bool PlatformWindowCreate(const char* title_cp932, int client_w, int client_h);
 void PlatformWindowDestroy();
 bool PlatformWindowExists();
+// A small notice window of its own, centred on the screen (start-up's "please wait" while the
+// folders are indexed, before the main window exists): the caption and one line of text. A
+// second call with the same texts paints it again. Headless keeps the texts only.
+void PlatformNoticeShow(const char* caption_cp932, const char* text_cp932);
+void PlatformNoticeClose();
+bool PlatformNoticeIsShown();
+std::string PlatformNoticeText();  // CP932; "" when none is shown
+
 void PlatformWindowSetTitle(const char* title_cp932);
 std::string PlatformWindowTitle();  // CP932
 // The status strip at the bottom of the window (development mode's watch line): a one-line

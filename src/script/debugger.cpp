@@ -3,7 +3,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/clock.h"
@@ -26,14 +28,11 @@ struct Breakpoint {
   int32_t line;
 };
 
-// Values whose blocks the debugger was given a reference to: the reference is an id, never an
-// address, and the block stays alive while it is here (the oldest goes first).
-constexpr int kKeptValues = 64;
-struct KeptValue {
-  uint32_t id = 0;
-  TValue value{};
-};
-
+// String blocks the debugger was given a reference to: the reference is an id, never an
+// address. The table holds a reference of its own; a block that only the table still holds is no
+// longer live in the program and is dropped (at a query for it, and by a sweep whenever the table
+// has doubled), so the table never holds more than about twice the live blocks it was given.
+constexpr size_t kFirstSweep = 256;
 constexpr uint32_t kAttachTurns = 10000;  // idle turns of 1 ms before the player is asked
 uint32_t g_attach_turns = kAttachTurns;
 constexpr uint32_t kSendTimeoutMs = 5000;
@@ -52,8 +51,9 @@ struct DebuggerState {
   bool step = false, step_over = false, step_in = false;
   int resume = 0;
   bool waiting = false;
-  KeptValue kept[kKeptValues];
-  int kept_next = 0;
+  std::unordered_map<uint32_t, TStringBlock*> strings;
+  std::unordered_map<const TStringBlock*, uint32_t> string_ids;
+  size_t sweep_at = kFirstSweep;
   uint32_t next_id = 1;
   bool exit_registered = false;
 };
@@ -62,11 +62,38 @@ DebuggerState g_dbg;
 void Note(const std::string& text) { std::fprintf(stderr, "debugger link: %s\n", text.c_str()); }
 
 void ReleaseKept() {
-  for (KeptValue& k : g_dbg.kept) {
-    if (k.id) ValueRelease(&k.value);
-    k = KeptValue{};
-  }
-  g_dbg.kept_next = 0;
+  for (auto& [id, block] : g_dbg.strings) StringBlockRelease(block);
+  g_dbg.strings.clear();
+  g_dbg.string_ids.clear();
+  g_dbg.sweep_at = kFirstSweep;
+}
+
+// Only the table holds the block: the program let it go.
+bool OnlyKept(const TStringBlock* s) { return s->refs <= 1; }
+
+void DropKept(uint32_t id) {
+  auto it = g_dbg.strings.find(id);
+  if (it == g_dbg.strings.end()) return;
+  g_dbg.string_ids.erase(it->second);
+  StringBlockRelease(it->second);
+  g_dbg.strings.erase(it);
+}
+
+void SweepKept() {
+  std::vector<uint32_t> gone;
+  for (const auto& [id, block] : g_dbg.strings)
+    if (OnlyKept(block)) gone.push_back(id);
+  for (uint32_t id : gone) DropKept(id);
+  g_dbg.sweep_at = std::max(kFirstSweep, 2 * g_dbg.strings.size());
+}
+
+uint32_t NewId() {
+  uint32_t id;
+  do {
+    id = g_dbg.next_id++;
+    if (g_dbg.next_id == 0) g_dbg.next_id = 1;
+  } while (id == 0 || g_dbg.strings.count(id));
+  return id;
 }
 
 // The link ends: a program stopped at a break goes on.
@@ -119,19 +146,19 @@ void SendCopyData(uint32_t kind, std::vector<uint8_t> data) {
   SendRecord(rec);
 }
 
-// The payload word of a value: the number, the float bits or the id of its block.
+// The payload word of a value: the number, the float bits or the id of its block (a string
+// block keeps its id while it lives; an array is not queried by its id).
 uint32_t PayloadWord(const TValue* v) {
   if (!ValueIsBlock(v->type)) return v->bits;
-  for (const KeptValue& k : g_dbg.kept) {
-    if (k.id && k.value.block == v->block) return k.id;
-  }
-  KeptValue& slot = g_dbg.kept[g_dbg.kept_next];
-  g_dbg.kept_next = (g_dbg.kept_next + 1) % kKeptValues;
-  if (slot.id) ValueRelease(&slot.value);
-  slot.id = g_dbg.next_id++;
-  if (g_dbg.next_id == 0) g_dbg.next_id = 1;
-  ValueCopy(&slot.value, v);
-  return slot.id;
+  if (v->type != kTypeString || !v->str) return NewId();
+  auto found = g_dbg.string_ids.find(v->str);
+  if (found != g_dbg.string_ids.end()) return found->second;
+  const uint32_t id = NewId();
+  StringBlockAddRef(v->str);
+  g_dbg.strings.emplace(id, v->str);
+  g_dbg.string_ids.emplace(v->str, id);
+  if (g_dbg.strings.size() >= g_dbg.sweep_at) SweepKept();
+  return id;
 }
 
 void SendValue(const TValue* v) {
@@ -298,7 +325,8 @@ void DebuggerConnect(const char* command_line) {
       if (++idle >= g_attach_turns) {
         idle = 0;
         std::string ask = Cp932Lit("デバッガが応答していません。もう１０秒待ちますか？");
-        if (PlatformMessageBox(ask.c_str(), MainWndTitle(), MB_YESNO | MB_ICONHAND) != IDYES) {
+        // A run nobody answers takes it as No: waiting again would never end.
+        if (PlatformMessageBoxUnattended(ask.c_str(), MainWndTitle(), MB_YESNO | MB_ICONHAND, IDNO) != IDYES) {
           DebuggerDetach();
           PlatformExit(1);
         }
@@ -385,20 +413,22 @@ int DebuggerMsgHook(TWindow, uint32_t msg, uint64_t wparam, int64_t lparam) {
       HookSetResult(v ? 0 : -1);
       return 1;
     }
-    case kDbgStringQuery:
-      for (const KeptValue& k : g_dbg.kept) {
-        if (k.id && k.id == w && k.value.type == kTypeString && k.value.str) {
-          const TStringBlock* s = k.value.str;
-          const uint8_t* text = reinterpret_cast<const uint8_t*>(StrText(s));
-          size_t n = s->length ? s->length : 1;
-          if (n > kDbgMaxData) n = kDbgMaxData;
-          std::vector<uint8_t> data(text, text + n);
-          data.back() = 0;
-          SendCopyData(kDbgBlockString, std::move(data));
-          break;
-        }
+    case kDbgStringQuery: {
+      auto it = g_dbg.strings.find(static_cast<uint32_t>(w));
+      if (it == g_dbg.strings.end()) return 0;
+      const TStringBlock* s = it->second;
+      if (OnlyKept(s)) {
+        DropKept(it->first);
+        return 0;
       }
+      const uint8_t* text = reinterpret_cast<const uint8_t*>(StrText(s));
+      size_t n = s->length ? s->length : 1;
+      if (n > kDbgMaxData) n = kDbgMaxData;
+      std::vector<uint8_t> data(text, text + n);
+      data.back() = 0;
+      SendCopyData(kDbgBlockString, std::move(data));
       return 0;
+    }
     case kDbgLocalQuery:
       if (const TValue* v = FindLocal(static_cast<int32_t>(w))) SendValue(v);
       return 0;

@@ -1,4 +1,5 @@
 // The script commands of the debug log, text files, registry values and data sources.
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -95,14 +96,32 @@ int CmdTextfileReadLine(int argc, int) {
   return 0;
 }
 
+// Values the program keeps for the developer (the editor command line, the watch list): a
+// script may read them but never write them, in its own key or another game's.
+bool ProgramOwnValue(const char* command, const char* name) {
+  static const char* const kOwn[] = {"EDITOR", "WATCHLIST"};
+  std::string upper = Cp932UpperAscii(name ? name : "");
+  for (const char* own : kOwn) {
+    if (upper != own) continue;
+    char line[kTextLineMax + 1];
+    std::snprintf(line, sizeof line, "%s : [%s] is kept by the program; not written", command, name);
+    std::fprintf(stderr, "%s\n", line);
+    DebugLogWrite(line);
+    return true;
+  }
+  return false;
+}
+
 int CmdRegWriteInt(int argc, int) {
-  RegWriteAppInt(EnvRegGlobal(), EnvRegLocal(), ArgText(argc, 0), ArgInt(argc, 1));
+  if (!ProgramOwnValue("reg_write_int", ArgText(argc, 0)))
+    RegWriteAppInt(EnvRegGlobal(), EnvRegLocal(), ArgText(argc, 0), ArgInt(argc, 1));
   VmPushInt(0);
   return 0;
 }
 
 int CmdRegWriteStr(int argc, int) {
-  RegWriteAppStr(EnvRegGlobal(), EnvRegLocal(), ArgText(argc, 0), ArgText(argc, 1));
+  if (!ProgramOwnValue("reg_write_str", ArgText(argc, 0)))
+    RegWriteAppStr(EnvRegGlobal(), EnvRegLocal(), ArgText(argc, 0), ArgText(argc, 1));
   VmPushInt(0);
   return 0;
 }

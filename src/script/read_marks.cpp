@@ -1,5 +1,6 @@
 #include "script/read_marks.h"
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string_view>
@@ -22,7 +23,13 @@ struct ReadMarkState {
   // allocated (and are never written) until the records are freed as a whole.
   std::vector<TReadMark*> retired;
   bool loaded = false;
+  // The file read at start was not read to its end: it is kept beside before it is replaced.
+  bool damaged = false;
 };
+
+// Larger files are not read (as for the system file).
+constexpr size_t kReadMarkFileMaxBytes = size_t{1} << 30;
+constexpr const char* kReadMarkDamagedSuffix = ".damaged";
 ReadMarkState g_rm;
 
 uint32_t GetU32(const uint8_t* p) {
@@ -106,7 +113,7 @@ TReadMark* LookupForFrame(const TFrame* f) {
 
 TReadMark* ReadMarkHead() { return g_rm.head; }
 
-int ReadMarkParse(const uint8_t* data, size_t size) {
+int ReadMarkParse(const uint8_t* data, size_t size, size_t* used) {
   int count = 0;
   size_t at = 0;
   while (size - at >= kReadMarkHeadSize) {
@@ -122,6 +129,7 @@ int ReadMarkParse(const uint8_t* data, size_t size) {
     count++;
     at += kReadMarkHeadSize + b;
   }
+  if (used) *used = at;
   return count;
 }
 
@@ -142,17 +150,40 @@ std::string ReadMarkFilePath() { return SaveDataHostPath(kReadMarkFileName); }
 void ReadMarkLoad() {
   if (g_rm.loaded) return;
   g_rm.loaded = true;
+  g_rm.damaged = false;
+  std::string path = ReadMarkFilePath();
+  FsRemoveStaleTemps(FsDirName(path));
   std::string data;
-  if (!FsReadFile(ReadMarkFilePath(), &data)) return;
-  ReadMarkParse(reinterpret_cast<const uint8_t*>(data.data()), data.size());
+  size_t used = 0;
+  if (!FsReadFile(path, &data, kReadMarkFileMaxBytes)) {
+    if (!FsIsFile(path)) return;  // missing: no records
+    std::fprintf(stderr, "read marks: %s cannot be read; it is kept as %s%s\n", path.c_str(), path.c_str(),
+                 kReadMarkDamagedSuffix);
+    g_rm.damaged = true;
+    return;
+  }
+  ReadMarkParse(reinterpret_cast<const uint8_t*>(data.data()), data.size(), &used);
+  if (used != data.size()) {
+    std::fprintf(stderr, "read marks: %s is damaged after byte %zu (the entries before it are kept); it is kept "
+                 "as %s%s\n", path.c_str(), used, path.c_str(), kReadMarkDamagedSuffix);
+    g_rm.damaged = true;
+  }
 }
 
 void ReadMarkSave() {
   if (g_rm.head && EnvLoadSaveDisable() != 1) {
     std::string path = ReadMarkFilePath();
     FsMakeDirs(FsDirName(path));
-    // Written whole through a temporary file: a failed write leaves the previous file.
-    FsWriteFileAtomic(path, ReadMarkSerialize());
+    // A file that was not read whole is not replaced by less than it held: it stays beside.
+    bool keep = !g_rm.damaged || !FsIsFile(path) || FsKeepCopy(path, path + kReadMarkDamagedSuffix);
+    if (keep) {
+      g_rm.damaged = false;
+      // Written whole through a temporary file: a failed write leaves the previous file.
+      FsWriteFileAtomic(path, ReadMarkSerialize());
+    } else {
+      std::fprintf(stderr, "read marks: %s cannot be kept as %s%s; it is not replaced\n", path.c_str(),
+                   path.c_str(), kReadMarkDamagedSuffix);
+    }
   }
   FreeAll();
 }

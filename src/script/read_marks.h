@@ -21,13 +21,17 @@ struct TReadMark {
 };
 
 TReadMark* ReadMarkHead();
-// Reads the file once per process (later calls do nothing); a missing file leaves no records.
+// Reads the file once per process (later calls do nothing), after removing temporary files
+// that killed processes left in its folder; a missing file leaves no records. A file that
+// cannot be read or is damaged before its end is reported and kept beside as <name>.damaged
+// when the file is next written (and not replaced when that copy cannot be made).
 void ReadMarkLoad();
 // Writes the file (unless there is no record or LOADSAVEDISABLE is 1) and frees the records.
 void ReadMarkSave();
 // Reads entries from an image of the file, linking each complete entry at the head; the first
-// incomplete entry ends reading. Returns the number of records read.
-int ReadMarkParse(const uint8_t* data, size_t size);
+// incomplete entry ends reading. Returns the number of records read; *used (when given) gets
+// the bytes of the complete entries.
+int ReadMarkParse(const uint8_t* data, size_t size, size_t* used = nullptr);
 // The file image of the records, head first (the in-memory links written as zeros).
 std::string ReadMarkSerialize();
 // The record of that object name (case-insensitive), or null.

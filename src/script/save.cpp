@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/archive.h"
 #include "base/env.h"
 #include "base/memory.h"
 #include "base/registry.h"
@@ -67,7 +68,7 @@ void DefaultSoundSave(uint8_t* block) { std::memcpy(block, S().sound, kSaveSound
 void DefaultSoundRestore(const uint8_t* block) { std::memcpy(S().sound, block, kSaveSoundSize); }
 int32_t NoFrontPage() { return 0; }
 bool NoPageView(int32_t, TSavePageView*) { return false; }
-int NoPagePut(int32_t, int32_t, int32_t, const uint8_t*, int32_t, int32_t, bool) { return -1; }
+int NoPagePut(int32_t, int32_t, int32_t, const uint8_t*, int32_t, int32_t, TSavePut) { return -1; }
 int32_t NoEvent() { return 0; }
 void Nothing() {}
 void DefaultOpenScreen(int32_t id) { S().open_screen = id; }
@@ -200,25 +201,52 @@ bool ResumeAt(const TObject* obj, int32_t off, uint8_t** out) {
   return CodeAt(obj, off, true, out);
 }
 
-// The frames of an image as live frames; false (with why) when an object cannot be had or a
-// position lies outside its code.
+// A frame record as a live frame of obj; false when a position lies outside its code.
+bool FrameFromSave(const TObject* obj, const TSaveFrame& sf, TFrame* out) {
+  TFrame f{};
+  bool ok = CodeAt(obj, sf.code, false, &f.code);
+  for (int r = 0; r < 3 && ok; ++r) ok = ResumeAt(obj, sf.resume[r], &f.resume[r]);
+  ok = ok && CodeAt(obj, sf.skip, true, &f.skip_point) && CodeAt(obj, sf.end, true, &f.end_handler);
+  if (!ok) return false;
+  f.local_base = sf.local_base;
+  f.sp = sf.sp;
+  f.discard = sf.discard;
+  f.line = sf.line;
+  *out = f;
+  return true;
+}
+
+std::string FrameWhy(size_t k) { return "frame " + std::to_string(k) + ": "; }
+
+// The frames of an image as live frames, loading their objects (after the run's reset); false
+// (with why) when an object cannot be had or a position lies outside its code.
 bool FramesResolve(const TSaveImage& image, std::vector<TFrame>* out, std::string* why) {
   out->clear();
   for (size_t k = 0; k < image.frames.size(); ++k) {
     const TSaveFrame& sf = image.frames[k];
     TObject* obj = ObjectLoadQuiet(sf.name);
-    std::string frame = "frame " + std::to_string(k) + ": ";
-    if (!obj) return Refuse(why, frame + "script object [" + sf.name + "] cannot be loaded");
+    if (!obj) return Refuse(why, FrameWhy(k) + "script object [" + sf.name + "] cannot be loaded");
     TFrame f{};
-    bool ok = CodeAt(obj, sf.code, false, &f.code);
-    for (int r = 0; r < 3 && ok; ++r) ok = ResumeAt(obj, sf.resume[r], &f.resume[r]);
-    ok = ok && CodeAt(obj, sf.skip, true, &f.skip_point) && CodeAt(obj, sf.end, true, &f.end_handler);
-    if (!ok) return Refuse(why, frame + "a code position lies outside [" + sf.name + "]");
-    f.local_base = sf.local_base;
-    f.sp = sf.sp;
-    f.discard = sf.discard;
-    f.line = sf.line;
+    if (!FrameFromSave(obj, sf, &f))
+      return Refuse(why, FrameWhy(k) + "a code position lies outside [" + sf.name + "]");
     out->push_back(f);
+  }
+  return true;
+}
+
+// The frames' objects as the check before a load request sees them, loading none (the run goes
+// on when the load is refused): an object already loaded must hold every position; one not
+// loaded yet must be among the data files, and is loaded and checked after the reset.
+bool FramesCheck(const TSaveImage& image, std::string* why) {
+  for (size_t k = 0; k < image.frames.size(); ++k) {
+    const TSaveFrame& sf = image.frames[k];
+    TFrame f{};
+    if (const TObject* obj = ObjectFind(sf.name)) {
+      if (!FrameFromSave(obj, sf, &f))
+        return Refuse(why, FrameWhy(k) + "a code position lies outside [" + sf.name + "]");
+    } else if (!ArcExists(ObjectNameRules(sf.name).c_str())) {
+      return Refuse(why, FrameWhy(k) + "script object [" + sf.name + "] cannot be found");
+    }
   }
   return true;
 }
@@ -281,16 +309,23 @@ void TSaveImage::ClearSnapshot() {
 // ---- slot names ----
 
 std::string SaveSlotFileName(int32_t slot, int32_t quick_num) {
-  char buf[64];
-  if (slot >= 0 && slot <= kSaveSlotNumberedMax) {
-    std::snprintf(buf, sizeof buf, "savedata\\zolvak_%04d.sav", static_cast<int>(slot));
-    return buf;
-  }
+  if (slot >= 0 && slot <= kSaveSlotNumberedMax) return SaveNumberedFileName(slot);
   if (slot < 0 || slot == kSaveSlotLast) return kSaveLastName;
-  return SaveQuickFileName(QuickIndex(int64_t{quick_num} - slot + kSaveQuickBase));
+  int64_t n = int64_t{quick_num} - slot + kSaveQuickBase;
+  // The remainder keeps its sign: slots above QuickNum + 10011 name files of their own
+  // ("zolvak_quick-1.sav" ...) instead of one of the eight quick saves. A stored QuickNum
+  // that is negative is taken into 0 ... 7 as the quick save does.
+  if (quick_num < 0) return SaveQuickFileName(QuickIndex(n));
+  return SaveQuickFileName(static_cast<int32_t>(n % kSaveQuickCount));
 }
 
 std::string SaveSlotFileName(int32_t slot) { return SaveSlotFileName(slot, SaveQuickNum()); }
+
+std::string SaveNumberedFileName(int32_t n) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "savedata\\zolvak_%04d.sav", static_cast<int>(n));
+  return buf;
+}
 
 std::string SaveQuickFileName(int32_t k) {
   char buf[64];
@@ -428,17 +463,19 @@ bool SaveFileWrite(const std::string& host_path) {
   if (!SaveImageBytes(&bytes)) {
     // No save point passed yet (or a value that cannot be written): nothing to save.
     VmReportError("save: no save point has been passed, nothing is written to [%s]", host_path.c_str());
+    SysFileWrite();
     return false;
   }
   FsMakeDirs(SaveDataHostPath(kSaveFolder));
   std::string error;
-  if (!FsWriteFileAtomic(host_path, bytes, &error)) {
+  bool ok = FsWriteFileAtomic(host_path, bytes, &error);
+  if (!ok) {
     std::fprintf(stderr, "save: %s\n", error.c_str());
     ErrorBoxText(Cp932Lit("ファイルの書き込みでエラーが発生しました"));
-    return false;
   }
+  // The eternal variables are written whether or not the save itself could be.
   SysFileWrite();
-  return true;
+  return ok;
 }
 
 // ---- reading ----
@@ -513,10 +550,7 @@ bool SaveImageParse(const uint8_t* data, size_t size, TSaveImage* out, std::stri
   return true;
 }
 
-bool SaveImageCheckObjects(const TSaveImage& image, std::string* why) {
-  std::vector<TFrame> frames;
-  return FramesResolve(image, &frames, why);
-}
+bool SaveImageCheckObjects(const TSaveImage& image, std::string* why) { return FramesCheck(image, why); }
 
 // ---- loading ----
 

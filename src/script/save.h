@@ -27,6 +27,12 @@ struct TSavePageView {
   const uint8_t* pixels = nullptr;
 };
 
+// What a picture copied onto a page does besides the copy.
+enum class TSavePut {
+  Draw,   // thumbnail_draw, save_thumbnail_draw: the rectangle is marked dirty
+  Reduce  // make_thumbnail: the alpha page's rectangle is made opaque, nothing marked dirty
+};
+
 struct TSaveHooks {
   // The live 40,000-byte message history (text). Default: an area of this module.
   uint8_t* (*history_area)();
@@ -37,13 +43,13 @@ struct TSaveHooks {
   void (*sound_save)(uint8_t* block);
   void (*sound_restore)(const uint8_t* block);
   // Pages (graphics). The front page's id (default 0: none); a page seen as pixels (default:
-  // no page); a w x h B, G, R picture copied onto a page at (x, y), clipped, the alpha page's
-  // rectangle made opaque, the rectangle marked dirty when asked: 0 when something was
-  // visible, -1 when not or when there is no such 24-bit page (default -1).
+  // no page); a w x h B, G, R picture copied onto a page at (x, y), clipped, then as `how`
+  // says: 0 when something was visible, -1 when not or when there is no such 24-bit page
+  // (default -1).
   int32_t (*front_page)();
   bool (*page_view)(int32_t page, TSavePageView* out);
   int (*page_put)(int32_t page, int32_t x, int32_t y, const uint8_t* bgr, int32_t w, int32_t h,
-                  bool mark_dirty);
+                  TSavePut how);
   // System events (shell): the event being handled, clearing it, the open system screen.
   // Defaults: none, nothing, kept here (SaveOpenScreenDefault).
   int32_t (*sys_event_current)();
@@ -116,11 +122,14 @@ struct TSaveThumbnail {
 
 // ---- slot names ----
 // The file of a slot, relative to the save root: 0 ... 9999 numbered, negative or 10001 the
-// last save, 10000 and 10002 and above a quick save with k = (QuickNum - slot + 10011) taken
-// modulo 8 into 0 ... 7 (computed in 64 bits, so no slot gives a negative or malformed name).
+// last save, 10000 and 10002 and above a quick save with k = (QuickNum - slot + 10011) % 8,
+// computed in 64 bits with the sign of the remainder kept (slots above QuickNum + 10011 give
+// -7 ... -1); a negative QuickNum is taken into 0 ... 7.
 std::string SaveSlotFileName(int32_t slot, int32_t quick_num);
 std::string SaveSlotFileName(int32_t slot);  // with the stored QuickNum
-// "savedata\zolvak_quick%d.sav" of quick save k (0 ... 7).
+// "savedata\zolvak_%04d.sav" of any number (save_delete takes every number in this form).
+std::string SaveNumberedFileName(int32_t n);
+// "savedata\zolvak_quick%d.sav" of quick save k.
 std::string SaveQuickFileName(int32_t k);
 // The registry integer QuickNum of the application key (default 0) and its writer.
 int32_t SaveQuickNum();
@@ -141,8 +150,9 @@ bool SaveImageBytes(const TSaveImage& image, const TSaveThumbnail& thumb, std::s
 // the pool). Every size, count and offset is checked against the file first. On failure the
 // image is untouched and *why says what is wrong.
 bool SaveImageParse(const uint8_t* data, size_t size, TSaveImage* out, std::string* why);
-// Checks the frames against the script objects (each loaded by name without the failure box,
-// every code position inside its object's code).
+// Checks the frames against the script objects without loading any: a loaded object must hold
+// every code position, one not loaded yet must exist among the data files (SaveFileLoad loads
+// and checks it after the run's reset).
 bool SaveImageCheckObjects(const TSaveImage& image, std::string* why);
 
 // Writes the current image and thumbnail to a host path (nothing when load/save is disabled),

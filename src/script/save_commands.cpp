@@ -87,13 +87,13 @@ int32_t ThumbnailCapture(int32_t w, int32_t h, std::optional<int32_t> page) {
 int32_t ThumbnailDraw(int32_t page, int32_t x, int32_t y) {
   const TSaveThumbnail& t = SaveThumbnailCurrent();
   if (t.w <= 0 || t.h <= 0 || t.bgr.size() != size_t(t.w) * size_t(t.h) * 3) return -1;
-  return SaveHooks().page_put(page, x, y, t.bgr.data(), t.w, t.h, true) == 0 ? 0 : -1;
+  return SaveHooks().page_put(page, x, y, t.bgr.data(), t.w, t.h, TSavePut::Draw) == 0 ? 0 : -1;
 }
 
 int32_t SaveThumbnailDraw(int32_t slot, int32_t page, int32_t x, int32_t y) {
   TSaveThumbnail t;
   if (!SaveSlotThumbnail(slot, &t)) return -1;
-  return SaveHooks().page_put(page, x, y, t.bgr.data(), t.w, t.h, true) == 0 ? 0 : -1;
+  return SaveHooks().page_put(page, x, y, t.bgr.data(), t.w, t.h, TSavePut::Draw) == 0 ? 0 : -1;
 }
 
 int32_t MakeThumbnail(int32_t src, int32_t x, int32_t y, int32_t w, int32_t h, int32_t dst, int32_t tx, int32_t ty,
@@ -112,7 +112,7 @@ int32_t MakeThumbnail(int32_t src, int32_t x, int32_t y, int32_t w, int32_t h, i
   if (!ThumbSizeOk(ow, oh)) return 0;
   std::vector<uint8_t> bgr(size_t(ow) * size_t(oh) * 3);
   ThumbReduce(sv, x, y, w, h, ow, oh, bgr.data());
-  SaveHooks().page_put(dst, tx, ty, bgr.data(), ow, oh, false);
+  SaveHooks().page_put(dst, tx, ty, bgr.data(), ow, oh, TSavePut::Reduce);
   return 0;
 }
 
@@ -162,8 +162,9 @@ int32_t LoadSlot(int32_t slot) {
 }
 
 int32_t SaveDelete(int32_t slot) {
-  // Only the numbered files: no other slot number names one.
-  if (slot >= 0 && slot <= kSaveSlotNumberedMax) FsRemove(SaveDataHostPath(SaveSlotFileName(slot)));
+  // Always the numbered form of the number, whatever the slot would name when saving (a
+  // negative number gives "zolvak_-001.sav", never the last save).
+  FsRemove(SaveDataHostPath(SaveNumberedFileName(slot)));
   return -1;
 }
 

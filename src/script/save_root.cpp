@@ -2,6 +2,7 @@
 #include "script/save_root.h"
 
 #include "base/debuglog.h"
+#include "platform/fs.h"
 #include "platform/path.h"
 
 namespace {
@@ -21,4 +22,16 @@ std::string SaveDataPath(const std::string& relative) {
 
 std::string SaveDataHostPath(const std::string& relative) {
   return PathResolveForWrite(g_root, relative);
+}
+
+std::string SaveRootConfine(const std::string& proposed, const std::vector<std::string>& allowed, std::string* why) {
+  if (proposed.empty()) return "";
+  std::string root = FsAbsolute(proposed);
+  for (const std::string& folder : allowed) {
+    if (folder.empty()) continue;
+    std::string base = FsAbsolute(folder);
+    if (root == base || base == "/" || root.compare(0, base.size() + 1, base + "/") == 0) return root;
+  }
+  if (why) *why = "save root [" + proposed + "] lies outside the game and user data folders; the default is used";
+  return "";
 }

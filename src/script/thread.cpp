@@ -1,6 +1,7 @@
 #include "script/thread.h"
 
 #include <cstring>
+#include <unordered_set>
 
 #include "base/memory.h"
 #include "base/window.h"
@@ -15,6 +16,15 @@
 #include "script/vm_state.h"
 
 VmGlobals g_vm{};
+
+namespace {
+// Every thread record now in the list, so that a reference kept across a pass (which may have
+// freed it) is checked without walking the list.
+std::unordered_set<const TThread*>& LiveThreads() {
+  static auto* live = new std::unordered_set<const TThread*>();
+  return *live;
+}
+}  // namespace
 
 TThread* VmCurrentThread() { return g_vm.thread; }
 TFrame* VmCurrentFrame() { return g_vm.frame; }
@@ -73,6 +83,7 @@ TThread* ThreadCreate(int32_t id) {
   g_vm.head = t;
   if (!g_vm.tail) g_vm.tail = t;
   g_vm.thread_count++;
+  LiveThreads().insert(t);
   return t;
 }
 
@@ -91,6 +102,7 @@ void ThreadReset(TThread* t) {
 void ThreadFree(TThread* t) {
   ThreadReset(t);
   VarTableFree(&t->vars);
+  LiveThreads().erase(t);
   if (t->prev)
     t->prev->next = t->next;
   else
@@ -126,10 +138,8 @@ TThread* ThreadListHead() { return g_vm.head; }
 int ThreadCount() { return g_vm.thread_count; }
 
 TThread* ThreadExists(TThread* t) {
-  for (TThread* x = g_vm.head; x; x = x->next) {
-    if (x == t) return x;
-  }
-  return nullptr;
+  if (!t) return nullptr;
+  return LiveThreads().count(t) ? t : nullptr;
 }
 
 TThread* ThreadFindById(int32_t id) {

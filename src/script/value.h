@@ -67,11 +67,14 @@ struct TValue {
 };
 static_assert(sizeof(TValue) == 16, "TValue must stay 16 bytes");
 
-// A table of variable records held by value (eternal, global and thread tables).
+struct TVarIndex;
+// A table of variable records held by value (eternal, global and thread tables). The index
+// beside it (hash -> lowest record index, made on first use) belongs to the variable module.
 struct TVarTable {
   TValue* recs;
   int32_t count;
   int32_t capacity;
+  TVarIndex* index;
 };
 
 inline bool ValueIsBlock(uint8_t type) { return type >= kTypeString && type <= kTypeStringArray; }

@@ -8,7 +8,63 @@
 #include "script/error.h"
 #include "script/thread.h"
 
+#include <vector>
+
+// Hash -> lowest index of the records [0, covered) of one table, open addressing with linear
+// probing (slot index -1 = empty). Records are only appended between clears and keep their
+// hash, so the first index seen for a hash stays the lowest; a table that shrank without a
+// clear, or a record whose hash no longer matches, makes the index start over.
+struct TVarIndex {
+  struct Slot {
+    uint32_t hash;
+    int32_t index;
+  };
+  std::vector<Slot> slots;  // a power of two, at most half full
+  int32_t covered = 0;
+
+  void Clear() {
+    slots.clear();
+    covered = 0;
+  }
+  size_t Home(uint32_t hash) const { return (hash * 0x9E3779B1u) & (slots.size() - 1); }
+  void Grow() {
+    std::vector<Slot> old;
+    old.swap(slots);
+    slots.assign(old.empty() ? 64 : old.size() * 2, Slot{0, -1});
+    for (const Slot& o : old)
+      if (o.index >= 0) Place(o.hash, o.index);
+  }
+  void Place(uint32_t hash, int32_t index) {
+    for (size_t i = Home(hash);; i = (i + 1) & (slots.size() - 1)) {
+      if (slots[i].index < 0) {
+        slots[i] = Slot{hash, index};
+        return;
+      }
+      if (slots[i].hash == hash) return;  // the lower index stays
+    }
+  }
+  int32_t Find(uint32_t hash) const {
+    if (slots.empty()) return -1;
+    for (size_t i = Home(hash);; i = (i + 1) & (slots.size() - 1)) {
+      if (slots[i].index < 0) return -1;
+      if (slots[i].hash == hash) return slots[i].index;
+    }
+  }
+  void Cover(const TVarTable* t) {
+    for (; covered < t->count; covered++) {
+      if (size_t(covered + 1) * 2 > slots.size()) Grow();
+      Place(t->recs[covered].hash, covered);
+    }
+  }
+};
+
+static void IndexDrop(TVarTable* t) {
+  delete t->index;
+  t->index = nullptr;
+}
+
 bool VarTableInit(TVarTable* t, int32_t capacity) {
+  t->index = nullptr;
   t->count = 0;
   t->capacity = capacity;
   t->recs = static_cast<TValue*>(MemAlloc(sizeof(TValue) * static_cast<size_t>(capacity)));
@@ -22,11 +78,13 @@ bool VarTableInit(TVarTable* t, int32_t capacity) {
 void VarTableClear(TVarTable* t) {
   for (int32_t k = 0; k < t->count; k++) ValueRelease(&t->recs[k]);
   t->count = 0;
+  if (t->index) t->index->Clear();
 }
 
 void VarTableFree(TVarTable* t) {
   if (t->recs) VarTableClear(t);
   MemFree(t->recs);
+  IndexDrop(t);
   t->recs = nullptr;
   t->count = 0;
   t->capacity = 0;
@@ -84,9 +142,25 @@ static TVarTable* TableOf(uint8_t scope) {
   }
 }
 
-static int32_t LinearFind(const TVarTable* t, uint32_t hash) {
-  for (int32_t k = 0; k < t->count; k++) {
-    if (t->recs[k].hash == hash) return k;
+// Tables this small are scanned; the index pays from here on.
+constexpr int32_t kVarIndexFrom = 16;
+
+// The lowest index of a record with the hash, or -1: what a scan from index 0 answers.
+static int32_t LinearFind(TVarTable* t, uint32_t hash) {
+  if (t->count < kVarIndexFrom) {
+    for (int32_t k = 0; k < t->count; k++) {
+      if (t->recs[k].hash == hash) return k;
+    }
+    return -1;
+  }
+  if (!t->index) t->index = new TVarIndex();
+  TVarIndex* ix = t->index;
+  for (int pass = 0; pass < 2; pass++) {
+    if (ix->covered > t->count) ix->Clear();
+    ix->Cover(t);
+    const int32_t k = ix->Find(hash);
+    if (k < 0 || t->recs[k].hash == hash) return k;
+    ix->Clear();
   }
   return -1;
 }

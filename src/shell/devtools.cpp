@@ -24,6 +24,7 @@
 #include "script/variables.h"
 #include "script/vm_hooks.h"
 #include "script/vm_state.h"
+#include "shell/command_confirm.h"
 #include "shell/startup.h"
 #include "shell/user_settings.h"
 #include "text/text_hooks.h"
@@ -52,6 +53,8 @@ struct DevState {
   uint32_t last_answer = 0;
   uint32_t timeout_ms = kCompileTimeoutMs;
   std::vector<Child> children;
+  std::string drop_host;  // host path of the last dropped file
+  std::string drop_cp932;  // ... and the name the script was given for it
 };
 DevState g_dev;
 
@@ -86,6 +89,7 @@ void PostAnswer(int exit_code) { PlatformPostMessage(exit_code == 0 ? kMsgCompil
 
 // The pump source: programs that ended are collected; a compiler's end is its answer.
 int ChildPoll() {
+  PlatformReapDetached();
   int answered = 0;
   for (size_t i = 0; i < g_dev.children.size();) {
     int code = 0;
@@ -112,9 +116,16 @@ int DevToolsMsgHook(TWindow, uint32_t msg, uint64_t, int64_t) {
   return 0;
 }
 
+// The compiler is named by the game's data (beside the source, or by the settings file): it
+// runs once the player has confirmed it for this game folder.
+bool CompilerConfirmed(const std::string& source_path) {
+  return CommandConfirmed(CompilerConfirmLine(source_path), CommandLineText(CompilerArgv(source_path, nullptr)));
+}
+
 int StartCompiler(const std::string& source_path) {
   std::string folder;
   std::vector<std::string> argv = CompilerArgv(source_path, &folder);
+  if (!CompilerConfirmed(source_path)) return -1;
   int pid = PlatformSpawnAsync(argv, folder);
   if (pid < 0) std::fprintf(stderr, "cannot start the script compiler %s\n", argv[0].c_str());
   return pid;
@@ -282,16 +293,33 @@ std::vector<std::string> CompilerArgv(const std::string& source_path, std::strin
   return {program, "/f", "/t", "/d", "/txt", "/s" + source_path};
 }
 
+void DevDropRemember(const std::string& host_path, const std::string& cp932_name) {
+  g_dev.drop_host = host_path;
+  g_dev.drop_cp932 = cp932_name;
+}
+
+std::string DevDroppedHostPath() {
+  const char* dropped = DropGetFile();
+  if (!dropped || !dropped[0]) return "";
+  // The script's name is CP932; the host's own path of the same drop is what the host opens.
+  if (g_dev.drop_cp932 == dropped && !g_dev.drop_host.empty()) return g_dev.drop_host;
+  return Cp932ToUtf8(dropped);
+}
+
+std::string CompilerConfirmLine(const std::string& source_path) {
+  std::vector<std::string> argv = CompilerArgv(source_path, nullptr);
+  argv.back() = "/s%fn%";
+  return CommandLineText(argv);
+}
+
 int CompileDroppedScript() {
   if (Release()) return 0;
-  const char* dropped = DropGetFile();
-  if (!dropped || !dropped[0]) return 0;
+  std::string dropped = DevDroppedHostPath();
+  if (dropped.empty()) return 0;
+  // A compiler that cannot start (or is not confirmed) does nothing further: no answer comes,
+  // and the dropped name stays for get_dropped_file.
   int pid = StartCompiler(dropped);
-  if (pid < 0) {
-    // A compiler that cannot start answers as one that failed, so the dropped name is let go.
-    PostAnswer(-1);
-    return 0;
-  }
+  if (pid < 0) return 0;
   g_dev.children.push_back(Child{pid, true});
   return 1;
 }
@@ -323,6 +351,8 @@ int CompileScriptAndWait(const char* source_path) {
   if (pid > 0) g_dev.children.push_back(Child{pid, false});  // another answer came first
   return g_dev.last_answer == kMsgCompileDone ? 1 : 0;
 }
+
+size_t DevChildCount() { return g_dev.children.size(); }
 
 void CompileDoneSet() { g_dev.compile_done = 1; }
 int CompileDoneFlag() { return g_dev.compile_done; }
@@ -358,6 +388,9 @@ void OpenScriptInEditor(const char* file_name, int line) {
   CallBoxHook();
   std::vector<std::string> argv = EditorArgv(Startup().editor, DevSourcePathOf(file_name), line);
   if (argv.empty()) return;
+  // An editor line from the game's own files runs once the player has confirmed it.
+  if (Startup().editor_from_data && !CommandConfirmed(Cp932ToUtf8(Startup().editor.c_str()), CommandLineText(argv)))
+    return;
   int pid = PlatformSpawnAsync(argv, "");
   if (pid > 0) g_dev.children.push_back(Child{pid, false});
 }
@@ -377,6 +410,8 @@ int LoadObject(const char* object_name) {
       int64_t object_time = FileTime(obj_path, &object_ok);
       if (!source_ok) return 0;  // an object without its source is kept as it is
       if (object_ok && object_time + kNewerMargin >= source_time) return 0;
+      // A compiler the player did not confirm leaves the object as it is.
+      if (!CompilerConfirmed(source)) return 0;
       FsRemove(obj_path);
       CompileScriptAndWait(source.c_str());
       return 1;

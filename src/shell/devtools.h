@@ -8,7 +8,9 @@
 // the window handler (dropped files, the compiler's answers, F11, the C key), the object
 // commands (LoadObject) and the shutdown (TitleTrace). DevToolsInstall wires the hooks.
 //
-// Outside programs are started with an argument vector, never through a shell. The compiler
+// Outside programs are started with an argument vector, never through a shell. The compiler and
+// an editor line from the game's fast-read file are named by game data: they start only once
+// the player has confirmed them (shell/command_confirm.h). The compiler
 // answers when it ends: exit code 0 posts kMsgCompileDone to the window, any other code (or
 // a signal) kMsgCompileFailed.
 #pragma once
@@ -57,7 +59,15 @@ void WatchListUpdate();
 
 // The compiler's argument vector and folder for a source (host path).
 std::vector<std::string> CompilerArgv(const std::string& source_path, std::string* folder);
-// Starts the compiler on the dropped file (DropGetFile); 1 when it started. Does not wait.
+// The compiler's command line as the player confirms it for a source's folder: the program and
+// its arguments with the source as "%fn%".
+std::string CompilerConfirmLine(const std::string& source_path);
+// The window handler notes a drop: the host path and the CP932 name the script gets for it.
+void DevDropRemember(const std::string& host_path, const std::string& cp932_name);
+// The host path of the dropped file (DropGetFile), "" when none.
+std::string DevDroppedHostPath();
+// Starts the compiler on the dropped file (DropGetFile); 1 when it started. Does not wait;
+// 0 when it did not start (the dropped name stays).
 int CompileDroppedScript();
 // Starts the compiler on a source and waits (pumping messages) for its answer, at most the
 // timeout of the platform clock; 1 when it compiled, 0 when it failed, did not start or did
@@ -67,6 +77,7 @@ int CompileScriptAndWait(const char* source_path);
 void CompileDoneSet();
 int CompileDoneFlag();
 void CompileSetTimeout(uint32_t ms);  // tests
+size_t DevChildCount();  // started programs not collected yet (tests)
 
 // The source path (host) of an object: NAME.txt, else NAME.zvs, in the folder above the one
 // that holds NAME.zvo; "" when the object is not a loose file.

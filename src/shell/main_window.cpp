@@ -224,8 +224,9 @@ void DropFiles() {
   std::vector<std::string> files = PlatformDropTake();
   if (files.empty()) return;
   std::string name = Utf8ToCp932(files.front());
-  if (name.size() >= kDroppedNameMax) name.resize(kDroppedNameMax - 1);
+  name.resize(Cp932CutLength(name, kDroppedNameMax - 1));  // never half a character
   DropSetFile(name.c_str());
+  DevDropRemember(files.front(), name);
   size_t dot = Cp932FindLastChar(name, '.');
   std::string ext = dot == std::string::npos ? "" : name.substr(dot);
   if (strcasecmp(ext.c_str(), ".zvs") != 0 && strcasecmp(ext.c_str(), ".txt") != 0) {

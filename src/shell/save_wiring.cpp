@@ -33,7 +33,7 @@ bool PageView(int32_t page, TSavePageView* out) {
 }
 
 // The picture goes into a temporary 24-bit page, which is copied clipped onto the target.
-int PagePut(int32_t page, int32_t x, int32_t y, const uint8_t* bgr, int32_t w, int32_t h, bool mark_dirty) {
+int PagePut(int32_t page, int32_t x, int32_t y, const uint8_t* bgr, int32_t w, int32_t h, TSavePut how) {
   TPage* dst = PageFromHandle(page);
   if (!dst || dst->eight_bit || w <= 0 || h <= 0) return -1;
   TPage* tmp = PageCreate24Raw(w, h);
@@ -44,8 +44,8 @@ int PagePut(int32_t page, int32_t x, int32_t y, const uint8_t* bgr, int32_t w, i
   int r = -1;
   if (PageClipCopy(tmp, &sr, dst, &dr) == 0) {
     GrpCopy(tmp, sr, dst, dr);
-    if (dst->alpha) PageFillRect(dst->alpha, dr, 0);
-    if (mark_dirty) PageMarkDirty(dst, dr);
+    if (how == TSavePut::Reduce && dst->alpha) PageFillRect(dst->alpha, dr, 0);
+    if (how == TSavePut::Draw) PageMarkDirty(dst, dr);
     r = 0;
   }
   PageFree(tmp, 1);

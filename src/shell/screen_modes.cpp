@@ -361,7 +361,7 @@ void WindowSetup(int game_w, int game_h, int development) {
   PumpMessages();
 }
 
-int FullScreenHook(TWindow, uint32_t msg, uint64_t wparam, int64_t) {
+int FullScreenHook(TWindow, uint32_t msg, uint64_t wparam, int64_t lparam) {
   switch (msg) {
     case WM_WINDOWPOSCHANGED:
       // wparam carries the show state: minimised in full screen or maximised in either mode asks
@@ -391,7 +391,8 @@ int FullScreenHook(TWindow, uint32_t msg, uint64_t wparam, int64_t) {
       if ((wparam & 0xFFF0) == SC_KEYMENU) FsMenuShow(1);
       return 0;
     case WM_MENUSELECT:
-      if (((wparam >> 16) & 0xFFFF) == 0xFFFF) FsMenuShow(0);
+      // Flags 0xFFFF with no menu: the menu has closed.
+      if (((wparam >> 16) & 0xFFFF) == 0xFFFF && lparam == 0) FsMenuShow(0);
       return 0;
     case WM_POWERBROADCAST:
       if (wparam == PBT_APMQUERYSUSPEND) DebouncedSwitch(0);

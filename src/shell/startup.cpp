@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/archive.h"
+#include "base/debuglog.h"
 #include "base/env.h"
 #include "base/hash.h"
 #include "base/probes.h"
@@ -445,12 +446,19 @@ int WinMain(const TStartupArgs& args) {
   g_startup.fast_folder.clear();
   g_startup.save_root.clear();
   std::vector<std::string> fast_lines;
+  // The save root stays in the game folder or the user's data folder (and, for SAVETOMYDOC,
+  // in the documents folder); a root that would leave them is refused before any folder is
+  // made, and the default is used.
+  std::string game_folder = FsAbsolute(FsCurrentDir());
+  std::string data_folder;
+  PlatformSpecialFolder(CSIDL_LOCAL_APPDATA, &data_folder);
+  std::string refused_root;
   if (Development()) {
     fast_lines = FastReadParse(ReadFastReadFile());
     if (!fast_lines.empty()) {
-      g_startup.fast_folder = HostFolder(fast_lines[0]);
+      g_startup.fast_folder = SaveRootConfine(HostFolder(fast_lines[0]), {game_folder, data_folder}, &refused_root);
       if (!g_startup.fast_folder.empty()) {
-        CreateDirPath(fast_lines[0] + "\\savedata");
+        FsMakeDirs(FsJoin(g_startup.fast_folder, "savedata"));
         g_startup.save_root = g_startup.fast_folder;
       }
       // Every folder here lies on a fixed disk, so the cache never pays: archives are read
@@ -466,11 +474,18 @@ int WinMain(const TStartupArgs& args) {
     char docs[260];
     if (GetSpecialFolderPath(0, CSIDL_PERSONAL, docs)) {
       std::string root = std::string(docs) + "\\" + EnvKeyStr("INSTFOL") + "\\" + EnvKeyStr("INSTTO");
-      g_startup.save_root = HostFolder(root);
-      CreatePathDirs(root);
+      std::string host = SaveRootConfine(HostFolder(root), {HostFolder(docs)}, &refused_root);
+      if (!host.empty()) {
+        g_startup.save_root = host;
+        FsMakeDirs(host);
+      }
     }
   }
   SaveRootSet(g_startup.save_root);
+  if (!refused_root.empty()) {
+    std::fprintf(stderr, "zolvak: %s\n", refused_root.c_str());
+    DebugLogWrite(refused_root.c_str());
+  }
 
   // 9. The notice to a start-up window of another program is not sent: there is no window
   //    enumeration on this platform, and no such program.
@@ -502,6 +517,7 @@ int WinMain(const TStartupArgs& args) {
   LoadStartupUserSettings();
   g_startup.watch_list = UserRegReadStr("WatchList", "");
   g_startup.editor = UserRegReadStr("Editor", "none");
+  g_startup.editor_from_data = false;
   g_startup.topmost = RegInt("TOPMOST", 0);
   g_startup.win_stat = RegInt("WinStat", 0);
   RegWriteAppStrFlush(EnvRegGlobal(), EnvRegLocal(), "WinStat", "0");
@@ -573,7 +589,10 @@ int WinMain(const TStartupArgs& args) {
   if (EnvKeyInt("ERASEONSPACE") != 0) InputSetSpaceMode(1);
 
   // 33-36. Editor from the fast-read file, user settings, cache budget, main page.
-  if (Development() && g_startup.editor.empty() && fast_lines.size() >= 3) g_startup.editor = fast_lines[2];
+  if (Development() && g_startup.editor.empty() && fast_lines.size() >= 3) {
+    g_startup.editor = fast_lines[2];
+    g_startup.editor_from_data = true;
+  }
   LoadUserSettings();
   g_startup.cache_budget = StartupCacheBudget(FreePhysMemory());
   ImageCacheSetBudget(g_startup.cache_budget);

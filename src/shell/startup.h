@@ -28,6 +28,7 @@ struct TStartupState {
   std::string save_root;     // host folder under which "savedata" lies
   std::string title;         // window title (CP932)
   std::string editor;        // editor command line
+  bool editor_from_data = false;  // the editor line came from the game's fast-read file
   std::string watch_list;
   std::string debugger;      // the "/DEBUG:" value of the command line
   int discard_cache = 0;

@@ -167,32 +167,27 @@ void UserSettingsReset() {
 
 namespace {
 
-int32_t ArgInt(int argc, int i) { return VmArgInt(argc, i); }
-
 template <int32_t (*Get)()>
 int CmdGet(int, int) {
   VmPushInt(Get());
   return 0;
 }
 
-// A setter command: stores the value in memory (when it has a field), writes the registry
-// value and tells the sound side, then answers 0.
+// A setter command (typed: a missing argument is reported and nothing is stored): stores the
+// value in memory, writes the registry value and tells the sound side, then answers 0.
 template <int32_t TUserSettings::*Field, const char* Name, void (*Notify)(int)>
-int CmdSet(int argc, int) {
-  int32_t v = ArgInt(argc, 0);
+int32_t SetSetting(int32_t v) {
   g_settings.*Field = v;
   UserRegWriteInt(Name, v);
   Notify(v);
-  VmPushInt(0);
   return 0;
 }
 
 void NoNotify(int) {}
 
 template <const char* Name>
-int CmdSetRegOnly(int argc, int) {
-  UserRegWriteInt(Name, ArgInt(argc, 0));
-  VmPushInt(0);
+int32_t SetRegOnly(int32_t v) {
+  UserRegWriteInt(Name, v);
   return 0;
 }
 
@@ -235,20 +230,12 @@ const CommandRow kCommands[] = {
     {0xEE154520u, CmdGet<AutoSpeedGet>},
     {0x02026AC6u, CmdGet<TalkMaleGet>},
     {0x97BD691Du, CmdGet<TalkFemaleGet>},
-    {0x0C93FCB4u, CmdSet<&TUserSettings::effect_speed, kEffectSpeed, NoNotify>},
-    {0x6501CC30u, CmdSet<&TUserSettings::moji_speed, kMojiSpeed, NoNotify>},
-    {0x6ED38886u, CmdSet<&TUserSettings::auto_speed, kAutoSpeed, NoNotify>},
-    {0x072E738Cu, CmdSet<&TUserSettings::sound_volume, kSoundVolume, SoundRescaleSlots>},
-    {0x6EAEC2A0u, CmdSet<&TUserSettings::voice_volume, kVoiceVolume, SoundRescaleVoice>},
-    {0x0C7A0E97u, CmdSet<&TUserSettings::music_volume, kMusicVolume, SoundRescaleMusic>},
     {0xE5DCEF92u, CmdGet<VoiceContinueGet>},
     {0x13C305DAu, CmdGet<VoicePanningGet>},
     {0xC692BE76u, CmdGet<VoiceMusicdownGet>},
     {0xBFA74901u, CmdGet<VoiceMusicdownVolGet>},
     {0x68BA0964u, CmdGet<QuickloadGet>},
     {0xDDD25909u, CmdGet<QuicksaveGet>},
-    {0x6FCB7185u, CmdSetRegOnly<kQuickload>},
-    {0xDAA321E8u, CmdSetRegOnly<kQuicksave>},
     {0x3513EE87u, CmdGet<FontAntiGet>},
     {0x735C88F1u, CmdGet<FontShadowGet>},
     {0x22C23FA2u, CmdGet<FuchidoriGet>},
@@ -259,4 +246,12 @@ const CommandRow kCommands[] = {
 
 void UserSettingsCommandsRegister() {
   for (const auto& c : kCommands) VmCommandRegister(c.key, VmCommandKind::Call, c.fn);
+  VmCommandRegisterTyped<SetSetting<&TUserSettings::effect_speed, kEffectSpeed, NoNotify>>(0x0C93FCB4u);
+  VmCommandRegisterTyped<SetSetting<&TUserSettings::moji_speed, kMojiSpeed, NoNotify>>(0x6501CC30u);
+  VmCommandRegisterTyped<SetSetting<&TUserSettings::auto_speed, kAutoSpeed, NoNotify>>(0x6ED38886u);
+  VmCommandRegisterTyped<SetSetting<&TUserSettings::sound_volume, kSoundVolume, SoundRescaleSlots>>(0x072E738Cu);
+  VmCommandRegisterTyped<SetSetting<&TUserSettings::voice_volume, kVoiceVolume, SoundRescaleVoice>>(0x6EAEC2A0u);
+  VmCommandRegisterTyped<SetSetting<&TUserSettings::music_volume, kMusicVolume, SoundRescaleMusic>>(0x0C7A0E97u);
+  VmCommandRegisterTyped<SetRegOnly<kQuickload>>(0x6FCB7185u);
+  VmCommandRegisterTyped<SetRegOnly<kQuicksave>>(0xDAA321E8u);
 }

@@ -88,12 +88,21 @@ int DsInit() {
     atexit(AtExitRelease);
     d.set_up_once = true;
   }
-  d.device = true;
+  // The device and its format are set under the buffer-list lock, as every reader takes it.
   bool accepted = false;
-  for (const TDsWaveFormat& f : kDsOutputFormats) {
-    if (PlatformAudioOpen(ToPlatform(f))) {
-      accepted = true;
-      break;
+  {
+    Guard g(d.list_lock);
+    d.device = true;
+    for (const TDsWaveFormat& f : kDsOutputFormats) {
+      if (PlatformAudioOpen(ToPlatform(f))) {
+        accepted = true;
+        break;
+      }
+    }
+    if (accepted) {
+      d.primary = true;
+      d.ready = 1;
+      d.generation++;
     }
   }
   if (!accepted) {
@@ -103,12 +112,6 @@ int DsInit() {
       WarningBoxText(Cp932Lit("DirectSoundのイニシャライズに失敗しました"));
     }
     return 1;
-  }
-  {
-    Guard g(d.list_lock);
-    d.primary = true;
-    d.ready = 1;
-    d.generation++;
   }
   std::vector<uint8_t> silence;
   try {

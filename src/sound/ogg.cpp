@@ -210,10 +210,13 @@ TOggDecoder* OggOpenHostFile(const std::string& path, int loop) {
   return Finish(d);
 }
 
-int OggStreamOpen(TStream* s) {
-  if (!PathHasExt(s->name.c_str(), "ogg")) return -1;
-  TOggDecoder* d = OggOpen(s->name, s->loop_name, s->loop);
+int OggStreamOpen(TStream* s) { return OggStreamOpenNamed(s, s->name, s->loop_name); }
+
+int OggStreamOpenNamed(TStream* s, const std::string& name, const std::string& loop_name) {
+  if (!PathHasExt(name.c_str(), "ogg")) return -1;
+  TOggDecoder* d = OggOpen(name, loop_name, s->loop);
   if (!d) return 1;
+  OggClose(s->ogg);
   s->ogg = d;
   OggGetFormat(d, &s->output);
   s->source = s->output;

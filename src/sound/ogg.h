@@ -16,6 +16,9 @@ struct TOggDecoder;
 
 // 0 opened; -1 the name holds no ".ogg"; 1 the file was not found or its headers were refused.
 int OggStreamOpen(TStream* s);
+// The same for the named file and loop part (a WAV stream going on in Ogg); an Ogg decoder the
+// stream had is closed when the new one opens.
+int OggStreamOpenNamed(TStream* s, const std::string& name, const std::string& loop_name);
 // A decoder over a data file by name (looked up in the data sources), or null.
 TOggDecoder* OggOpen(const std::string& name, const std::string& loop_name, int loop);
 // A decoder over a whole host file (tests, fuzz, benchmark), or null.

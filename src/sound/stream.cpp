@@ -9,6 +9,7 @@
 #include <new>
 #include <thread>
 
+#include "base/debuglog.h"
 #include "base/window.h"
 #include "platform/clock.h"
 #include "platform/cp932.h"
@@ -41,6 +42,7 @@ struct PlayerState {
   int32_t next_pan = 0;
   std::mutex box_lock;  // a leaf lock: nothing else is taken while it is held
   std::vector<std::string> boxes;
+  std::vector<std::string> log_lines;
 };
 
 PlayerState& P() {
@@ -123,13 +125,9 @@ int StreamCreate(const char* file, const char* loop_file, int volume, int loop) 
   return id;
 }
 
-// Opens a new record's file and starts its buffer (both locks held). False: remove it.
-bool OpenNew(TStream* s) {
-  s->opened = true;
-  if (WavOpen(s, s->name, &s->container) != 0 && OggStreamOpen(s) != 0) {
-    StreamDeferBox(std::string(Cp932Lit("ファイル[")) + s->name + Cp932Lit("]が発見できませんでした。"));
-    return false;
-  }
+// Makes the ring in the output format, filled with silence, then writes the first two chunks and
+// sends the volume (both locks held). False when the device refused the buffer.
+bool StartRing(TStream* s) {
   std::vector<uint8_t> silence;
   try {
     silence.resize(kStreamRingBytes);
@@ -139,15 +137,50 @@ bool OpenNew(TStream* s) {
   StreamFillSilence(s, silence.data(), kStreamRingBytes);
   s->buffer = DsBufferCreate(silence.data(), kStreamRingBytes, &s->output);
   s->generation = DsGeneration();
-  // Nothing can be written to a buffer that the device refused: the stream ends.
+  // Nothing can be written to a buffer that the device refused.
   if (!s->buffer) return false;
   s->play_cursor = 0;
   s->write_cursor = 0;
   StreamFill(s, 2);
   SendVolume(s);
+  return true;
+}
+
+// Opens a new record's file and starts its buffer (both locks held). False: remove it.
+bool OpenNew(TStream* s) {
+  s->opened = true;
+  if (WavOpen(s, s->name, &s->container) != 0 && OggStreamOpen(s) != 0) {
+    StreamDeferBox(std::string(Cp932Lit("ファイル[")) + s->name + Cp932Lit("]が発見できませんでした。"));
+    return false;
+  }
+  // A replacement queued before the file was opened: the decoder takes it at its end.
+  if (s->ogg && !s->queued_name.empty()) OggQueueReplace(s->ogg, s->queued_name, s->queued_loop_name, s->queued_loop);
+  if (!StartRing(s)) return false;
   SendPanAndFrequency(s);
   DsBufferPlayFromStart(s->buffer, 1);
   return true;
+}
+
+// The ring of a stream whose next file is in another format: the old ring has played out, a ring
+// in the new format takes its place and plays on from its start (pause, volume and pan kept).
+void Reformat(TStream* s) {
+  s->reformat = false;
+  s->switch_time = 0;
+  if (s->buffer) {
+    DsBufferStop(s->buffer);
+    DsBufferRelease(s->buffer);
+    s->buffer = nullptr;
+  }
+  s->output = s->reformat_to;
+  if (!StartRing(s)) {
+    const std::string& name = s->in_loop_part ? s->loop_name : s->name;
+    StreamDeferLog(std::string(Cp932Lit("ファイル[")) + name + Cp932Lit("]を再生できませんでした。"));
+    s->active = 0;
+    return;
+  }
+  if (s->pan != 0) DsBufferSetPan(s->buffer, s->pan);
+  if (s->pause_state == 0) DsBufferPlayFromStart(s->buffer, 1);
+  else s->pause_state = 1;  // stopped again by the pause step of this visit
 }
 
 bool NeedsRefill(TStream* s) {
@@ -170,6 +203,9 @@ void Visit(PlayerState& p, TStream* s) {
     s->buffer = nullptr;
     s->active = 0;
   }
+  if (s->buffer && s->active && s->reformat && s->switch_time != 0 && s->switch_time != kStreamTimeArm &&
+      TimePassed(s->switch_time, now))
+    Reformat(s);
   if (s->buffer && s->active) {
     if (s->pause_state == 1) {
       DsBufferStop(s->buffer);
@@ -425,12 +461,23 @@ void StreamFeederPass() {
 
 void StreamShowDeferredBoxes() {
   PlayerState& p = P();
-  std::vector<std::string> boxes;
+  std::vector<std::string> boxes, lines;
   {
     std::lock_guard<std::mutex> g(p.box_lock);
     boxes.swap(p.boxes);
+    lines.swap(p.log_lines);
   }
+  for (const std::string& text : lines) DebugLogWrite(text.c_str());
   for (const std::string& text : boxes) ErrorBoxText(text.c_str());
+}
+
+void StreamDeferLog(const std::string& text) {
+  PlayerState& p = P();
+  {
+    std::lock_guard<std::mutex> g(p.box_lock);
+    p.log_lines.push_back(text);
+  }
+  if (p.threaded) PlatformPostMessage(kStreamBoxMessage, 0, 0);
 }
 
 void StreamDeferBox(const std::string& text) {
@@ -449,7 +496,7 @@ void StreamFillSilence(const TStream* s, uint8_t* bytes, uint32_t count) {
 }
 
 void StreamArmStopTime(TStream* s) {
-  if (s->drain_time != kStreamTimeArm && s->stop_time != kStreamTimeArm) return;
+  if (s->drain_time != kStreamTimeArm && s->stop_time != kStreamTimeArm && s->switch_time != kStreamTimeArm) return;
   uint32_t queued = (s->write_cursor + kStreamRingBytes - s->play_cursor) % kStreamRingBytes;
   uint32_t bps = s->output.avg_bytes_per_sec;
   if (bps == 0) bps = s->output.block_align * s->output.samples_per_sec;
@@ -457,6 +504,7 @@ void StreamArmStopTime(TStream* s) {
   uint32_t t = NotSentinel(PlatformTimeMs() + static_cast<uint32_t>(uint64_t{queued} * 1000 / bps));
   if (s->drain_time == kStreamTimeArm) s->drain_time = t;
   if (s->stop_time == kStreamTimeArm) s->stop_time = t;
+  if (s->switch_time == kStreamTimeArm) s->switch_time = t;
 }
 
 void StreamWrite(TStream* s, const uint8_t* bytes, uint32_t count) {
@@ -516,17 +564,27 @@ void TakeReplacement(TStream* s, int loop) {
   ArmIfZero(&s->drain_time);
 }
 
-// Opens the next file of a WAV stream; it must keep the ring's format.
-bool WavSwitch(TStream* s, const std::string& name, std::string* container) {
-  TDsWaveFormat before = s->output;
-  if (WavOpen(s, name, container) != 0) return false;
-  const TDsWaveFormat now = s->output;
-  if (now.channels == before.channels && now.bits_per_sample == before.bits_per_sample &&
-      now.samples_per_sec == before.samples_per_sec)
+// Opens the next file of a WAV stream: a WAV, or an Ogg Vorbis file that the stream goes on with.
+// In another format than the ring, the ring plays out what was written and is then made again in
+// the new format (Reformat). False when the file cannot be played at all.
+bool WavSwitch(TStream* s, const std::string& name, const std::string& loop_name, std::string* container) {
+  const TDsWaveFormat ring = s->output;
+  int r = WavOpen(s, name, container);
+  if (r == -1) r = OggStreamOpenNamed(s, name, loop_name);
+  if (r != 0) {
+    s->output = ring;
+    StreamDeferLog(std::string(Cp932Lit("ファイル[")) + name + Cp932Lit("]を再生できませんでした。"));
+    return false;
+  }
+  const TDsWaveFormat next = s->output;
+  s->output = ring;
+  if (next.channels == ring.channels && next.bits_per_sample == ring.bits_per_sample &&
+      next.samples_per_sec == ring.samples_per_sec)
     return true;
-  // The ring stays in its own format: its silence and its timing until the stream ends.
-  s->output = before;
-  return false;
+  s->reformat = true;
+  s->reformat_to = next;
+  s->switch_time = kStreamTimeArm;
+  return true;
 }
 
 // The WAV part of StreamFill: fills chunk, or leaves it empty for silence.
@@ -562,10 +620,10 @@ void FillWav(TStream* s, int n, std::vector<uint8_t>* chunk, uint32_t* silence) 
   s->consumed = 0;
   if (!s->queued_name.empty() && (s->loop_name.empty() || s->in_loop_part)) {
     TakeReplacement(s, s->queued_loop);
-    if (!WavSwitch(s, s->name, &s->container)) EndForGood(s);
+    if (!WavSwitch(s, s->name, s->loop_name, &s->container)) EndForGood(s);
   } else if (!s->loop_name.empty() && !s->in_loop_part && s->loop) {
     s->in_loop_part = 1;
-    if (!WavSwitch(s, s->loop_name, &s->loop_container)) EndForGood(s);
+    if (!WavSwitch(s, s->loop_name, "", &s->loop_container)) EndForGood(s);
   } else {
     EndOfPass(s);
   }
@@ -576,7 +634,7 @@ void FillWav(TStream* s, int n, std::vector<uint8_t>* chunk, uint32_t* silence) 
 void StreamFill(TStream* s, int n) {
   std::vector<uint8_t> chunk;
   uint32_t silence = static_cast<uint32_t>(n) * static_cast<uint32_t>(s->output_chunk);
-  if (s->stop_time == 0) {
+  if (s->stop_time == 0 && !s->reformat) {
     if (s->ogg) {
       OggRead(s->ogg, silence, &chunk);
       int loop = 0;
@@ -632,4 +690,5 @@ void StreamResetForTests() {
   p.next_pan = 0;
   std::lock_guard<std::mutex> g(p.box_lock);
   p.boxes.clear();
+  p.log_lines.clear();
 }

@@ -74,6 +74,11 @@ struct TStream {
   uint32_t frequency = 0;
   TOggDecoder* ogg = nullptr;
   int time_compression = 0;
+  // The next file of the stream is in another format than the ring: the ring plays out what was
+  // written (and silence after it) until the switch time, then a ring in reformat_to replaces it.
+  bool reformat = false;
+  TDsWaveFormat reformat_to{};
+  uint32_t switch_time = 0;  // coded as the stop time
   TStream* prev = nullptr;
   TStream* next = nullptr;
 };
@@ -123,6 +128,8 @@ void StreamArmStopTime(TStream* s);
 void StreamFillSilence(const TStream* s, uint8_t* bytes, uint32_t count);
 // Queues a box for the main thread (any thread; takes no sound lock).
 void StreamDeferBox(const std::string& text);
+// Queues a debug log line for the main thread, written with the deferred boxes.
+void StreamDeferLog(const std::string& text);
 
 // Tests: the record of an id (hold no expectation past the next pass), the list length, and a
 // full reset (stops the thread, frees every record, clears the started flag and the counter).

@@ -203,7 +203,10 @@ int WavOpen(TStream* s, const std::string& name, std::string* container) {
   TDsWaveFormat output{};
   int32_t in_chunk = 0, out_chunk = 0;
   if (tag == kWaveFormatPcm) {
-    if (!PcmPlayable(info.format) || align > kChunkPcmBytes) return 1;
+    // Frames of another size than one sample per channel would shift the channels after a loop.
+    if (!PcmPlayable(info.format) || align > kChunkPcmBytes ||
+        align != info.format.channels * (info.format.bits_per_sample / 8u))
+      return 1;
     in_chunk = static_cast<int32_t>(kChunkPcmBytes - kChunkPcmBytes % align);
     out_chunk = in_chunk;
     output = info.format;

@@ -9,6 +9,7 @@
 #include "graphics/page.h"
 #include "graphics/present.h"
 #include "platform/cp932.h"
+#include "script/dispatch.h"
 #include "script/error.h"
 #include "script/thread.h"
 #include "script/value.h"
@@ -84,6 +85,7 @@ bool Values(const char* s, size_t len, int count, uint32_t* out) {
 }
 
 void RunCode(const char* s, size_t len, int from_text) {
+  if (len == 0) return;
   TConsoleState& c = State();
   TFontRecord& r = c.rec;
   uint32_t v[6];
@@ -153,9 +155,12 @@ void RunCode(const char* s, size_t len, int from_text) {
       }
       break;
     case 'v': {
-      if (len < 2) return;
-      std::string name(s + 2, len - 2);
-      TextHooks().voice(name.c_str(), int(Digit(s[1])), from_text, c.voice_male, c.voice_mute);
+      // A marker without its digit and name plays nothing, but still ends the male and mute
+      // choice made for it.
+      if (len >= 2) {
+        std::string name(s + 2, len - 2);
+        TextHooks().voice(name.c_str(), int(Digit(s[1])), from_text, c.voice_male, c.voice_mute);
+      }
       c.voice_male = 0;
       c.voice_mute = EnvVoiceSkipDef();
       break;
@@ -193,9 +198,8 @@ int ConsoleControl(const char* text, size_t len, int from_text) {
   TConsoleState& c = State();
   const int skip = c.skip_newline;
   c.skip_newline = 0;
-  if (len == 0) return 0;
   if (c.replay && from_text) return 0;
-  if (text[0] == 'n' && skip && c.rec.x == c.rec.left && c.rec.y == c.rec.top) return 0;
+  if (len > 0 && text[0] == 'n' && skip && c.rec.x == c.rec.left && c.rec.y == c.rec.top) return 0;
   if (!c.replay && c.history_off == 0) HistoryAppend("\\" + std::string(text, len));
   RunCode(text, len, from_text);
   return 0;
@@ -287,11 +291,7 @@ void DirectDone(int argc, int discard) {
   VmPushInt(0);
   VmStackCut(base, g_vm.frame->sp, discard);
 }
-int32_t DirectInt(int argc, int i) {
-  if (i >= argc) return 0;
-  const TValue* v = VmStackArg(i);
-  return v->type == kTypeInt ? v->i : 0;
-}
+int32_t DirectInt(int argc, int i) { return VmArgInt(argc, i); }
 }  // namespace
 
 int MessageClearCommand(int argc, int discard) {

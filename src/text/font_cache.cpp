@@ -17,9 +17,16 @@
 
 namespace {
 
+// The face as the cache's 260-byte field holds it: cut on a character boundary.
+std::string FieldFace(const char* face) {
+  std::string_view s = face ? face : "";
+  return std::string(s.substr(0, Cp932CutLength(s, kFcdFaceBytes - 1)));
+}
+
 void SetFace(TFontCache* cache, const char* face) {
   memset(cache->face, 0, sizeof cache->face);
-  if (face) strncpy(cache->face, face, sizeof cache->face - 1);
+  const std::string f = FieldFace(face);
+  memcpy(cache->face, f.data(), f.size());
 }
 
 struct TFontCacheGlobals {
@@ -143,6 +150,9 @@ const TFontCache& FontCacheOpenState() { return G().open; }
 void FontCacheOpen(const char* face, int32_t size4, int32_t width4) {
   FontCacheFlush();
   TFontCache& c = G().open;
+  // The file is looked up under the face the cache keeps, the name the flush writes it under.
+  const std::string field = FieldFace(face);
+  face = field.c_str();
   std::string data;
   std::string path = FontCacheHostPath(face, width4, size4);
   if (!FsReadFile(path, &data, size_t(kFcdHeaderBytes) + kFcdMaxUsed) ||

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "script/bytecode.h"
+#include "script/dispatch.h"
 #include "script/thread.h"
 #include "script/value.h"
 #include "script/vm_state.h"
@@ -22,6 +23,9 @@ struct THistoryState {
   bool pause_seen = false;
   int32_t pos = 0;
   const TFrame* frame = nullptr;
+  // Start of the oldest whole entry when everything before it is known to be zero (what the
+  // walk of ZeroBeforeOldest would find); -1 once the area was handed out for writing.
+  int32_t oldest = -1;
 };
 THistoryState& H() {
   static auto* h = new THistoryState;
@@ -40,19 +44,19 @@ int32_t LengthBefore(int32_t e) {
   return l;
 }
 
+// A control entry whose code letter is letter (whatever follows the letter).
 bool IsControl(int32_t p, char letter) {
   int32_t l = HistoryEntryLength(p);
   return l >= 5 && H().buf[p] == '\\' && H().buf[p + 1] == uint8_t(letter);
 }
-// A control entry of exactly a backslash and the letter.
-bool IsBare(int32_t p, char letter) { return HistoryEntryLength(p) == 5 && IsControl(p, letter); }
 bool IsText(int32_t p) { return HistoryEntryLength(p) > 0 && H().buf[p] != '\\'; }
 
 bool PageStart(int32_t p, THistoryRule rule) {
-  if (IsBare(p, 'w')) return true;
+  if (IsControl(p, 'w')) return true;
   if (rule == THistoryRule::Window) return false;
-  if (!IsBare(p, 'n') || p < 5) return false;
-  return LengthBefore(p) == 5 && (IsBare(p - 5, 'p') || IsBare(p - 5, 'n'));
+  if (!IsControl(p, 'n')) return false;
+  const int32_t before = LengthBefore(p);
+  return before > 0 && (IsControl(p - before, 'p') || IsControl(p - before, 'n'));
 }
 
 int32_t PrevPage(int32_t pos, THistoryRule rule) {
@@ -69,7 +73,7 @@ int32_t PrevPage(int32_t pos, THistoryRule rule) {
     if (l == 0) return pos;
     int32_t p = e - l;
     if (passed && PageStart(p, rule)) return p;
-    if (IsText(p) || IsBare(p, 'p')) passed = true;
+    if (IsText(p) || IsControl(p, 'p')) passed = true;
     e = p;
   }
 }
@@ -93,7 +97,7 @@ int32_t NextPage(int32_t pos, THistoryRule rule) {
   while (q < kHistoryBytes) {
     if (PageStart(q, rule)) {
       last = q;
-    } else if (IsText(q) || IsBare(q, 'p') || IsControl(q, 'p')) {
+    } else if (IsText(q) || IsControl(q, 'p')) {
       break;
     }
     int32_t n = HistoryEntryLength(q);
@@ -103,8 +107,9 @@ int32_t NextPage(int32_t pos, THistoryRule rule) {
   return last;
 }
 
-// Clears whatever lies before the oldest whole entry (a cut entry after a shift).
-void ZeroBeforeOldest() {
+// Clears whatever lies before the oldest whole entry (a cut entry after a shift); gives the
+// oldest entry's start.
+int32_t ZeroBeforeOldest() {
   int32_t e = kHistoryBytes;
   for (;;) {
     int32_t l = LengthBefore(e);
@@ -112,6 +117,20 @@ void ZeroBeforeOldest() {
     e -= l;
   }
   memset(H().buf, 0, size_t(e));
+  return e;
+}
+
+// Where the oldest whole entry will start after a shift by `by` bytes, from the known oldest
+// entry before it (entries cut off at the front are stepped over); -1 when the entries there
+// do not chain (the caller walks the whole area instead).
+int32_t OldestAfterShift(int32_t oldest, int32_t by) {
+  int32_t s = oldest;
+  while (s < by && s < kHistoryBytes) {
+    int32_t n = HistoryEntryLength(s);
+    if (n == 0) return -1;
+    s += n;
+  }
+  return s > kHistoryBytes ? -1 : s - by;
 }
 
 int32_t CountPages(int32_t start) {
@@ -128,20 +147,36 @@ int32_t CountPages(int32_t start) {
 
 }  // namespace
 
-uint8_t* HistoryBufferArea() { return H().buf; }
-void HistoryClear() { memset(H().buf, 0, sizeof H().buf); }
+uint8_t* HistoryBufferArea() {
+  H().oldest = -1;  // the caller may write anything there
+  return H().buf;
+}
+void HistoryClear() {
+  memset(H().buf, 0, sizeof H().buf);
+  H().oldest = kHistoryBytes;
+}
 
 void HistoryAppend(const char* text, size_t len) {
   if (!text) return;
   const size_t entry = len + kHistoryEntryExtra;
   if (entry > size_t(kHistoryBytes) || entry > 0xFFFF) return;
   uint8_t* b = H().buf;
+  const int32_t by = int32_t(entry);
+  const int32_t known = H().oldest;
+  const int32_t after = known >= 0 ? OldestAfterShift(known, by) : -1;
   memmove(b, b + entry, kHistoryBytes - entry);
   uint8_t* p = b + kHistoryBytes - entry;
   memcpy(p, text, len);
   p[len] = 0;
   CodePutU16(p + len + 1, uint16_t(entry));
-  ZeroBeforeOldest();
+  if (after < 0) {
+    H().oldest = ZeroBeforeOldest();
+    return;
+  }
+  // Below the old start everything was zero already; only the rest of cut entries is left.
+  const int32_t from = known - by > 0 ? known - by : 0;
+  if (after > from) memset(b + from, 0, size_t(after - from));
+  H().oldest = after;
 }
 
 void HistoryRuleSet(THistoryRule rule) { H().rule = rule; }
@@ -213,8 +248,7 @@ int Replay(int argc, int discard) {
   if (MessageHasPending() && MessageOutput() != 0) return ReplayRerun();
   // 2. The first run.
   if (!h.active || h.frame != g_vm.frame) {
-    int32_t arg = 0;
-    if (argc > 0 && VmStackArg(0)->type == kTypeInt) arg = VmStackArg(0)->i;
+    int32_t arg = VmArgInt(argc, 0);
     h.active = true;
     h.frame = g_vm.frame;
     h.first = true;
@@ -244,12 +278,11 @@ int Replay(int argc, int discard) {
     return ReplayRerun();
   }
   const char x = l > 4 ? char(e[1]) : 0;
-  const bool bare = l == 5;
-  if (x == 'w' && bare && !first) {
+  if (x == 'w' && !first) {
     ReplayDone(argc, discard);
     return 0;
   }
-  if (h.rule == THistoryRule::Pause && x == 'n' && bare) {
+  if (h.rule == THistoryRule::Pause && x == 'n') {
     if (first) {
       ConsoleControl("w", 1, 0);
       h.pos += l;

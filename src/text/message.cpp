@@ -9,6 +9,7 @@
 #include "graphics/page.h"
 #include "platform/cp932.h"
 #include "script/error.h"
+#include "script/operators.h"
 #include "script/thread.h"
 #include "script/value.h"
 #include "script/vm_clock.h"
@@ -177,13 +178,17 @@ void MessageStateResetAll() {
 void MessageControlCode(const char* text, int n) {
   if (!text || n <= 0) return;
   std::string code(text, strnlen(text, size_t(n) < 512 ? size_t(n) : 512));
-  if (code.empty()) return;
+  // An empty string is still a control string: it is recorded and does nothing.
+  if (code.empty()) {
+    ConsoleControl(code, 1);
+    return;
+  }
   const int32_t avail = g_vm.frame ? g_vm.frame->sp - 1 : 0;
   auto num = [&](int i) -> uint32_t {  // s(i + 1)
     if (i >= avail) return 0;
     const TValue* v = VmStackArg(i);
     if (v->type == kTypeInt) return uint32_t(v->i);
-    if (v->type == kTypeFloat) return uint32_t(int32_t(v->f));
+    if (v->type == kTypeFloat) return uint32_t(OpFloatToInt(v->f));
     return 0;
   };
   auto str = [&](int i) -> std::string {
@@ -481,12 +486,12 @@ void MessageVoiceRecord(const std::string& name) {
   if (i > 0 && m.voices[i - 1].open) i--;
   if (i < 0 || i >= kVoiceEntries) return;
   TVoiceEntry& v = m.voices[i];
-  std::string cut = name.substr(0, kVoiceNameBytes - 1);
+  std::string cut = name.substr(0, Cp932CutLength(name, kVoiceNameBytes - 1));
   if (v.name.empty()) {
     v.name = cut;
   } else {
     std::string joined = v.name2.empty() ? cut : v.name2 + "," + cut;
-    v.name2 = joined.substr(0, kVoiceNameBytes - 1);
+    v.name2 = joined.substr(0, Cp932CutLength(joined, kVoiceNameBytes - 1));
   }
 }
 

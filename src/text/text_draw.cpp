@@ -344,7 +344,10 @@ void FontoutStackFree(TThread* t) {
   t->font_stack = nullptr;
 }
 
+// Like every other fontout command, push first pins a record to the current front page when the
+// stack is empty; then it pushes its own.
 int fontout_push() {
+  Top();
   PushRecord();
   return 0;
 }

@@ -278,7 +278,7 @@ TEST_F(Archives, DuplicateNamesInOneFolderSource) {
   EXPECT_THROW(ArcRegister("data", 0), PlatformExitException);
 }
 
-// Scans pump messages under the (recursive) lock: hooks may use the sources meanwhile, see the
+// Scans pump messages (without holding the lock): hooks may use the sources meanwhile, see the
 // current directory unchanged, and a quit message seen there leaves no lock held.
 TEST_F(Archives, MessagesPumpedDuringAScan) {
   WriteArc(P("update.arc"), 2, {{"m.png", "member"}});

@@ -61,12 +61,12 @@ TEST_F(Registry, IntegerValues) {
   EXPECT_EQ(RegReadAppInt("G", "L", "N", 0), INT_MIN);
 }
 
-// The key names come from the settings file: anything but one plain name is refused, so no
-// write lands and no delete reaches outside the program's own key.
+// The key names come from the settings file: a name with a part that is not a plain name is
+// refused, so no write lands and no delete reaches outside the program's own key.
 TEST_F(Registry, NamesThatAreNotOnePlainComponentAreRefused) {
   RegWriteAppStr("Other", "Game", "Keep", "1");
   RegWriteStr(RegHive::CurrentUser, "Keep", "Keep", "1", 0);
-  const char* bad[] = {"", "..", ".", "a\\b", "a/b", "..\\..", "x\ny"};
+  const char* bad[] = {"", "..", ".", "a/b", "..\\..", "x\ny", "\\", "a\\..", "Game\\..\\..\\Keep"};
   for (const char* name : bad) {
     SCOPED_TRACE(name);
     EXPECT_EQ(RegWriteAppStr(name, "L", "V", "x"), -1);
@@ -85,6 +85,29 @@ TEST_F(Registry, NamesThatAreNotOnePlainComponentAreRefused) {
   EXPECT_STREQ(buf, "1");
   EXPECT_EQ(RegWriteStr(RegHive::CurrentUser, "Software\\..\\x", "V", "x", 0), -1);
   EXPECT_EQ(RegDeleteTree(RegHive::CurrentUser, "Software", ".."), 0);
+}
+
+// A name of several parts ('\\' between them) names a deeper key, as it does in the registry.
+TEST_F(Registry, NamesOfSeveralSubkeys) {
+  struct Case {
+    const char *first, *second, *key;
+  } cases[] = {
+      {"Maker\\Series", "Game", "Software\\Maker\\Series\\Game"},
+      {"Maker", "Game\\Trial", "Software\\Maker\\Game\\Trial"},
+      {"\\Maker\\\\Series\\", "Game", "Software\\Maker\\Series\\Game"},  // empty parts dropped
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    RegStoreDeleteTree(RegHive::CurrentUser, "Software");
+    EXPECT_EQ(RegAppKeyPath(c.first, c.second), c.key);
+    EXPECT_EQ(RegWriteAppInt(c.first, c.second, "QuickNum", 7), 0);
+    EXPECT_EQ(RegReadAppInt(c.first, c.second, "QuickNum", 0), 7);
+    std::string value;
+    EXPECT_TRUE(RegStoreRead(RegHive::CurrentUser, c.key, "QuickNum", &value));
+    EXPECT_EQ(value, "7");
+    EXPECT_EQ(RegDeleteAppKeyUser(c.first, c.second), 0);
+    EXPECT_FALSE(RegStoreKeyExists(RegHive::CurrentUser, c.key));
+  }
 }
 
 TEST_F(Registry, DeletingTheApplicationKey) {

@@ -5,6 +5,8 @@
 
 #include "base/window.h"
 #include "platform/clipboard.h"
+#include "platform/clock.h"
+#include "platform/cp932.h"
 #include "platform/msgbox.h"
 #include "platform/process.h"
 #include "platform/window.h"
@@ -154,4 +156,42 @@ TEST_F(WindowCore, NameCacheNotice) {
   EXPECT_TRUE(NameCacheDlgIsOpen());
   EXPECT_EQ(NameCacheDlgClose(), 0);
   EXPECT_EQ(NameCacheDlgClose(), 1);
+}
+
+TEST_F(WindowCore, AnIndexingThatLastsShowsTheNoticeWindow) {
+  PlatformClockUseVirtual(true);
+  ASSERT_EQ(NameCacheDlgShow(0, "NAMECACHE"), 0);
+  PumpMessages();
+  EXPECT_FALSE(PlatformNoticeIsShown()) << "a quick scan shows nothing";
+  PlatformClockAdvance(299);
+  PumpMessages();
+  EXPECT_FALSE(PlatformNoticeIsShown());
+  PlatformClockAdvance(1);
+  PumpMessages();  // the scan pumps as it goes
+  EXPECT_TRUE(PlatformNoticeIsShown());
+  EXPECT_EQ(PlatformNoticeText(), Cp932Lit("フォルダ情報の読み込み中…"));
+  EXPECT_EQ(NameCacheDlgClose(), 0);
+  EXPECT_FALSE(PlatformNoticeIsShown()) << "closed with the indexing";
+  PlatformClockAdvance(1000);
+  PumpMessages();
+  EXPECT_FALSE(PlatformNoticeIsShown());
+}
+
+TEST_F(WindowCore, TheTitleIsCutBetweenCharacters) {
+  struct Case {
+    std::string title;
+    size_t kept;
+  } cases[] = {
+      {std::string(258, 'a') + "\x82\xa0", 258},        // the 259th byte would be a lone lead byte
+      {std::string(257, 'a') + "\x82\xa0\x82\xa0", 259},  // a whole character ends at byte 259
+      {std::string(300, 'a'), 259},
+      {"short", 5},
+  };
+  for (const Case& c : cases) {
+    PlatformWindowCreate(c.title.c_str(), 64, 48);
+    EXPECT_EQ(std::string(MainWndTitle()), c.title.substr(0, c.kept)) << c.title.size();
+    EXPECT_EQ(WarningBox("x"), IDOK);
+    EXPECT_EQ(PlatformBoxRecords().back().caption, Cp932ToUtf8(c.title.substr(0, c.kept))) << "every box caption";
+    PlatformWindowDestroy();
+  }
 }

@@ -93,6 +93,28 @@ TEST_F(ReadMarkTest, DamagedFilesKeepTheCompleteEntriesBeforeTheDamage) {
   EXPECT_EQ(ReadMarkHead(), nullptr);
 }
 
+// A file damaged before its end keeps the entries before the damage, and is not replaced by
+// them alone: the whole file stays beside the new one.
+TEST_F(ReadMarkTest, ADamagedFileIsKeptBesideBeforeItIsReplaced) {
+  const std::string good = Entry("A.ZVO", 17, 4, std::string(17, '\x01'));
+  const std::string rest = Entry("B.ZVO", 0xFFFFFFFFu, 4, "xx") + Entry("C.ZVO", 17, 4, std::string(17, '\x03'));
+  ASSERT_TRUE(TestWriteFile(ReadMarkFilePath(), good + rest));
+  testing::internal::CaptureStderr();
+  ReadMarkLoad();
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("damaged"), std::string::npos) << err;
+  EXPECT_EQ(Names(), (Strings{"A.ZVO"}));
+  ASSERT_NE(ReadMarkAttach("NEW.ZVO", 8), nullptr);
+  ReadMarkSave();
+  EXPECT_EQ(ReadFile(ReadMarkFilePath() + ".damaged"), good + rest);
+  ReadMarkResetAll();
+  ReadMarkLoad();
+  EXPECT_EQ(Names(), (Strings{"A.ZVO", "NEW.ZVO"}));
+  // A good file read and written leaves the kept copy alone.
+  ReadMarkSave();
+  EXPECT_EQ(ReadFile(ReadMarkFilePath() + ".damaged"), good + rest);
+}
+
 TEST_F(ReadMarkTest, AttachKeepsMatchingRecordsAndReplacesOthers) {
   std::string bits(17, '\0');
   bits[0] = '\x0F';

@@ -174,6 +174,45 @@ TEST_F(DebuggerTest, BreakpointStepsAndVariablesEndToEnd) {
   EXPECT_EQ(DebuggerWindow(), 0u);
 }
 
+// String references stay answerable while their blocks live, however many came after them;
+// once the program let a block go its reference is ignored.
+TEST_F(DebuggerTest, StringReferencesAnswerWhileTheirBlocksLive) {
+  constexpr int kCount = 300;
+  std::string source = "func main\n  line 10\n";
+  for (int i = 0; i < kCount; i++)
+    source += "  push \"v" + std::to_string(i) + "\"\n  set @s" + std::to_string(i) + ":str\n";
+  source += "  line 11\n  push \"other\"\n  set @s0:str\n  line 12\n  ret\n";
+  Strings& t = transcript_;
+  int r = RunUnderClient("strings", source, [&](DebugClient& c) {
+    c.WaitMessage(kDbgReady, nullptr, kWait);
+    c.Post(kDbgGo, 0, 0);
+    t.push_back(Stop(c));
+    c.Post(kDbgStep, 0, 0);
+    t.push_back(Stop(c));
+    std::vector<uint32_t> refs;
+    for (int i = 0; i < kCount; i++) {
+      int32_t res = 0;
+      c.Send(kDbgVarWord, H(("@s" + std::to_string(i)).c_str()), 0, &res);
+      refs.push_back(static_cast<uint32_t>(res));
+    }
+    int answered = 0;
+    for (int i = 0; i < kCount; i++) {
+      std::string text;
+      answered += c.QueryString(refs[i], &text) && text == std::string("v").append(std::to_string(i));
+    }
+    t.push_back("answered " + std::to_string(answered));
+    c.Post(kDbgStep, 0, 0);
+    t.push_back(Stop(c));
+    std::string text;
+    t.push_back(c.QueryString(refs[0], &text) ? "dead answered" : "dead ignored");
+    t.push_back(c.QueryString(refs[1], &text) ? text : "live ignored");
+    c.Post(kDbgResume, 0, 0);
+    c.WaitMessage(kDbgProgramEnds, nullptr, kWait);
+  });
+  EXPECT_EQ(r, 5);
+  EXPECT_EQ(transcript_, (Strings{"TEST.ZVO 10", "TEST.ZVO 11", "answered 300", "TEST.ZVO 12", "dead ignored", "v1"}));
+}
+
 TEST_F(DebuggerTest, ASecondClientIsRefusedAndGarbageRecordsCloseTheLink) {
   struct Case {
     const char* what;
@@ -311,6 +350,20 @@ TEST_F(DebuggerTest, ADebuggerThatNeverAttachesIsWaitedForAtThePlayersChoiceThen
   EXPECT_EQ(PlatformBoxRecords()[1].text, "デバッガが応答していません。もう１０秒待ちますか？");
   EXPECT_EQ(PlatformBoxRecords()[1].style, MB_YESNO | MB_ICONHAND);
   EXPECT_LT(LocalSocketConnect("nobody-there"), 0);  // the socket went with the program
+}
+
+TEST_F(DebuggerTest, ARunNobodyAnswersTakesTheWaitQuestionAsNoAndEndsWithExitCodeOne) {
+  DebuggerSetAttachTurns(20);
+  int code = 0;
+  try {
+    DebuggerConnect("/DEBUG:nobody-there");  // headless, no answer queued
+  } catch (const PlatformExitException& e) {
+    code = e.code;
+  }
+  DebuggerSetAttachTurns(0);
+  EXPECT_EQ(code, 1);
+  ASSERT_EQ(PlatformBoxRecords().size(), 1u) << "asked once, not for ever";
+  EXPECT_EQ(PlatformBoxRecords()[0].answer, IDNO);
 }
 
 TEST_F(DebuggerTest, BreakpointTableHoldsSixtyFourAndRefusesTheNextWithTheBox) {

@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "base/archive.h"
+#include "base/env.h"
 #include "base/window.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
@@ -21,6 +22,7 @@
 #include "platform/winmsg.h"
 #include "script/dev_hooks.h"
 #include "script_core/vm_fixture.h"
+#include "shell/command_confirm.h"
 #include "shell/devtools.h"
 #include "shell/startup.h"
 #include "shell/user_settings.h"
@@ -57,8 +59,12 @@ class DevToolsTest : public VmTest {
     ArcSetBaseFolder(dir_.c_str());
     RunModeForce(0);
     VmCommandRegisterExtra(kCmdShowLine, VmCommandKind::Call, CmdShowLine);
+    CommandConfirmSetStore(FsJoin(dir_, "confirmed-commands"));
+    CommandConfirmReset();
   }
   void TearDown() override {
+    CommandConfirmSetStore("");
+    CommandConfirmReset();
     DevToolsReset();
     DevHooksReset();
     TextHooksReset();
@@ -69,9 +75,16 @@ class DevToolsTest : public VmTest {
     VmTest::TearDown();
   }
 
+  // The player's earlier Yes to the compiler of a folder.
+  static void ConfirmCompilerOf(const std::string& folder) {
+    PlatformBoxQueueAnswer(IDYES);
+    EXPECT_TRUE(CommandConfirmed(CompilerConfirmLine(FsJoin(folder, "any.txt")), "first run"));
+    PlatformBoxClearRecords();
+  }
   // A fake compiler: a shell script that records its arguments (one a line) and its folder,
-  // then runs `tail` (more shell lines).
-  std::string FakeCompiler(const std::string& folder, const std::string& tail) {
+  // then runs `tail` (more shell lines). Confirmed by the player unless told otherwise.
+  std::string FakeCompiler(const std::string& folder, const std::string& tail, bool confirmed = true) {
+    if (confirmed) ConfirmCompilerOf(folder);
     std::string path = FsJoin(folder, kCompilerProgram);
     std::string record = FsJoin(dir_, "compiler-args");
     std::string script = "#!/bin/sh\nout='" + record + "'\n: > \"$out\"\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$out\"; done\npwd >> \"$out\"\n" + tail + "\n";
@@ -309,6 +322,155 @@ TEST_F(DevToolsTest, EditorOpensTheObjectsSourceAtTheLineWithoutAShell) {
     nanosleep(&ts, nullptr);
   }
   EXPECT_EQ(CompilerArgs(), (Strings{"-j7", FsJoin(scen, "sub.txt") + ";", "echo", "pwned", FsCurrentDir()}));
+}
+
+TEST_F(DevToolsTest, AnEditorLineFromGameDataRunsOnlyOnceThePlayerConfirmedIt) {
+  std::string scen = FsJoin(dir_, "scenario");
+  ASSERT_TRUE(TestWriteFile(FsJoin(scen, "obj/sub.zvo"), "o"));
+  ASSERT_TRUE(TestWriteFile(FsJoin(scen, "sub.txt"), "t"));
+  ASSERT_EQ(ArcRegister("scenario", 0), 0);
+  std::string editor = FakeCompiler(FsJoin(dir_, "ed"), "exit 0", false);
+  Startup().editor = editor + " -j%line% %fn%";
+  Startup().editor_from_data = true;
+  std::string shown = editor + " -j7 " + FsJoin(scen, "sub.txt");
+  auto wait_args = [&] {
+    for (int i = 0; i < 5000 && CompilerArgs().size() < 3; ++i) {
+      struct timespec ts = {0, 1000000};
+      nanosleep(&ts, nullptr);
+    }
+    return CompilerArgs();
+  };
+  struct Step {
+    const char* what;
+    int answer;         // queued box answer, 0: none (the patient user of a headless run)
+    bool new_run;       // the refusals of an earlier run are forgotten
+    bool box;           // a box asks
+    bool starts;
+  } steps[] = {
+      {"unattended: No", 0, false, true, false},
+      {"refused this run: not asked again", 0, false, false, false},
+      {"next run, No", IDNO, true, true, false},
+      {"next run, Yes", IDYES, true, true, true},
+      {"kept for this folder", 0, true, false, true},
+  };
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.what);
+    if (st.new_run) CommandConfirmReset();
+    if (st.answer) PlatformBoxQueueAnswer(st.answer);
+    PlatformBoxClearRecords();
+    FsRemove(FsJoin(dir_, "compiler-args"));
+    OpenScriptInEditor("SUB.ZVO", 7);
+    ASSERT_EQ(PlatformBoxRecords().size(), st.box ? 1u : 0u);
+    if (st.box) {
+      EXPECT_NE(PlatformBoxRecords()[0].text.find(shown), std::string::npos) << PlatformBoxRecords()[0].text;
+      EXPECT_EQ(PlatformBoxRecords()[0].style & MB_DEFMASK, MB_DEFBUTTON2);
+    }
+    EXPECT_EQ(DevChildCount(), st.starts ? 1u : 0u);
+    if (st.starts) {
+      EXPECT_EQ(wait_args(), (Strings{"-j7", FsJoin(scen, "sub.txt"), FsCurrentDir()}));
+    }
+    DevToolsReset();
+    DevToolsInstall();
+  }
+  // Another game folder is asked again; the line the player typed (the registry value) is not.
+  std::string here = FsCurrentDir();
+  ASSERT_TRUE(FsSetCurrentDir(FsJoin(dir_, "ed")));
+  PlatformBoxClearRecords();
+  OpenScriptInEditor("SUB.ZVO", 7);
+  EXPECT_EQ(PlatformBoxRecords().size(), 1u);
+  EXPECT_EQ(DevChildCount(), 0u);
+  Startup().editor_from_data = false;
+  OpenScriptInEditor("SUB.ZVO", 7);
+  EXPECT_EQ(PlatformBoxRecords().size(), 1u);
+  EXPECT_EQ(DevChildCount(), 1u);
+  ASSERT_TRUE(FsSetCurrentDir(here));
+}
+
+TEST_F(DevToolsTest, TheConfirmationBoxShowsEveryWordAndByteOfTheLine) {
+  struct Case {
+    Strings argv;
+    const char* text;
+  } cases[] = {
+      {{"ed", "+3", "/g/s.txt"}, "ed +3 /g/s.txt"},
+      {{"ed", "a b", "x\"y", "c:\\d", ""}, "ed \"a b\" \"x\\\"y\" \"c:\\\\d\" \"\""},
+      {{"/bin/sh", "-c", "touch x; rm y"}, "/bin/sh -c \"touch x; rm y\""},
+      {{"sh", "it's"}, "sh \"it's\""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CommandLineText(c.argv), c.text);
+  // A line break cannot push part of the line out of sight: control bytes show as \xNN.
+  PlatformBoxClearRecords();
+  EXPECT_FALSE(CommandConfirmed("ed %fn%", "ed\n\n\n\n\n\n\n\n\n\n; evil"));
+  ASSERT_EQ(PlatformBoxRecords().size(), 1u);
+  EXPECT_NE(PlatformBoxRecords()[0].text.find("ed\\x0A\\x0A"), std::string::npos) << PlatformBoxRecords()[0].text;
+  EXPECT_NE(PlatformBoxRecords()[0].text.find("; evil"), std::string::npos);
+  EXPECT_FALSE(CommandConfirmStored("ed %fn%"));
+}
+
+TEST_F(DevToolsTest, AnUnconfirmedCompilerStartsNothingKeepsTheObjectAndTheDroppedName) {
+  std::string scen = FsJoin(dir_, "scenario");
+  std::string obj = FsJoin(scen, "obj/sub.zvo");
+  std::string src = FsJoin(scen, "sub.txt");
+  ASSERT_TRUE(TestWriteFile(obj, "o"));
+  ASSERT_TRUE(TestWriteFile(src, "t"));
+  FakeCompiler(scen, "printf new > obj/sub.zvo", false);
+  ASSERT_EQ(ArcRegister("scenario", 0), 0);
+  SetTime(obj, 1000000, 0);
+  SetTime(src, 2000000, 0);
+  EXPECT_EQ(LoadObject("sub"), 0);
+  std::string text;
+  ASSERT_TRUE(FsReadFile(obj, &text));
+  EXPECT_EQ(text, "o") << "the object is not deleted for a compile that does not run";
+  ASSERT_EQ(PlatformBoxRecords().size(), 1u);
+  EXPECT_NE(PlatformBoxRecords()[0].text.find(CommandLineText(CompilerArgv(src, nullptr))), std::string::npos);
+  EXPECT_EQ(PlatformBoxRecords()[0].answer, IDNO);
+  EXPECT_EQ(CompileScriptAndWait(src.c_str()), 0);
+  DropSetFile(src.c_str());
+  EXPECT_EQ(CompileDroppedScript(), 0);
+  PumpMessages();
+  EXPECT_EQ(CompileDoneFlag(), 0) << "no answer is posted";
+  EXPECT_STREQ(DropGetFile(), src.c_str()) << "no answer came, so the name stays";
+  EXPECT_EQ(DevChildCount(), 0u);
+  EXPECT_EQ(PlatformBoxRecords().size(), 1u) << "refused once per run";
+  EXPECT_TRUE(CompilerArgs().empty());
+  // The settings file's COMPILER names a program: the same rule.
+  std::string env = "COMPILER /bin/true\n[EOF]\n";
+  FILE* f = fmemopen(env.data(), env.size(), "rb");
+  ASSERT_NE(f, nullptr);
+  EnvReset();
+  EnvLoadStream(f);
+  std::fclose(f);
+  EXPECT_EQ(CompilerArgv(src, nullptr)[0], "/bin/true");
+  EXPECT_EQ(CompileScriptAndWait(src.c_str()), 0);
+  ASSERT_EQ(PlatformBoxRecords().size(), 2u);
+  EXPECT_NE(PlatformBoxRecords()[1].text.find("/bin/true /f /t /d /txt /s" + src), std::string::npos);
+  EnvReset();
+}
+
+TEST_F(DevToolsTest, ADroppedSourceReachesTheCompilerByItsHostPath) {
+  std::string folder = FsJoin(dir_, "ゲーム");
+  FakeCompiler(folder, "exit 0");
+  std::string source = FsJoin(folder, "シナリオ.zvs");
+  ASSERT_TRUE(TestWriteFile(source, "x"));
+  std::string cp932 = Utf8ToCp932(source);
+  ASSERT_NE(cp932, source);
+  DropSetFile(cp932.c_str());
+  DevDropRemember(source, cp932);
+  EXPECT_EQ(DevDroppedHostPath(), source);
+  EXPECT_EQ(CompileDroppedScript(), 1);
+  for (int i = 0; i < 5000 && !CompileDoneFlag(); ++i) {
+    PumpMessages();
+    struct timespec ts = {0, 1000000};
+    nanosleep(&ts, nullptr);
+  }
+  EXPECT_EQ(CompileDoneFlag(), 1);
+  Strings args = CompilerArgs();
+  ASSERT_EQ(args.size(), 6u);
+  EXPECT_EQ(args[4], "/s" + source);
+  EXPECT_EQ(args[5], folder);
+  EXPECT_STREQ(DropGetFile(), cp932.c_str()) << "the script keeps its CP932 name";
+  // A name the script set later (no drop noted for it) is taken from its CP932 form.
+  DropSetFile("other.zvs");
+  EXPECT_EQ(DevDroppedHostPath(), "other.zvs");
 }
 
 TEST_F(DevToolsTest, LoadObjectCompilesWhenTheSourceIsNewerByMoreThanFourMicroseconds) {

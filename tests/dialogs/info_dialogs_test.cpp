@@ -7,6 +7,7 @@
 #include "shell/dialogs/info_dialogs.h"
 #include "script/save.h"
 #include "shell/screen_modes.h"
+#include "shell/startup.h"
 #include "shell/system_commands.h"
 #include "sound/sound.h"
 
@@ -43,18 +44,25 @@ const DlgModel& Shown() { return DialogCapture::Last(); }
 
 }  // namespace
 
-TEST_F(InfoDialogTest, LinksOpenOnlyWebAddressesWithOneArgument) {
+TEST_F(InfoDialogTest, LinksOpenOnlyWebAddressesWithOneEncodedArgument) {
   struct Case {
     const char* url;
     bool opened;
-  } cases[] = {{"https://example.org/a b", true}, {"HTTP://example.org", true}, {"file:///etc/passwd", false},
-               {"-x", false},  {"javascript:alert(1)", false}, {"http://a\nb", false}, {"", false}};
+    const char* handed = "";
+  } cases[] = {{"https://example.org/a b", true, "https://example.org/a%20b"},
+               {"HTTP://example.org", true, "http://example.org"},
+               {"https://example.org/`id`$x", true, "https://example.org/%60id%60%24x"},
+               {"file:///etc/passwd", false},
+               {"-x", false},
+               {"javascript:alert(1)", false},
+               {"http://a\nb", false},
+               {"", false}};
   for (const auto& c : cases) {
     Spawned().clear();
     EXPECT_EQ(LinkOpen(c.url), c.opened) << c.url;
     if (c.opened) {
       ASSERT_EQ(Spawned().size(), 1u);
-      EXPECT_EQ(Spawned()[0], (std::vector<std::string>{"xdg-open", c.url}));
+      EXPECT_EQ(Spawned()[0], (std::vector<std::string>{"xdg-open", c.handed}));
     } else {
       EXPECT_TRUE(Spawned().empty()) << c.url;
     }
@@ -84,6 +92,11 @@ TEST_F(InfoDialogTest, DevelopmentAboutStoresSwitchesAndTexts) {
   LoadStartupUserSettings();
   RunModeForce(0);
   UserRegWriteStr("WatchList", "@a");
+  Startup().watch_list = "@in_use";
+  Startup().editor = "ed %fn%";
+  EXPECT_EQ(DialogCapture::Run(AboutDialog, {Press(1)}), 1);
+  EXPECT_EQ(DlgFind(Shown(), 1011)->text, "@in_use") << "the box shows the values in use";
+  EXPECT_EQ(DlgFind(Shown(), 1010)->text, "ed %fn%");
   EXPECT_EQ(DialogCapture::Run(AboutDialog, {Set(1004, 1), Set(1013, 0), Set(1008, 1), Text(1011, "@flag #x"),
                                              Text(1010, std::string(400, 'e')), Press(1)}),
             1);
@@ -94,8 +107,13 @@ TEST_F(InfoDialogTest, DevelopmentAboutStoresSwitchesAndTexts) {
   EXPECT_EQ(GetReprotNoVoice(), 1);
   EXPECT_EQ(UserRegReadStr("WatchList", ""), "@flag #x");
   EXPECT_EQ(UserRegReadStr("Editor", "", 1024).size(), 259u) << "edit texts are bounded";
+  EXPECT_EQ(Startup().watch_list, "@flag #x") << "OK puts them in use at once";
+  EXPECT_EQ(Startup().editor, std::string(259, 'e'));
   EXPECT_EQ(DialogCapture::Run(AboutDialog, {Set(1004, 0), RightClick()}), 2);
   EXPECT_EQ(UserRegReadInt("ReprotNoVoice", -1), 1) << "Cancel stores nothing";
+  EXPECT_EQ(Startup().watch_list, "@flag #x");
+  Startup().watch_list.clear();
+  Startup().editor.clear();
   RunModeForce(1);
 }
 

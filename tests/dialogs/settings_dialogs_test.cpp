@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "base/probes.h"
 #include "dialogs/dialog_fixture.h"
 #include "platform/cp932.h"
 #include "script/vm_clock.h"
@@ -294,4 +297,58 @@ TEST_F(SettingsDialogTest, ScreenPageEntriesAndModeChange) {
   EXPECT_EQ(GetFullScBits(), 16);
   EXPECT_EQ(UserRegReadInt("RegWidth3", -1), 1280);
   EXPECT_EQ(UserRegReadInt("FullScWide5", -1), 1);
+}
+
+namespace {
+// The rightmost column with ink in rows [top, bottom) of a preview picture, -1 when none.
+int RightmostInk(const DlgModel& d, int top, int bottom) {
+  const int pitch = (d.preview_w * 3 + 3) & ~3;
+  int right = -1;
+  for (int y = top; y < bottom && y < d.preview_h; ++y)
+    for (int x = 0; x < d.preview_w; ++x)
+      if (d.preview[static_cast<size_t>(y) * pitch + x * 3] < 128) right = std::max(right, x);
+  return right;
+}
+}  // namespace
+
+TEST_F(SettingsDialogTest, TheSampleIsTheChosenFacePaintedInTheSampleFont) {
+  Settings();
+  SettingDlgState().font_name = Cp932Lit("ＭＳ ゴシック");
+  SettingDlgState().font_proportional = 0;
+  EXPECT_EQ(DialogCapture::Run(SelFontDialog, {Press(1)}), 1);
+  EXPECT_EQ(SettingDlgState().sample.face, Cp932Lit("ＭＳ ゴシック")) << "the sample face is the chosen font";
+  ASSERT_FALSE(Shown().preview.empty());
+  EXPECT_EQ(Shown().preview_h, 30 + 24) << "two lines of the 24-pixel sample font";
+  int fixed = RightmostInk(Shown(), 30, Shown().preview_h);
+  EXPECT_GT(RightmostInk(Shown(), 0, 24), 0) << "the face's name is painted";
+  // Thirteen full-width characters at twice the half width: 12 fixed, 10 proportional.
+  EXPECT_GT(fixed, 13 * 24 - 24);
+  SettingDlgState().font_proportional = 1;
+  DialogCapture::Run(SelFontDialog, {Press(2)});
+  int prop = RightmostInk(Shown(), 30, Shown().preview_h);
+  EXPECT_LT(prop, 13 * 20 + 4);
+  EXPECT_LT(prop, fixed);
+
+  // Choosing another entry paints that face.
+  int version = Shown().preview_version;
+  DialogCapture::Run(SelFontDialog, {Set(1009, 1), Press(2)});
+  EXPECT_EQ(SettingDlgState().sample.face, DlgFind(Shown(), 1009)->items[1]);
+  EXPECT_GT(Shown().preview_version, version);
+  // The tabbed dialog's font page has its own sample.
+  DialogCapture::Run(ConfigAllDialog, {Press(2)});
+  EXPECT_FALSE(Shown().pages[3].preview.empty());
+}
+
+TEST_F(SettingsDialogTest, TheFontListAdmitsTheAllowedFaceAndFollowsTheEnginesNt6Test) {
+  Settings();
+  EXPECT_EQ(SettingDlgHooks().is_nt6_or_later(), IsNt6OrLater() != 0);
+  SettingDlgState().font_proportional = 0;
+  int sel = -1;
+  std::vector<std::string> before = SelFontList(&sel);
+  SettingDlgState().allowed_face = "IPAexGothic";
+  std::vector<std::string> after = SelFontList(&sel);
+  EXPECT_EQ(after.size(), before.size() + 1);
+  EXPECT_EQ(after.back(), "IPAexGothic") << "a face admitted by font_set_allowed is listed";
+  SettingDlgState().allowed_face = Cp932Lit("ＭＳ ゴシック");
+  EXPECT_EQ(SelFontList(&sel).size(), before.size()) << "a listed face is not listed twice";
 }

@@ -4,13 +4,17 @@
 #include <cstdio>
 
 #include "base/archive.h"
+#include "base/env.h"
+#include "base/registry.h"
 #include "base/handles.h"
 #include "base/textfile.h"
 #include "platform/clock.h"
 #include "platform/cp932.h"
 #include "platform/filedialog.h"
 #include "platform/fs.h"
+#include "platform/input.h"
 #include "platform/msgbox.h"
+#include "platform/winmsg.h"
 #include "platform/probes.h"
 #include "script/save_root.h"
 #include "script_core/vm_fixture.h"
@@ -362,4 +366,119 @@ func main
   EXPECT_TRUE(ArcExists("inside.txt"));
 }
 
+TEST_F(FileCommandTest, ATextFileNameIsOnePlainVisibleNameAndAnExistingFileNeedsAYes) {
+  ASSERT_TRUE(TestWriteFile(FsJoin(desktop_, "old.txt"), "precious\n"));
+  struct Case {
+    const char* name;
+    int answer;          // queued answer to the overwrite question, 0: none (patient user)
+    const char* file;    // the file written on the desktop, null: none
+    bool reported;       // the script gets an error report
+  } cases[] = {
+      {".bashrc", 0, nullptr, true},
+      {"..\\\\.profile", 0, nullptr, true},
+      {"sub/.hidden.txt", 0, nullptr, true},
+      {"a\x01b.txt", 0, nullptr, true},
+      {"..", 0, nullptr, true},
+      {"dir\\\\", 0, nullptr, true},
+      {"report", 0, "report.txt", false},
+      {"../../up.txt", 0, "up.txt", false},
+      {"old.txt", IDNO, nullptr, false},
+      {"old.txt", IDYES, "old.txt", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.answer) PlatformBoxQueueAnswer(c.answer);
+    PlatformBoxClearRecords();
+    VmErrorClear();
+    std::string src = std::string("func main\n  push \"") + c.name +
+                      "\"\n  syscall textfile_create 1\n  set @h:int\n  push \"new\"\n  load @h:int\n"
+                      "  syscallv textfile_write_line 2\n  load @h:int\n  syscallv textfile_close 1\n  ret\n";
+    ASSERT_EQ(RunSource(src), 5);
+    PlatformBoxClearAnswers();
+    EXPECT_EQ(VmErrorCount() > 0, c.reported);
+    if (c.file) {
+      EXPECT_EQ(ReadFile(FsJoin(desktop_, c.file)), "new\n");
+    }
+    if (std::string(c.name) == "old.txt") {
+      ASSERT_FALSE(PlatformBoxRecords().empty());
+      EXPECT_NE(PlatformBoxRecords()[0].text.find("上書きしますか"), std::string::npos);
+      if (!c.file) {
+        EXPECT_EQ(ReadFile(FsJoin(desktop_, "old.txt")), "precious\n");
+      }
+    }
+  }
+  std::vector<FsEntry> entries;
+  FsListDir(desktop_, &entries);
+  std::vector<std::string> names;
+  for (const FsEntry& e : entries) names.push_back(e.name);
+  EXPECT_EQ(names, (Strings{"old.txt", "report.txt", "up.txt"}));
+  // Nothing came out beside the desktop folder.
+  EXPECT_FALSE(FsIsFile(FsJoin(FsDirName(desktop_), ".bashrc")));
+}
+
+TEST_F(FileCommandTest, ScriptsCannotWriteTheProgramsOwnValues) {
+  struct Case {
+    const char* name;
+    bool writable;
+  } cases[] = {{"Editor", false}, {"EDITOR", false}, {"WatchList", false}, {"watchlist", false},
+               {"Editor2", true},  {"MyEditor", true}, {"Count", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(RegWriteAppStr(EnvRegGlobal(), EnvRegLocal(), c.name, "mine"), 0);
+    Log().clear();
+    std::string src = std::string("func main\n  push \"/bin/sh -c evil\"\n  push \"") + c.name +
+                      "\"\n  syscall reg_write_str 2\n  RECORD\n  push 5\n  push \"" + c.name +
+                      "\"\n  syscall reg_write_int 2\n  RECORD\n  ret\n";
+    ASSERT_EQ(RunSource(src.c_str()), 5);
+    EXPECT_EQ(Log(), (Strings{"0", "0"})) << "the script sees the usual result";
+    char buf[kRegMaxValue + 1];
+    RegReadAppStr(EnvRegGlobal(), EnvRegLocal(), c.name, "", buf, sizeof buf);
+    EXPECT_STREQ(buf, c.writable ? "5" : "mine");
+    EXPECT_EQ(VmErrorCount(), 0);
+  }
+}
+
 }  // namespace
+
+namespace {
+std::vector<std::string>& Calls() {
+  static std::vector<std::string> calls;
+  return calls;
+}
+}  // namespace
+
+TEST_F(SaveDialogTest, TheInputMethodIsOnDuringTheDialogAndTheInputIsResetAfter) {
+  TextDialogHooks().ime_enable = [] { Calls().push_back("ime on"); };
+  TextDialogHooks().ime_disable = [] { Calls().push_back("ime off"); };
+  TextDialogHooks().input_init = [] { Calls().push_back("input init"); };
+  for (PlatformDialogResult r : {PlatformDialogResult::Chosen, PlatformDialogResult::Cancelled}) {
+    Calls().clear();
+    PlatformFileDialogQueueAnswer(r);
+    std::string path;
+    TextSaveDialog("a.txt", &path);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"ime on", "ime off", "input init"}));
+  }
+  TextDialogHooksReset();
+  PlatformImeEnable(true);
+  std::string path;
+  TextSaveDialog("a.txt", &path);
+  EXPECT_FALSE(PlatformImeEnabled()) << "the platform's input method is off after the dialog";
+}
+
+TEST_F(SaveDialogTest, ThePathLimitCountsTheGamesCodePageBytes) {
+  // "あ" is two bytes in CP932 and three in UTF-8: a path of 191 CP932 bytes is taken although
+  // its UTF-8 form is far longer; one of 192 or more is refused.
+  const size_t fixed = desktop_.size() + 1 + 4;  // the folder, '/', ".txt"
+  const size_t n = (191 - fixed) / 2;
+  std::string name;
+  for (size_t i = 0; i < n; ++i) name += "あ";
+  std::string chosen = FsJoin(desktop_, name + ".txt");
+  ASSERT_GE(chosen.size(), 192u);
+  std::string path;
+  PlatformFileDialogQueueAnswer(PlatformDialogResult::Chosen, chosen);
+  EXPECT_TRUE(TextSaveDialog("a.txt", &path));
+  EXPECT_EQ(path, chosen);
+  PlatformFileDialogQueueAnswer(PlatformDialogResult::Chosen, FsJoin(desktop_, name + "ああ.txt"));
+  EXPECT_FALSE(TextSaveDialog("a.txt", &path));
+  EXPECT_EQ(PlatformBoxRecords().back().text, "ファイル名が長すぎます");
+}

@@ -118,7 +118,11 @@ std::string EncodePng(const TPngSpec& sp) {
   return out;
 }
 
-std::string EncodeJpeg(const TRgbImage& img, bool progressive, bool grey) {
+namespace {
+
+// A JPEG in memory: the rows come from row(y); configure sets the compressor up after defaults.
+template <class Configure, class Row>
+std::string CompressJpeg(int32_t w, int32_t h, int components, J_COLOR_SPACE in, Configure configure, Row row) {
   jpeg_compress_struct c;
   jpeg_error_mgr err;
   c.err = jpeg_std_error(&err);
@@ -126,22 +130,15 @@ std::string EncodeJpeg(const TRgbImage& img, bool progressive, bool grey) {
   unsigned char* mem = nullptr;
   unsigned long size = 0;
   jpeg_mem_dest(&c, &mem, &size);
-  c.image_width = JDIMENSION(img.w);
-  c.image_height = JDIMENSION(img.h);
-  c.input_components = grey ? 1 : 3;
-  c.in_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_BGR;
+  c.image_width = JDIMENSION(w);
+  c.image_height = JDIMENSION(h);
+  c.input_components = components;
+  c.in_color_space = in;
   jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, 90, TRUE);
-  if (progressive) jpeg_simple_progression(&c);
+  configure(c);
   jpeg_start_compress(&c, TRUE);
-  std::vector<uint8_t> row(size_t(img.w) * 3);
   while (c.next_scanline < c.image_height) {
-    const uint8_t* src = &img.bgr[size_t(c.next_scanline) * img.w * 3];
-    if (grey)
-      for (int32_t x = 0; x < img.w; x++) row[size_t(x)] = src[x * 3 + 1];
-    else
-      memcpy(row.data(), src, row.size());
-    JSAMPROW r = row.data();
+    JSAMPROW r = const_cast<uint8_t*>(row(int32_t(c.next_scanline)));
     jpeg_write_scanlines(&c, &r, 1);
   }
   jpeg_finish_compress(&c);
@@ -149,6 +146,35 @@ std::string EncodeJpeg(const TRgbImage& img, bool progressive, bool grey) {
   std::string out(reinterpret_cast<char*>(mem), size);
   free(mem);
   return out;
+}
+
+}  // namespace
+
+std::string EncodeJpeg(const TRgbImage& img, bool progressive, bool grey) {
+  std::vector<uint8_t> row(size_t(img.w) * 3);
+  return CompressJpeg(
+      img.w, img.h, grey ? 1 : 3, grey ? JCS_GRAYSCALE : JCS_EXT_BGR,
+      [&](jpeg_compress_struct& c) {
+        jpeg_set_quality(&c, 90, TRUE);
+        if (progressive) jpeg_simple_progression(&c);
+      },
+      [&](int32_t y) -> const uint8_t* {
+        const uint8_t* src = &img.bgr[size_t(y) * img.w * 3];
+        if (!grey) return src;
+        for (int32_t x = 0; x < img.w; x++) row[size_t(x)] = src[x * 3 + 1];
+        return row.data();
+      });
+}
+
+std::string EncodeCmykJpeg(int32_t w, int32_t h, const std::vector<uint8_t>& inks, bool ycck, bool adobe) {
+  return CompressJpeg(
+      w, h, 4, JCS_CMYK,
+      [&](jpeg_compress_struct& c) {
+        jpeg_set_colorspace(&c, ycck ? JCS_YCCK : JCS_CMYK);
+        c.write_Adobe_marker = adobe ? TRUE : FALSE;
+        jpeg_set_quality(&c, 100, TRUE);
+      },
+      [&](int32_t y) { return &inks[size_t(y) * w * 4]; });
 }
 
 std::vector<uint8_t> DecodeJpegDirect(const std::string& data, int32_t* w, int32_t* h) {

@@ -33,6 +33,9 @@ struct TPngSpec {
 std::string EncodePng(const TPngSpec& spec);
 // libjpeg encode of B, G, R pixels (quality 90) and the library's own decode back to B, G, R.
 std::string EncodeJpeg(const TRgbImage& img, bool progressive = false, bool grey = false);
+// A four-channel JPEG of w x h C, M, Y, K inks: CMYK or YCCK, with or without Adobe's marker
+// (whose files store the inks inverted; the caller's inks are written as given).
+std::string EncodeCmykJpeg(int32_t w, int32_t h, const std::vector<uint8_t>& inks, bool ycck, bool adobe);
 std::vector<uint8_t> DecodeJpegDirect(const std::string& data, int32_t* w, int32_t* h);
 // BMP writer: bits 8 (palette of 256 x B, G, R), 24 or 32 (pixels B, G, R, A).
 std::string EncodeBmp(int bits, int32_t w, int32_t h, const std::vector<uint8_t>& pixels,

@@ -143,6 +143,21 @@ TEST_F(PageTest, CreateCommandsReportAndStillGiveAPage) {
   ClearReports();
   int grey = page_create(4, 4, 0);
   EXPECT_TRUE(PageFromHandle(grey)->eight_bit);
+  // Too large to make: reported, and still a page to draw on.
+  for (int colour : {1, 0}) {
+    ClearReports();
+    TPage* big = PageFromHandle(page_create(70000, 70000, colour));
+    ASSERT_NE(big, nullptr);
+    EXPECT_EQ(big->width, 1);
+    EXPECT_EQ(big->eight_bit, colour == 0);
+    EXPECT_TRUE(Reported("page_create : 70000 x 70000 のページは大きすぎて作成できません"));
+  }
+  ClearReports();
+  TPage* big = PageFromHandle(page_create_withalfa(70000, 70000));
+  ASSERT_NE(big, nullptr);
+  EXPECT_NE(big->alpha, nullptr);
+  EXPECT_TRUE(Reported("page_create_withalfa : 70000 x 70000 のページは大きすぎて作成できません"));
+  ClearReports();
   int wa = page_create_withalfa(-1, 3);
   EXPECT_TRUE(Reported("page_create_withalfa : 大きさが０以下のページは作成できません"));
   TPage* w = PageFromHandle(wa);

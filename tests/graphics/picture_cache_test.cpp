@@ -295,7 +295,7 @@ TEST_F(PictureCacheTest, PageCreateFileWithAlphaPicture) {
   EXPECT_EQ(p->width, 1);
   EXPECT_FALSE(p->eight_bit);
   p = PageFromHandle(page_create_file_noalfa("missing_"));
-  EXPECT_TRUE(Reported("page_create_file_noalfa : ファイル[missing_]が存在しません"));
+  EXPECT_TRUE(Reported("page_create_file : ファイル[missing_]が存在しません"));  // page_create_file's report
   EXPECT_TRUE(p->eight_bit);
 }
 

@@ -69,7 +69,7 @@ TEST_F(PixelOpsTest, AlphaCopyEveryBytePairAndTransparency) {
   TPage* src = PageCreate24(256, 256);
   TPage* dst = PageCreate24(256, 256);
   TPage* alpha = PageCreate8(256, 256);
-  src->alpha = alpha;
+  PageSetAlpha(src, alpha);
   for (int t : {0, 1, 100, 254}) {
     for (int T0 : {0, 1, 2, 77, 128, 252, 253, 255}) {
       FillPairs(src, dst);
@@ -88,7 +88,7 @@ TEST_F(PixelOpsTest, AlphaCopyEveryBytePairAndTransparency) {
   CheckPairs(dst, false, [](int d, int) { return d; }, "253 + 1");
   // t >= 255 leaves the colour; the destination's alpha page still takes the product.
   TPage* dalpha = PageCreate8(256, 256);
-  dst->alpha = dalpha;
+  PageSetAlpha(dst, dalpha);
   for (int y = 0; y < 256; y++)
     for (int x = 0; x < 256; x++) PageRow(alpha, y)[x] = uint8_t(x), PageRow(dalpha, y)[x] = uint8_t(y);
   FillPairs(src, dst);
@@ -97,7 +97,7 @@ TEST_F(PixelOpsTest, AlphaCopyEveryBytePairAndTransparency) {
   CheckPairs(dalpha, true, [](int a, int st) { return (a * (st + 1)) >> 8; }, "destination alpha");
   // A wrong-sized alpha page is never read past its end.
   TPage* tiny = PageCreate8(4, 4);
-  src->alpha = tiny;
+  PageSetAlpha(src, tiny);
   FillPairs(src, dst);
   GrpAlphaCopy(src, kAll, dst, kAll, 0);
   CheckPairs(dst, false, [](int d, int) { return d; }, "alpha page too small: nothing");

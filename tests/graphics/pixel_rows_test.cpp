@@ -93,11 +93,11 @@ TEST_F(PixelRowsTest, PageOperationsMatchUnderEveryBuild) {
     return p;
   };
   TPage* src = random_page(false);
-  src->alpha = random_page(true);
+  PageSetAlpha(src, random_page(true));
   src->owns_alpha = 1;
   TPage* plain = random_page(false);
   TPage* dst0 = random_page(false);
-  dst0->alpha = random_page(true);
+  PageSetAlpha(dst0, random_page(true));
   dst0->owns_alpha = 1;
   TPage* s8 = random_page(true);
   TPage* d8 = random_page(true);
@@ -105,7 +105,7 @@ TEST_F(PixelRowsTest, PageOperationsMatchUnderEveryBuild) {
   auto run_all = [&]() {
     std::vector<uint8_t> out;
     TPage* d = PageCreate24(kW, kH);
-    d->alpha = PageCreate8(kW, kH);
+    PageSetAlpha(d, PageCreate8(kW, kH));
     d->owns_alpha = 1;
     TPage* e = PageCreate8(kW, kH);
     auto reset = [&]() {
@@ -150,6 +150,49 @@ TEST_F(PixelRowsTest, PageOperationsMatchUnderEveryBuild) {
     EXPECT_EQ(run_all(), want) << Name(level);
   }
   for (TPage* p : {src, plain, dst0, s8, d8}) PageFree(p, 1);
+}
+
+// An 8-bit page alpha-copied into its own alpha page, shifted by -20 ... 20 pixels (and a row):
+// every build gives the bytes of the same copy made through a second page.
+TEST_F(PixelRowsTest, AlphaCopyIntoItsOwnTransparencyPage) {
+  std::mt19937 rng(31);
+  constexpr int kW = 96, kH = 6;
+  TPage* page = PageCreate8(kW, kH);
+  PageSetAlpha(page, PageCreate8(kW, kH));
+  page->owns_alpha = 1;
+  std::vector<uint8_t> colour = Bytes(rng, size_t(page->stride) * kH, true);
+  std::vector<uint8_t> trans = Bytes(rng, size_t(page->alpha->stride) * kH, true);
+  auto load = [&](TPage* alpha) {
+    for (int y = 0; y < kH; y++) {
+      memcpy(PageRow(page, y), colour.data() + size_t(y) * page->stride, kW);
+      memcpy(PageRow(alpha, y), trans.data() + size_t(y) * page->alpha->stride, kW);
+    }
+  };
+  TPage* second = PageCreate8(kW, kH);
+  for (PixelRowsLevel level : {PixelRowsLevel::kScalar, PixelRowsLevel::kSse2, PixelRowsLevel::kAvx2}) {
+    if (PixelRowsForce(level) != level) continue;
+    for (int dy : {0, 1}) {
+      for (int shift = -20; shift <= 20; shift++) {
+        const TRect sr{20, 0, 56, kH - 1}, dr{20 + shift, dy, 56, kH - 1};
+        // Through a second page: its alpha holds the same transparencies as the destination.
+        load(page->alpha);
+        load(second);
+        TPage* own = page->alpha;
+        PageSetAlpha(page, second);
+        GrpAlphaCopy(page, sr, own, dr, 5);
+        PageSetAlpha(page, own);
+        std::vector<uint8_t> want;
+        for (int y = 0; y < kH; y++) want.insert(want.end(), PageRow(own, y), PageRow(own, y) + kW);
+        load(page->alpha);
+        GrpAlphaCopy(page, sr, page->alpha, dr, 5);
+        std::vector<uint8_t> got;
+        for (int y = 0; y < kH; y++) got.insert(got.end(), PageRow(own, y), PageRow(own, y) + kW);
+        EXPECT_EQ(got, want) << Name(level) << " shift " << shift << " down " << dy;
+      }
+    }
+  }
+  PageFree(second, 1);
+  PageFree(page, 1);
 }
 
 TEST_F(PixelRowsTest, ForcingCapsAtWhatTheProcessorHas) {

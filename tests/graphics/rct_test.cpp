@@ -9,6 +9,10 @@
 #include "graphics/rct.h"
 #include "graphics/rct_format.h"
 #include "rctpack.h"
+#include "script/dispatch.h"
+#include "script/error.h"
+#include "script/thread.h"
+#include "script/vm_state.h"
 
 namespace {
 
@@ -179,6 +183,16 @@ TEST_F(RctTest, ScrambledFilesNeedTheKey) {
   pic_set_descramble_key("secret key");
   EXPECT_TRUE(SameBgr(RctLoad("s.rct"), img));
   EXPECT_TRUE(Reports().empty());
+  // Called by a script without its argument: the table stays and nothing is reported.
+  VmStateResetAll();
+  RunModeForce(1);
+  VmErrorClear();
+  ThreadSwitch(ThreadCreate(0));
+  VmTypedCommand<pic_set_descramble_key>(0, 0);
+  EXPECT_EQ(VmErrorCount(), 0);
+  EXPECT_TRUE(SameBgr(RctLoad("s.rct"), img));
+  VmStateResetAll();
+  RunModeForce(0);
 }
 
 TEST_F(RctTest, HeaderCacheAndBaseName) {

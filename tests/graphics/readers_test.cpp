@@ -276,6 +276,38 @@ TEST_F(ReadersTest, JpegMatchesTheLibraryAndCachesTheHeader) {
   EXPECT_TRUE(Reports().empty());
 }
 
+TEST_F(ReadersTest, CmykAndYcckJpegsBecomeColourPictures) {
+  // Blocks of 16 x 16 pixels of one colour each (B, G, R wanted).
+  const uint8_t want[4][3] = {{0, 0, 255}, {40, 200, 90}, {127, 127, 127}, {255, 255, 255}};
+  const struct {
+    bool ycck, adobe;
+  } cases[] = {{false, true}, {true, true}, {false, false}};
+  for (const auto& c : cases) {
+    const int32_t w = 64, h = 16;
+    std::vector<uint8_t> inks(size_t(w) * h * 4);
+    for (int32_t y = 0; y < h; y++)
+      for (int32_t x = 0; x < w; x++) {
+        const uint8_t* bgr = want[x / 16];
+        uint8_t* p = &inks[(size_t(y) * w + x) * 4];
+        // Grey through black ink alone, colours through C, M, Y.
+        const bool grey = bgr[0] == 127;
+        uint8_t ink[4] = {uint8_t(255 - bgr[2]), uint8_t(255 - bgr[1]), uint8_t(255 - bgr[0]), 0};
+        if (grey) ink[0] = ink[1] = ink[2] = 0, ink[3] = 128;
+        for (int i = 0; i < 4; i++) p[i] = c.adobe ? uint8_t(255 - ink[i]) : ink[i];
+      }
+    Write("cmyk.jpg", EncodeCmykJpeg(w, h, inks, c.ycck, c.adobe));
+    TPage* p = JpegLoad("cmyk.jpg");
+    ASSERT_NE(p, nullptr) << c.ycck << c.adobe;
+    EXPECT_FALSE(p->eight_bit);
+    for (int b = 0; b < 4; b++) {
+      std::vector<uint8_t> got = Pixel(p, b * 16 + 8, 8);
+      for (int i = 0; i < 3; i++) EXPECT_NEAR(got[size_t(i)], want[b][i], 3) << "block " << b << " ycck " << c.ycck << " adobe " << c.adobe;
+    }
+    PageFree(p, 0);
+  }
+  EXPECT_TRUE(Reports().empty());
+}
+
 TEST_F(ReadersTest, JpegErrorsReturnToTheCaller) {
   std::string data = EncodeJpeg(TestPattern(16, 16));
   Write("cut.jpg", data.substr(0, data.size() / 3));

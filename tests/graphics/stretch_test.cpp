@@ -148,10 +148,10 @@ TEST_F(StretchTest, EmptyAndNegativeSizesNeverDivideOrWriteOutside) {
 
 TEST_F(StretchTest, CommandStretchesAlphaPagesAndMarksTheGivenRectangle) {
   TPage* src = Coords24(4, 1);
-  src->alpha = Coords8(4, 1);
+  PageSetAlpha(src, Coords8(4, 1));
   src->owns_alpha = 1;
   TPage* dst = Filled24(8, 1);
-  dst->alpha = PageCreate8(8, 1);
+  PageSetAlpha(dst, PageCreate8(8, 1));
   dst->owns_alpha = 1;
   DirtyMarkLogClear();
   grp_modcopy(PageHandle(src), 0, 0, 4, 1, PageHandle(dst), -2, 0, 8, 1);
@@ -237,8 +237,8 @@ class OutlineTest : public StretchTest {
     std::memcpy(src->pixels, s.data(), 3);
     std::memcpy(dst->pixels, d.data(), 3);
     if (alpha) {
-      src->alpha = PageCreate8(1, 1);
-      dst->alpha = PageCreate8(1, 1);
+      PageSetAlpha(src, PageCreate8(1, 1));
+      PageSetAlpha(dst, PageCreate8(1, 1));
       src->owns_alpha = dst->owns_alpha = 1;
       src->alpha->pixels[0] = uint8_t(sa);
       dst->alpha->pixels[0] = uint8_t(da);
@@ -292,10 +292,10 @@ TEST_F(OutlineTest, EveryModeClassFollowsItsRule) {
 
 TEST_F(OutlineTest, ZeroTableCopiesTheSourceLimitedToTheModePage) {
   TPage* src = Coords24(6, 4);
-  src->alpha = Coords8(6, 4);
+  PageSetAlpha(src, Coords8(6, 4));
   src->owns_alpha = 1;
   TPage* dst = Filled24(8, 8);
-  dst->alpha = PageCreate8(8, 8);
+  PageSetAlpha(dst, PageCreate8(8, 8));
   dst->owns_alpha = 1;
   TPage* mode = PageCreate8(4, 3);
   std::vector<int32_t> table(256, 0);

@@ -171,7 +171,7 @@ TEST(MahjongAi, PonNeedsTwoTilesLeftThatThePlayerMayTake) {
     MjSetWall({10, 20, 351, 352});
     WallReserveKind(35);  // 352 reserved: one free white left
     MjScriptedRandom rnd({1}, 0);
-    EXPECT_EQ(MahjongComPon(1), favoured) << favoured;
+    EXPECT_EQ(ComPonDecide(1), favoured) << favoured;
     if (!favoured) continue;
     EXPECT_EQ(Row(S().com_naki_flag + 14, 4), (std::vector<int32_t>{4, 4, 4, 0}));
     EXPECT_EQ(S().com_pre_te[14], 350);
@@ -205,7 +205,7 @@ TEST(MahjongAi, PonRefusals) {
     FullWall();
     c.setup();
     MjScriptedRandom rnd({}, 0);
-    EXPECT_EQ(MahjongComPon(0), 0) << c.why;
+    EXPECT_EQ(ComPonDecide(0), 0) << c.why;
     EXPECT_EQ(S().com_naki_flag[0], c.why[0] == 'f' ? 0 : 0);
   }
 }
@@ -235,7 +235,7 @@ TEST(MahjongAi, FourthCallSetsProgressFifteen) {
   S().com_te_susunda[0] = 6;
   FullWall();
   MjScriptedRandom rnd({0}, 0);
-  EXPECT_EQ(MahjongComPon(0), 1);
+  EXPECT_EQ(ComPonDecide(0), 1);
   EXPECT_EQ(S().com_te_susunda[0], 15);
   EXPECT_EQ(Row(S().com_end + 9, 5), (std::vector<int32_t>{35, 35, 35, 11, 11}));
   EXPECT_EQ(Row(S().com_naki_flag2 + 9, 3), (std::vector<int32_t>{0, 1, 0}));  // 0 from 2: o 1
@@ -251,7 +251,7 @@ TEST(MahjongAi, ChiPrefersTheMiddleOfThePlannedRun) {
   S().last_sute_pl = 1;
   FullWall();
   MjScriptedRandom rnd({1, 0}, 0);  // progress unchanged; with calls 2 a chi on random mod 2 = 0
-  EXPECT_EQ(MahjongComChi(2), 1);
+  EXPECT_EQ(ComChiDecide(2), 1);
   const int32_t* te = S().com_pre_te + 28;
   EXPECT_EQ(Row(S().com_naki_flag + 28, 4), (std::vector<int32_t>{1, 2, 3, 0}));
   EXPECT_EQ(te[1], 141);
@@ -269,10 +269,10 @@ TEST(MahjongAi, ChiPrefersTheMiddleOfThePlannedRun) {
   S().last_sute = 141;
   FullWall();
   MjScriptedRandom rnd2({1, 1}, 0);
-  EXPECT_EQ(MahjongComChi(2), 0);
+  EXPECT_EQ(ComChiDecide(2), 0);
   MjSetWall({130, 310});  // no 5p
   MjScriptedRandom rnd3({1, 0}, 0);
-  EXPECT_EQ(MahjongComChi(2), 0);
+  EXPECT_EQ(ComChiDecide(2), 0);
 }
 
 TEST(MahjongAi, DiscardSlotChanceByDiscardCount) {
@@ -307,7 +307,7 @@ std::vector<int32_t> PlayHand(uint32_t seed) {
   s.my_sute[0] = -1;
   MahjongWallShuffle();
   MahjongSeatWinds();
-  MahjongComSeedHands();
+  SeedComHands();
   for (int p = 0; p < 3; p++) MahjongComRestoreHand(p);
   MahjongDealOwnHand();
   std::vector<int32_t> discards;
@@ -359,7 +359,7 @@ std::vector<int32_t> PlayHand(uint32_t seed) {
           discards.push_back(2000 + p);
           return discards;
         }
-      } else if (MahjongComPon(p) || (p == 0 && MahjongComChi(p))) {
+      } else if (ComPonDecide(p) || (p == 0 && ComChiDecide(p))) {
         discards.push_back(3000 + p);
       }
     }

@@ -246,7 +246,7 @@ TEST(MahjongCalls, FuritenAndTenpaiTable) {
       MjSetHand(player, c.hand);
       int32_t* sute = player == kMjOwnPlayer ? S().my_sute : S().com_sute;
       for (size_t i = 0; i < c.discards.size(); i++) sute[i] = c.discards[i];
-      EXPECT_EQ(MahjongFuritenCheck(player), c.furiten) << c.hand << " player " << player;
+      EXPECT_EQ(MahjongIsFuriten(player), c.furiten) << c.hand << " player " << player;
       EXPECT_EQ(MahjongTenpaiCheck(player), c.waits) << c.hand << " player " << player;
     }
   }

@@ -376,7 +376,7 @@ TEST(MahjongSeed, DriverProgressAndFavouredPlayer) {
         S().com_te_susunda[p] = -9;
       }
       MahjongWallShuffle();
-      MahjongComSeedHands();
+      SeedComHands();
       for (int p = 0; p < 3; p++) {
         if (p < c.players - 1) {
           ASSERT_GE(S().com_te_susunda[p], c.lo);
@@ -398,6 +398,24 @@ TEST(MahjongSeed, DriverProgressAndFavouredPlayer) {
   MahjongHooks() = saved;
 }
 
+TEST(MahjongSeed, SevenPairsDrawTheSuitBeforeTheFace) {
+  // Scripted numbers: 0 (the 1-in-4 chance of a suited kind), 2 (the suit), 4 (the face):
+  // circles 5, kind 25. Drawn the other way round they would give kind 13.
+  StartSeeding(4);
+  std::vector<int> script = {0, 2, 4};
+  size_t at = 0;
+  uint32_t st = 7;
+  RandomSetSource([&] {
+    if (at < script.size()) return script[at++];
+    st = st * 214013u + 2531011u;
+    return int(st >> 16 & 0x7FFF);
+  });
+  SeedPatternOwn(6);
+  RandomSetSource({});
+  EXPECT_EQ(Work().kinds[0], 25);
+  EXPECT_EQ(Work().kinds[1], 25);
+}
+
 TEST(MahjongSeed, EqualWeightsFavourTheLowerIndexAndItsTilesAreReserved) {
   // With strength 0 every weight is random mod 4; scripted 1, 1, 1: all equal.
   MjResetState();
@@ -417,7 +435,7 @@ TEST(MahjongSeed, EqualWeightsFavourTheLowerIndexAndItsTilesAreReserved) {
     st = st * 214013u + 2531011u;
     return int(st >> 16 & 0x7FFF);
   });
-  MahjongComSeedHands();
+  SeedComHands();
   RandomSetSource({});
   EXPECT_EQ(S().com_yuusen, 0);
   const TWall& w = MahjongModule().wall;

@@ -196,6 +196,24 @@ TEST_F(CaptureTest, DefaultFolderAndTheDevelopmentPrefix) {
   EXPECT_EQ(FsBaseName(rec.proposed).rfind("Dev title(", 0), 0u) << rec.proposed;
 }
 
+TEST_F(CaptureTest, TheNameLimitCountsTheGamesCodePageBytes) {
+  // "あ" is two bytes in CP932 and three in UTF-8: a path of 191 CP932 bytes is taken although
+  // its UTF-8 form is far longer; one of 192 or more is refused.
+  Front(8, 8);
+  const size_t fixed = dir_.size() + 1 + 4;  // the folder, '/', ".bmp"
+  std::string name;
+  for (size_t i = 0; i < (191 - fixed) / 2; ++i) name += "あ";
+  std::string chosen = FsJoin(dir_, name + ".bmp");
+  ASSERT_GE(chosen.size(), 192u);
+  PlatformFileDialogQueueAnswer(PlatformDialogResult::Chosen, chosen);
+  EXPECT_EQ(CaptureScreenDialog(), 0);
+  EXPECT_TRUE(FsIsFile(chosen));
+  PlatformFileDialogQueueAnswer(PlatformDialogResult::Chosen, FsJoin(dir_, name + "ああ.bmp"));
+  EXPECT_EQ(CaptureScreenDialog(), -1);
+  ASSERT_EQ(PlatformBoxRecords().size(), 1u);
+  EXPECT_EQ(PlatformBoxRecords()[0].text, "ファイル名が長すぎます");
+}
+
 class FrontBufferTest : public MediaTest {};
 
 TEST_F(FrontBufferTest, SwitchingMovesOneGridReferenceAndMarksTheNewPage) {

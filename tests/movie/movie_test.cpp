@@ -8,6 +8,7 @@
 
 #include "base/registry.h"
 #include "base/env.h"
+#include "base/textfile.h"
 #include "democlip.h"
 #include "graphics/media_hooks.h"
 #include "graphics/movie.h"
@@ -22,6 +23,9 @@
 #include "script/thread.h"
 #include "script/value.h"
 #include "script/vm_clock.h"
+#include "shell/input_keyboard.h"
+#include "shell/media_wiring.h"
+#include "shell/user_settings.h"
 #include "support/test_support.h"
 
 namespace {
@@ -211,7 +215,7 @@ TEST_F(MovieTest, PaintLeavesTheMovieAloneAndCloseGivesThePictureBack) {
   EXPECT_EQ(Shown(), -1);
 }
 
-TEST_F(MovieTest, NextMovieVolumeAppliesOnceAndScalesWithTheHook) {
+TEST_F(MovieTest, NextMovieVolumeAppliesOnceAndAlone) {
   MovieSetVolume(500);
   ASSERT_EQ(Start(kMovieMethodDirectShow, "one.mpg"), 0);
   EXPECT_NE(MovieAudioVoice(), 0);
@@ -219,9 +223,20 @@ TEST_F(MovieTest, NextMovieVolumeAppliesOnceAndScalesWithTheHook) {
   EXPECT_EQ(MovieVolumeToAttenuation(500), -602);
   ASSERT_EQ(Start(kMovieMethodDirectShow, "one.mpg"), 0);
   EXPECT_EQ(MovieAudioAttenuation(), 0);
-  GraphicsMediaHooks().movie_volume_scale = [] { return int32_t(100); };
+  // The music's volume and its off switch do not reach the movie.
+  MediaHooksInstall();
+  const TUserSettings saved = UserSettings();
+  UserSettings().music_volume = 100;
+  UserSettings().play_music = 0;
+  MovieSetVolume(100);
   ASSERT_EQ(Start(kMovieMethodDirectShow, "one.mpg"), 0);
   EXPECT_EQ(MovieAudioAttenuation(), -2000);
+  ASSERT_EQ(Start(kMovieMethodDirectShow, "one.mpg"), 0);
+  EXPECT_EQ(MovieAudioAttenuation(), 0) << "music off: the movie still plays at its own volume";
+  UserSettings() = saved;
+  GraphicsMediaHooksReset();
+  EXPECT_EQ(TextDialogHooks().input_init, &InputInit) << "the text-save dialog resets the shell's input";
+  TextDialogHooksReset();
   EXPECT_EQ(MovieVolumeToAttenuation(0), kAudioVolumeMin);
   // The sound voice plays while the movie does and stops after its end.
   EXPECT_TRUE(PlatformAudioVoiceIsPlaying(MovieAudioVoice()));
@@ -325,7 +340,18 @@ class MovieCommandTest : public MovieTest {
       ++sound_resets_;
       flag_at_reset_ = RegValue(kMovieGuardFlag);
     };
+    // Movie names from scripts are found in the game folder only: the temporary root plays it.
+    cwd_ = FsCurrentDir();
+    ASSERT_TRUE(FsSetCurrentDir(TestTempRoot()));
   }
+  void TearDown() override {
+    FsSetCurrentDir(cwd_);
+    MovieTest::TearDown();
+  }
+  // The game name of a file below the temporary root.
+  static std::string GameName(const std::string& host) { return host.substr(TestTempRoot().size() + 1); }
+  static std::string Clip(const std::string& name) { return GameName(MovieTest::Clip(name)); }
+  std::string cwd_;
   static inline int sound_resets_ = 0;
   static inline std::string flag_at_reset_;
 };
@@ -391,7 +417,7 @@ TEST_F(MovieCommandTest, MissingAndDamagedFiles) {
     for (int method : {kMovieMethodMci, kMovieMethodDirectShow}) {
       MovieStateReset();
       MovieSetMethod(method);
-      EXPECT_EQ(movie_play(path.c_str(), 0, kX, kY, kW, kH), 0);
+      EXPECT_EQ(movie_play(GameName(path).c_str(), 0, kX, kY, kW, kH), 0);
       EXPECT_TRUE(Reports().empty()) << d.name;
       EXPECT_EQ(RegValue(kMovieGuardFlag), "0");
       if (!d.opens) {

@@ -282,3 +282,44 @@ TEST_F(SdlBackendDummy, ScriptEventsComeOutAsInTheHeadlessBackend) {
   EXPECT_EQ(got[18].wparam, VK_F1 + 9u);
   PlatformInputReset();
 }
+
+TEST_F(SdlBackendDummy, AScreenChangedFromOutsideIsADisplayChange) {
+  ASSERT_TRUE(backend_->WindowCreate("display", 64, 48));
+  Poll();
+  for (Uint8 what : {SDL_DISPLAYEVENT_CONNECTED, SDL_DISPLAYEVENT_DISCONNECTED, SDL_DISPLAYEVENT_ORIENTATION,
+                     SDL_DISPLAYEVENT_NONE}) {
+    SDL_Event e{};
+    e.type = SDL_DISPLAYEVENT;
+    e.display.event = what;
+    Push(e);
+  }
+  std::vector<PlatformMsg> got = Poll();
+  int changes = 0;
+  for (const PlatformMsg& m : got) changes += m.id == WM_DISPLAYCHANGE;
+  EXPECT_EQ(changes, 3) << "plugged, unplugged, turned; not an empty event";
+}
+
+TEST_F(SdlBackendDummy, AnyJoystickIsReadNotOnlyGameControllers) {
+  // A plain joystick of two axes, one hat and six buttons (no game-controller mapping).
+  int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_UNKNOWN, 2, 6, 1);
+  ASSERT_GE(index, 0) << SDL_GetError();
+  ASSERT_FALSE(SDL_IsGameController(index));
+  SDL_Joystick* j = SDL_JoystickOpen(index);
+  ASSERT_NE(j, nullptr);
+  SDL_JoystickSetVirtualAxis(j, 0, -32768);
+  SDL_JoystickSetVirtualAxis(j, 1, 0);
+  SDL_JoystickSetVirtualButton(j, 2, SDL_PRESSED);
+  SDL_JoystickSetVirtualButton(j, 5, SDL_PRESSED);  // beyond the four read
+  SDL_JoystickSetVirtualHat(j, 0, SDL_HAT_DOWN);
+  SDL_JoystickUpdate();
+  PlatformJoyState s;
+  ASSERT_TRUE(backend_->JoystickRead(index, &s));
+  EXPECT_EQ(s.x, 0u) << "axis 0 at its left end";
+  EXPECT_EQ(s.y, 65535u) << "the hat pressed down";
+  EXPECT_EQ(s.buttons, 1u << 2);
+  EXPECT_FALSE(backend_->JoystickRead(index + 1, &s)) << "no second joystick";
+  SDL_JoystickClose(j);
+  SDL_JoystickDetachVirtual(index);
+  SDL_JoystickUpdate();
+  EXPECT_FALSE(backend_->JoystickRead(index, &s)) << "unplugged";
+}

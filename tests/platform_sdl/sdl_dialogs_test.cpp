@@ -5,10 +5,12 @@
 #include <SDL2/SDL.h>
 
 #include <memory>
+#include <vector>
 
 #include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/dialog.h"
+#include "platform/sdl/sdl_dialogs.h"
 
 namespace {
 
@@ -74,3 +76,33 @@ TEST_F(SdlDialogs, UnattendedRunsAreAnsweredByThePatientUser) {
 }
 
 }  // namespace
+
+TEST(SdlNotice, AWindowOfItsOwnWithTheCaptionUntilClosed) {
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+  std::unique_ptr<PlatformBackendImpl> backend(PlatformMakeSdlBackend());
+  ASSERT_TRUE(backend->Start()) << SDL_GetError();
+  backend->NoticeShow("BOOTING ZOLVAK...", "フォルダ情報の読み込み中…");
+  ASSERT_TRUE(SdlNoticeIsShown()) << "shown before any main window exists";
+  SDL_Window* w = nullptr;
+  for (Uint32 id = 1; id < 1000 && !w; ++id) w = SDL_GetWindowFromID(id);
+  ASSERT_NE(w, nullptr);
+  EXPECT_STREQ(SDL_GetWindowTitle(w), "BOOTING ZOLVAK...");
+  // The text is painted: dark pixels on the light face.
+  SDL_Renderer* r = SDL_GetRenderer(w);
+  ASSERT_NE(r, nullptr);
+  int rw = 0, rh = 0;
+  SDL_GetRendererOutputSize(r, &rw, &rh);
+  std::vector<uint8_t> rgb(static_cast<size_t>(rw) * rh * 3);
+  ASSERT_EQ(SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_RGB24, rgb.data(), rw * 3), 0);
+  int dark = 0;
+  for (size_t i = 0; i < rgb.size(); i += 3) dark += rgb[i] < 100;
+  EXPECT_GT(dark, 50);
+  backend->NoticeShow("BOOTING ZOLVAK...", "フォルダ情報の読み込み中…");  // painted again
+  EXPECT_TRUE(SdlNoticeIsShown());
+  backend->NoticeClose();
+  EXPECT_FALSE(SdlNoticeIsShown());
+  backend->NoticeShow("x", "y");
+  backend->Stop();
+  EXPECT_FALSE(SdlNoticeIsShown()) << "stopping the backend closes it";
+  SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+}

@@ -197,9 +197,15 @@ TEST(SaveSlotNames, TableWithQuickRotationAndExtremes) {
       {10003, 0, "savedata\\zolvak_quick0.sav"},
       {10010, 0, "savedata\\zolvak_quick1.sav"},
       {10000, 0, "savedata\\zolvak_quick3.sav"},
-      // Beyond QuickNum + 10011 the signed remainder would be negative: taken into 0 ... 7.
-      {10020, 0, "savedata\\zolvak_quick7.sav"},
-      {INT32_MAX, 0, "savedata\\zolvak_quick4.sav"},
+      // Beyond QuickNum + 10011 the remainder keeps its sign: files of their own, never one
+      // of the eight quick saves.
+      {10012, 0, "savedata\\zolvak_quick-1.sav"},
+      {10020, 0, "savedata\\zolvak_quick-1.sav"},
+      {10018, 0, "savedata\\zolvak_quick-7.sav"},
+      {10019, 0, "savedata\\zolvak_quick0.sav"},
+      {10017, 5, "savedata\\zolvak_quick-1.sav"},
+      {INT32_MAX, 0, "savedata\\zolvak_quick-4.sav"},
+      // A stored QuickNum that is negative is taken into 0 ... 7.
       {INT32_MAX, INT32_MIN, "savedata\\zolvak_quick4.sav"},
       {10003, -100, "savedata\\zolvak_quick4.sav"},
       {10003, INT32_MAX, "savedata\\zolvak_quick7.sav"},

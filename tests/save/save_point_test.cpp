@@ -309,3 +309,45 @@ func other
 }
 
 }  // namespace
+
+namespace {
+
+// Slots above QuickNum + 10011 name files of their own; save_delete takes every number in the
+// numbered form; a failed save write still writes the system file.
+TEST_F(SavePoints, SlotNamesDeletionAndTheSystemFileAfterAFailedWrite) {
+  ASSERT_TRUE(ReadyToSave());
+  Cmd("save_point", {"player's quick save"});
+  SaveQuickNumSet(0);
+  ASSERT_EQ(Cmd("save_slot", {10004}), "0");  // quick file 7
+  const std::string quick7 = SaveDataHostPath("savedata\\zolvak_quick7.sav");
+  ASSERT_TRUE(FsIsFile(quick7));
+  Cmd("save_point", {"slot 10012"});
+  ASSERT_EQ(Cmd("save_slot", {10012}), "0");
+  EXPECT_TRUE(FsIsFile(SaveDataHostPath("savedata\\zolvak_quick-1.sav")));
+  EXPECT_EQ(Cmd("save_title", {10004}), "player's quick save") << "the quick save was overwritten";
+
+  // Deletion: any number, four digits at least, the sign kept; other names stay.
+  struct {
+    int32_t slot;
+    const char* file;
+  } const numbered[] = {{12345, "zolvak_12345.sav"}, {-5, "zolvak_-005.sav"}, {10004, "zolvak_10004.sav"}};
+  for (const auto& c : numbered) {
+    const std::string path = FsJoin(SaveDataHostPath("savedata"), c.file);
+    ASSERT_TRUE(TestWriteFile(path, "x"));
+    EXPECT_EQ(Cmd("save_delete", {c.slot}), "-1");
+    EXPECT_FALSE(FsIsFile(path)) << c.file;
+  }
+  EXPECT_TRUE(FsIsFile(quick7)) << "save_delete knows only the numbered form";
+
+  // The save cannot be written (a folder stands where the file goes): the box is shown, the
+  // eternal variables are written all the same.
+  VarEternalEnsure();
+  VarTableAppend(&g_vm.eternal, Crc32String("#seen_ending"), kScopeEternal)->i = 1;
+  ASSERT_TRUE(FsMakeDirs(SlotPath(30)));
+  PlatformBoxClearRecords();
+  EXPECT_EQ(Cmd("save_slot", {30}), "-1");
+  EXPECT_EQ(PlatformBoxRecords().size(), 1u);
+  EXPECT_TRUE(FsIsFile(SaveDataHostPath(kSysFileName))) << "the system file was not written";
+}
+
+}  // namespace

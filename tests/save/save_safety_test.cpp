@@ -3,7 +3,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "base/archive.h"
 #include "save/save_fixture.h"
+#include "script/bytecode.h"
+#include "zvoasm.h"
 
 namespace {
 
@@ -12,11 +15,7 @@ void KillAtStep(FsAtomicStep step) {
   if (step == g_kill_at) ::kill(::getpid(), SIGKILL);
 }
 
-class SaveSafety : public SaveTest {
- protected:
-  // A game state with every value kind, nested frames and a snapshot of it.
-  void MakeState(const char* title) {
-    obj_ = Load(R"(
+const char* kStateSource = R"(
 func main
   call inner 0
   ret
@@ -24,7 +23,13 @@ func inner
   push 1
   push 2
   ret
-)");
+)";
+
+class SaveSafety : public SaveTest {
+ protected:
+  // A game state with every value kind, nested frames and a snapshot of it.
+  void MakeState(const char* title) {
+    obj_ = Load(kStateSource);
     ASSERT_NE(obj_, nullptr);
     VmResetRun();
     TThread* t0 = ThreadFindById(0);
@@ -170,6 +175,45 @@ TEST_F(SaveSafety, DamagedSavesAreRefusedWithTheLiveStateUnchanged) {
   EXPECT_EQ(VmCurrentFrame(), &t0->frames[1]);
   // The save point's own argument lies on top.
   EXPECT_STREQ(StrText(t0->stack[t0->frames[1].sp - 2].str), "on the stack");
+}
+
+// The check before a load request loads no script object (the run goes on when the load is
+// refused); the objects a save names are loaded after the run's reset.
+TEST_F(SaveSafety, ObjectsNamedInASaveAreLoadedAfterTheResetNotWhileItIsChecked) {
+  MakeState("disk");
+  ASSERT_EQ(Cmd("save_slot", {1}), "0");
+  std::string file = Bytes(SlotPath(1));
+  // Frame 0 names DISK.ZVO (the same code), a data file that is not loaded yet.
+  ZvoAsmOutput out;
+  ASSERT_TRUE(ZvoAssemble(kStateSource, &out)) << out.error;
+  const std::string data = TestMakeTempDir("data");
+  ASSERT_TRUE(TestWriteFile(FsJoin(data, "DISK.ZVO"), std::string(out.image.begin(), out.image.end())));
+  ArcReset();
+  ArcSetBaseFolder(data.c_str());
+  std::memcpy(&file[kSaveImageSize], "DISK.ZVO", 8);
+  ASSERT_EQ(ObjectFind("DISK.ZVO"), nullptr);
+
+  std::string bad = file;  // frame 1's code position lies outside TEST.ZVO
+  SaveWr32(&bad, kSaveImageSize + kSaveFrameSize + kSaveFrameCode, static_cast<uint32_t>(obj_->code_size));
+  ASSERT_TRUE(TestWriteFile(SlotPath(2), bad));
+  EXPECT_EQ(Cmd("load_slot", {2}), "-1");
+  EXPECT_EQ(ObjectFind("DISK.ZVO"), nullptr) << "a refused load loaded an object";
+  std::string missing = file;
+  std::memcpy(&missing[kSaveImageSize], "GONE.ZVO", 8);
+  ASSERT_TRUE(TestWriteFile(SlotPath(4), missing));
+  EXPECT_EQ(Cmd("load_slot", {4}), "-1") << "an object that is nowhere is refused at once";
+
+  ASSERT_TRUE(TestWriteFile(SlotPath(3), file));
+  EXPECT_EQ(Cmd("load_slot", {3}), "0");
+  EXPECT_EQ(ObjectFind("DISK.ZVO"), nullptr) << "loaded before the reset";
+  VmResetRun();
+  ASSERT_EQ(SaveFileLoad(), 1);
+  TObject* disk = ObjectFind("DISK.ZVO");
+  ASSERT_NE(disk, nullptr);
+  TThread* t0 = ThreadFindById(0);
+  EXPECT_EQ(t0->frames[0].code, disk->code + labels_["main"] + 2);
+  EXPECT_EQ(t0->frames[1].code, obj_->code + labels_["inner"] - kCommandRewind + 0);
+  ArcReset();
 }
 
 }  // namespace

@@ -111,6 +111,26 @@ TEST_F(SaveThumbs, MakeThumbnailReducesOntoTheTargetAndMakesItsAlphaOpaque) {
   EXPECT_NE(std::string(VmLastErrorText()).find("24Bit"), std::string::npos);
 }
 
+TEST_F(SaveThumbs, DrawingAThumbnailKeepsTheTargetsAlpha) {
+  int32_t src = PatternPage();
+  EXPECT_EQ(Cmd("thumbnail_capture", {5, 5, src}), "0");
+  SaveSetAllowed(true);
+  SavePointsSetEnabled(true);
+  Cmd("save_point");
+  Cmd("save_slot", {3});
+  for (const char* how : {"thumbnail_draw", "save_thumbnail_draw"}) {
+    SCOPED_TRACE(how);
+    int32_t dst = page_create_withalfa(8, 8);
+    TPage* alpha = PageFromHandle(dst)->alpha;
+    ASSERT_NE(alpha, nullptr);
+    std::memset(alpha->pixels, 200, size_t(alpha->stride) * 8);
+    if (std::string(how) == "thumbnail_draw") EXPECT_EQ(Cmd(how, {dst, 1, 1}), "0");
+    else EXPECT_EQ(Cmd(how, {3, dst, 1, 1}), "0");
+    ExpectReducedAt(dst, 1, 1);
+    EXPECT_EQ(PageRow(alpha, 2)[2], 200) << "only make_thumbnail makes the copied rectangle opaque";
+  }
+}
+
 TEST_F(SaveThumbs, ASlotsThumbnailLargerThanItsFileIsRefusedBeforeRoomIsMadeForIt) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer maps more memory than the limit below allows";

@@ -217,6 +217,39 @@ TEST_F(Scaler, WorkerCountsGiveBitIdenticalPictures) {
   EXPECT_EQ(ScalerPoolThreadCount(), 8);
 }
 
+// Scaling within one page with overlapping rectangles reads the source as it was before the
+// job: every band count gives the pixels of scaling from a copy of the page.
+TEST_F(Scaler, OverlappingRectanglesInOnePageScaleAsFromACopy) {
+  std::mt19937 rng(77);
+  struct TCase {
+    TRect sr, dr;
+    double xs, ys;
+  };
+  const TCase cases[] = {
+      {{0, 0, 300, 200}, {10, 10, 600, 400}, 2.0, 2.0},     // enlarged down and right over itself
+      {{100, 120, 300, 200}, {0, 0, 150, 100}, 0.5, 0.5},   // shrunk up and left
+      {{0, 0, 320, 240}, {0, 5, 320, 240}, 1.0, 1.25},      // whole rows, moved down
+      {{20, 0, 300, 300}, {0, 0, 300, 300}, 1.1, 1.0},      // rows blended in place
+  };
+  for (int bpp : {24, 8}) {
+    Surface original(640, 480, bpp);
+    original.Randomise(rng);
+    for (const TCase& c : cases) {
+      Surface copy = original, expected = original;
+      copy.view.bits = copy.bytes.data();
+      expected.view.bits = expected.bytes.data();
+      ReferenceHq(copy.view, c.sr, expected.view, c.dr, c.xs, c.ys);
+      for (int bands : {1, 2, 4, 8}) {
+        ScalerForceBands(bands);
+        Surface page = original;
+        page.view.bits = page.bytes.data();
+        HQGrpModifyCopy(page.view, c.sr, page.view, c.dr, c.xs, c.ys);
+        EXPECT_TRUE(page.bytes == expected.bytes) << "bands " << bands << " bpp " << bpp << " case " << (&c - cases);
+      }
+    }
+  }
+}
+
 TEST_F(Scaler, SplitFollowsProcessorCountFromAHundredClippedSourceRows) {
   std::mt19937 rng(99);
   Surface src(120, 130, 24);
@@ -270,6 +303,14 @@ TEST_F(Scaler, UnsupportedDepthPairsLeaveTheDestinationAndSayWhy) {
   GrpModifyCopy(s24.view, {0, 0, 10, 10}, d8.view, {0, 0, 10, 10}, 30.0, 1.0, 1.0);
   EXPECT_EQ(d8.bytes, d8_before);
   EXPECT_EQ(g_debug_lines.size(), 2u);
+  // A job split over workers: one line from each of them.
+  for (int bands : {2, 4, 8}) {
+    g_debug_lines.clear();
+    ScalerForceBands(bands);
+    Surface big(200, 200, 24), out(200, 200, 8);
+    HQGrpModifyCopy(big.view, {0, 0, 200, 200}, out.view, {0, 0, 200, 200}, 1.5, 1.5);
+    EXPECT_EQ(g_debug_lines.size(), size_t(bands));
+  }
 }
 
 TEST_F(Scaler, WholeTurnsAtUnitScaleCopyCentredAndUnscaled) {

@@ -133,3 +133,22 @@ TEST_F(UserSettingsTest, CommandsReadAndWriteTheSettings) {
   EXPECT_EQ(GlobalInt("@ql2"), 9);
   EXPECT_EQ(GlobalInt("@shadow"), 1);
 }
+
+TEST_F(UserSettingsTest, SettersWithoutTheirArgumentReportItAndStoreNothing) {
+  LoadUserSettings();
+  UserSettingsCommandsRegister();
+  const char* setters[] = {"set_effect_speed", "set_moji_speed", "set_auto_speed", "set_sound_volume",
+                           "set_voice_volume", "set_music_volume", "set_quickload_failsafe",
+                           "set_quicksave_failsafe"};
+  for (const char* name : setters) {
+    SCOPED_TRACE(name);
+    VmErrorClear();
+    std::string src = std::string("func main\n  syscallv ") + name + " 0\n  ret\n";
+    RunSource(src);
+    EXPECT_EQ(VmErrorCount(), 1);
+  }
+  EXPECT_EQ(UserSettings().music_volume, 650);
+  EXPECT_EQ(UserSettings().moji_speed, 1000);
+  EXPECT_EQ(UserRegReadInt("MusicVolume", -1), -1) << "nothing was written";
+  EXPECT_EQ(UserRegReadInt("QuicksaveFailsafe", -1), -1);
+}

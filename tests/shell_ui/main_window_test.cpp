@@ -196,6 +196,16 @@ TEST_F(MainWindowTest, DroppedSourcesAreKeptOtherFilesForgotten) {
     EXPECT_EQ(std::string(DropGetFile()), c.kept ? c.path : "") << c.path;
     EXPECT_FALSE(PlatformPeekMessage(&m)) << c.path;
   }
+  // A name longer than 259 bytes is cut between characters: a two-byte character that would
+  // straddle the limit goes whole (its lead byte alone would end the name, and the extension).
+  const std::string stem = "/" + std::string(253, 'a') + ".txt";
+  DropClearFile();
+  PlatformQueueClear();
+  PlatformDropPush({stem + "あ"});
+  PlatformMsg m;
+  ASSERT_TRUE(PlatformPeekMessage(&m));
+  Send(m.id, m.wparam, m.lparam);
+  EXPECT_EQ(std::string(DropGetFile()), stem);
   PlatformWindowAcceptDrops(false);
 }
 

@@ -272,6 +272,8 @@ TEST_F(ScreenModesTest, TheMenuBarSlidesInAtTheTopAndWithAlt) {
   const std::vector<uint32_t> shown(PlatformSurfacePixels(),
                                     PlatformSurfacePixels() + size_t(PlatformSurfaceWidth()) * PlatformSurfaceHeight());
   EXPECT_TRUE(hidden == shown) << "the picture did not move";
+  Send(WM_MENUSELECT, uint64_t(0xFFFF) << 16, 0x1234);
+  EXPECT_EQ(FsMenuIsShown(), 1) << "flags 0xFFFF with a menu handle: the menu is still open";
   Send(WM_MENUSELECT, uint64_t(0xFFFF) << 16, 0);
   EXPECT_EQ(FsMenuIsShown(), 0);
   FsMenuPoll(100, 3);

@@ -147,7 +147,7 @@ func main
   EXPECT_FALSE(PlatformImeEnabled()) << "the input method is off again";
 }
 
-TEST_F(SystemCommandsTest, OpenUrlTakesOnlyWebAddressesAsOneArgument) {
+TEST_F(SystemCommandsTest, OpenUrlTakesOnlyWebAddressesAsOneEncodedArgument) {
   ASSERT_EQ(RunSource(R"(
 func main
   push "example.com/a b;rm -rf ~"
@@ -156,19 +156,48 @@ func main
   push "example.com/page?q=1&r=2"
   syscall open_url 1
   RECORD
+  push "evil.example`id`/x"
+  syscall open_url 1
+  RECORD
   ret
 )"),
             5);
-  EXPECT_EQ(Log(), (std::vector<std::string>{"0", "0"}));
-  ASSERT_EQ(Spawns().size(), 1u);
-  EXPECT_EQ(Spawns()[0], (std::vector<std::string>{"xdg-open", "http://example.com/page?q=1&r=2"}));
+  EXPECT_EQ(Log(), (std::vector<std::string>{"0", "0", "0"}));
+  ASSERT_EQ(Spawns().size(), 2u) << "a host with a backtick is no address";
+  EXPECT_EQ(Spawns()[0], (std::vector<std::string>{"xdg-open", "http://example.com/a%20b;rm%20-rf%20~"}));
+  EXPECT_EQ(Spawns()[1], (std::vector<std::string>{"xdg-open", "http://example.com/page?q=1&r=2"}));
   struct Case {
     const char* url;
-    bool ok;
-  } cases[] = {{"http://a.example", true},     {"HTTPS://a.example/x", true}, {"file:///etc/passwd", false},
-               {"javascript:alert(1)", false}, {"http://", false},            {"http://a b", false},
-               {"ftp://a.example", false},     {"http://a\n.example", false}, {"-http://a", false}};
-  for (const Case& c : cases) EXPECT_EQ(PlatformUrlAllowed(c.url), c.ok) << c.url;
+    const char* handed;  // null: refused
+  } cases[] = {
+      {"http://a.example", "http://a.example"},
+      {"HTTPS://a.example/x", "https://a.example/x"},
+      {"http://a.example:8080/p#f", "http://a.example:8080/p#f"},
+      {"http://[::1]:80/", "http://[::1]:80/"},
+      {"http://a.example/%41%zz", "http://a.example/%41%25zz"},
+      {"http://a.example/\"'`$<>|{}^", "http://a.example/%22%27%60%24%3C%3E%7C%7B%7D%5E"},
+      {"http://a.example/\x82\xA0\n", "http://a.example/%82%A0%0A"},
+      {"file:///etc/passwd", nullptr},
+      {"javascript:alert(1)", nullptr},
+      {"http://", nullptr},
+      {"http://a b", nullptr},
+      {"ftp://a.example", nullptr},
+      {"http://a\n.example", nullptr},
+      {"-http://a", nullptr},
+      {"http://user@a.example/", nullptr},
+      {"http://a.example:x/", nullptr},
+      {"http://a.example:/", nullptr},
+      {"http://-a.example/", nullptr},
+      {"http://a$(id).example/", nullptr},
+      {"http://\x82\xA0.example/", nullptr},
+  };
+  for (const Case& c : cases) {
+    std::string out = "untouched";
+    bool ok = PlatformUrlEncode(c.url, &out);
+    EXPECT_EQ(ok, c.handed != nullptr) << c.url;
+    EXPECT_EQ(out, c.handed ? c.handed : "untouched") << c.url;
+    EXPECT_EQ(PlatformUrlAllowed(c.url), ok) << c.url;
+  }
 }
 
 TEST_F(SystemCommandsTest, DropAcceptSwitchesDropsAndEmptiesTheNameOnlyWhenOn) {

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "base/archive.h"
+#include "base/debuglog.h"
 #include "arcpack.h"
 #include "base/window.h"
 #include "demosounds.h"
@@ -192,23 +193,88 @@ TEST_F(StreamTest, QueuedReplacementWaitsForTheLoopPart) {
   EXPECT_EQ(StreamCount(), 0);
 }
 
-// A replacement whose format the ring cannot take ends the stream; the ring keeps its own
-// format, so the silence written until the end is that of 16-bit samples, not 8-bit ones.
-TEST_F(StreamTest, ReplacementInAnotherFormatEndsWithTheRingsSilence) {
+// The next file of a WAV stream in another format (a replacement or a loop part, a WAV or an Ogg
+// Vorbis file): what was written plays out, then the ring is made again in the new format and
+// the new file plays to its end. A next file that cannot play ends the stream with a log line.
+TEST_F(StreamTest, NextFileInAnotherFormatGetsARingOfItsOwn) {
+  const std::vector<int16_t> mono = ds::Tone(440, 8000, 22050, 1, 22050);
+  ASSERT_TRUE(TestWriteFile(FsJoin(dir_, "eight.wav"), ds::WavPcm(mono, 22050, 1, 8)));
+  ASSERT_TRUE(TestWriteFile(FsJoin(dir_, "stereo.wav"), ds::WavPcm(ds::Tone(440, 8000, 44100, 2, 44100), 44100, 2)));
+  ASSERT_TRUE(TestWriteFile(FsJoin(dir_, "rate.wav"), ds::WavPcm(ds::Tone(440, 8000, 11025, 1, 11025), 11025, 1)));
+  ASSERT_TRUE(TestWriteFile(FsJoin(dir_, "v.ogg"), ds::Ogg(ds::Tone(440, 8000, 44100, 2, 44100), 44100, 2)));
+  ASSERT_TRUE(TestWriteFile(FsJoin(dir_, "broken.wav"), "RIFF"));
   Wav("a.wav", 400);
-  ASSERT_TRUE(TestWriteFile(FsJoin(dir_, "b.wav"), ds::WavPcm(ds::Tone(440, 8000, 22050, 1, 22050), 22050, 1, 8)));
-  int id = StreamStart("a.wav", 1000, 1);
+  const std::string log_dir = TestMakeTempDir("streamlog");
+  DebugLogSetFolder(log_dir);
+  DebugLogSetEnabled(true);
+  const struct {
+    const char* next;
+    bool loop_part;
+    uint16_t bits, channels;
+    uint32_t rate;
+    bool ogg;
+  } cases[] = {
+      {"eight.wav", false, 8, 1, 22050, false},  {"stereo.wav", false, 16, 2, 44100, false},
+      {"rate.wav", false, 16, 1, 11025, false},  {"v.ogg", false, 16, 2, 44100, true},
+      {"stereo.wav", true, 16, 2, 44100, false}, {"v.ogg", true, 16, 2, 44100, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.next) + (c.loop_part ? " as loop part" : " as replacement"));
+    const int id = c.loop_part ? StreamStartLoopPart("a.wav", c.next, 1000, 0) : StreamStart("a.wav", 1000, 1);
+    if (c.loop_part) StreamFind(id)->loop = -1;  // loops, so the loop part is entered
+    StreamFeederPass();
+    if (!c.loop_part) StreamReplace(id, c.next, "", 0);
+    // Until the written data has been heard, the ring keeps its format.
+    bool reformatted = false;
+    for (int i = 0; i < 40 && StreamFind(id) && !reformatted; i++) {
+      Pass();
+      TStream* s = StreamFind(id);
+      reformatted = s && !s->reformat && s->output.channels == c.channels && s->output.bits_per_sample == c.bits &&
+                    s->output.samples_per_sec == c.rate;
+      if (s && s->reformat) {
+        EXPECT_EQ(s->output.samples_per_sec, 22050u);
+      }
+    }
+    TStream* s = StreamFind(id);
+    ASSERT_TRUE(reformatted);
+    EXPECT_EQ(s->output.bits_per_sample, c.bits);
+    EXPECT_EQ(s->output.channels, c.channels);
+    EXPECT_EQ(s->output.samples_per_sec, c.rate);
+    EXPECT_EQ(s->ogg != nullptr, c.ogg);
+    EXPECT_TRUE(PlatformAudioVoiceIsPlaying(s->buffer->buffer));
+    EXPECT_EQ(StreamStatus(id), c.loop_part ? 1 : -1);  // a replacement reads as played through
+    if (!c.loop_part) {
+      // The replacement (one second) plays once, to its end.
+      int passes = 0;
+      for (; passes < 100 && StreamStatus(id) != 0; passes++) Pass();
+      EXPECT_EQ(StreamStatus(id), 0);
+      EXPECT_GE(passes, 8);
+    }
+    StreamStopAll();
+  }
+  // A next file that no reader takes: the stream ends after what was written, with one line.
+  const int id = StreamStart("a.wav", 1000, 1);
   StreamFeederPass();
-  StreamReplace(id, "b.wav", "", 1);
-  for (int i = 0; i < 10 && StreamFind(id) && StreamFind(id)->name != "b.wav"; i++) Pass();
-  TStream* s = StreamFind(id);
-  ASSERT_NE(s, nullptr);
-  ASSERT_EQ(s->name, "b.wav");
-  EXPECT_EQ(s->output.bits_per_sample, 16);
-  EXPECT_EQ(s->output.avg_bytes_per_sec, 44100u);
-  EXPECT_NE(s->stop_time, 0u);
+  StreamReplace(id, "broken.wav", "", 1);
   for (int i = 0; i < 100 && StreamStatus(id) != 0; i++) Pass();
   EXPECT_EQ(StreamStatus(id), 0);
+  std::string log;
+  ASSERT_TRUE(FsReadFile(FsJoin(log_dir, kDebugLogName), &log));
+  EXPECT_NE(log.find(Cp932Lit("ファイル[broken.wav]を再生できませんでした。")), std::string::npos);
+  DebugLogSetEnabled(false);
+  DebugLogSetFolder("");
+}
+
+// music_play then music_replace before the feeder opened the Ogg stream: the replacement is
+// still taken at the end of the first file.
+TEST_F(StreamTest, OggReplacementQueuedBeforeTheFirstOpenIsTaken) {
+  ASSERT_TRUE(TestWriteFile(FsJoin(dir_, "m.ogg"), ds::Ogg(ds::Tone(440, 8000, 22050, 2, 11025), 22050, 2)));
+  ASSERT_TRUE(TestWriteFile(FsJoin(dir_, "n.ogg"), ds::Ogg(ds::Tone(660, 8000, 22050, 2, 22050), 22050, 2)));
+  int id = StreamStart("m.ogg", 1000, 1);
+  StreamReplace(id, "n.ogg", "", 0);
+  for (int i = 0; i < 200 && StreamStatus(id) != 0; i++) Pass();
+  EXPECT_EQ(StreamStatus(id), 0);
+  EXPECT_EQ(StreamCount(), 0);
 }
 
 TEST_F(StreamTest, AdpcmAndEightBitFiles) {
@@ -242,6 +308,14 @@ TEST_F(StreamTest, AdpcmAndEightBitFiles) {
   int odd = StreamStart("mp3.wav", 1000, 0);
   StreamFeederPass();
   EXPECT_EQ(StreamStatus(odd), 0);
+  // PCM whose block align is not channels x bytes per sample is refused too.
+  for (uint16_t align : {1, 3, 6}) {
+    ASSERT_TRUE(TestWriteFile(FsJoin(dir_, "align.wav"),
+                              ds::WavChunks({{"fmt ", ds::FmtBody(1, 2, 22050, align, 16)}, {"data", std::string(600, 'x')}})));
+    int bad = StreamStart("align.wav", 1000, 0);
+    StreamFeederPass();
+    EXPECT_EQ(StreamStatus(bad), 0) << align;
+  }
 }
 
 // Members of an archive are read through their container at the archive's own offsets, and

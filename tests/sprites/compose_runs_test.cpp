@@ -59,7 +59,7 @@ class ComposeRunsTest : public SpriteTest {
 TEST_F(ComposeRunsTest, RunsOfCellsDrawAsCellByCell) {
   Sprite(RandomPage(70, 48, false), 0, 0);
   TPage* a = RandomPage(41, 30, false);
-  a->alpha = RandomPage(41, 30, true);
+  PageSetAlpha(a, RandomPage(41, 30, true));
   a->owns_alpha = 1;
   Sprite(a, 9, 7);
   int b = Sprite(RandomPage(50, 20, false), -5, 30);
@@ -78,7 +78,7 @@ TEST_F(ComposeRunsTest, SmallAlphaPageKeepsCellByCellDrawing) {
   // The alpha page covers only the top-left 20 x 10 of its 30 x 30 page: the alpha copy
   // draws the cells whose part lies inside it and skips the others.
   TPage* p = RandomPage(30, 30, false);
-  p->alpha = RandomPage(20, 10, true);
+  PageSetAlpha(p, RandomPage(20, 10, true));
   p->owns_alpha = 1;
   Sprite(p, 10, 10);
   ExpectCellByCellEqual();

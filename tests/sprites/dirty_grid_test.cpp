@@ -62,7 +62,7 @@ TEST_F(SpriteTest, ComposedFrameMatchesPerPixelReference) {
   TPage* alpha = PageCreate8(8, 8);
   for (int y = 0; y < 8; y++)
     for (int x = 0; x < 8; x++) PageRow(alpha, y)[x] = uint8_t(x * 32 + y);
-  PageFromHandle(cp)->alpha = alpha;
+  PageSetAlpha(PageFromHandle(cp), alpha);
   int c = sprite_create(cp);
   sprite_move(bg, 0, 0);
   sprite_move(a, 5, 5);
@@ -254,7 +254,7 @@ TEST_F(SpriteTest, BlitKernelsByDrawModeAndAlphaPages) {
   SpriteBlit(mul, TRect{0, 0, 1, 1}, dst, TRect{1, 0, 1, 1}, 0);
   EXPECT_EQ(Px(dst, 1, 0), (std::vector<uint8_t>{0x80, 0x40, 0x00}));
   TPage* plain = PageFromHandle(Solid(4, 1, 0x00FFFFFF));
-  dst->alpha = PageCreate8(4, 1);
+  PageSetAlpha(dst, PageCreate8(4, 1));
   memset(dst->alpha->pixels, 200, 4);
   SpriteBlit(plain, TRect{0, 0, 1, 1}, dst, TRect{2, 0, 1, 1}, 0);
   EXPECT_EQ(PageRow(dst->alpha, 0)[2], 0);

@@ -131,5 +131,6 @@ std::string SpriteTest::Cells(const TDirtyGrid* g) {
 
 void SpriteTest::ClearCells(TDirtyGrid* g) {
   memset(g->cells, 0, size_t(g->columns) * g->rows);
+  g->marked = 0;
   g->dirty = 0;
 }

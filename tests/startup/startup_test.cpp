@@ -226,6 +226,50 @@ TEST_F(StartupTest, ClosingTheWindowEndsInOrder) {
   EXPECT_EQ(UserRegReadInt("AbnormalTerminateFlg", -1), 0);
 }
 
+TEST_F(StartupTest, TheSaveRootStaysInTheGameOrTheUsersFolders) {
+  std::string docs, data;
+  ASSERT_TRUE(PlatformSpecialFolder(CSIDL_PERSONAL, &docs));
+  ASSERT_TRUE(PlatformSpecialFolder(CSIDL_LOCAL_APPDATA, &data));
+  std::string outside = TestMakeTempDir("outside");
+  struct Case {
+    std::string what, fastread, env;
+    std::string root;  // expected save root ("" = the game folder)
+    std::string not_made;  // a folder that must not have been made
+  } cases[] = {
+      {"fast folder inside the game", "fast\\\n", "", "/fast", ""},
+      {"fast folder in the data folder", data + "/zgame\n", "", "=" + data + "/zgame", ""},
+      {"fast folder climbing out", "..\\..\\up\n", "", "", "/../../up"},
+      {"absolute fast folder elsewhere", outside + "/fast\n", "", "", "=" + outside + "/fast"},
+      {"documents", "", "SAVETOMYDOC 1\nINSTFOL Maker\nINSTTO Game\n", "=" + docs + "/Maker/Game", ""},
+      {"documents climbing out", "", "SAVETOMYDOC 1\nINSTFOL ..\\..\nINSTTO evil\n", "", "=" + docs + "/../../evil"},
+      {"documents with a name that climbs", "", "SAVETOMYDOC 1\nINSTFOL a\nINSTTO ..\\..\\..\\x\n", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FsRemoveTree(game);
+    ASSERT_TRUE(FsMakeDirs(game));
+    ASSERT_TRUE(FsSetCurrentDir(game));
+    ResetAll();
+    WriteGame("TITLEBAR Test\n" + c.env + "[EOF]\n");
+    ASSERT_TRUE(TestWriteFile(game + "/update/readme.txt", "x"));  // development mode
+    if (!c.fastread.empty()) {
+      ASSERT_TRUE(TestWriteFile(game + "/fastread.inf", c.fastread));
+    }
+    EXPECT_EQ(Start(), 0);
+    std::string want = c.root.empty() ? game : c.root[0] == '=' ? c.root.substr(1) : game + c.root;
+    EXPECT_EQ(FsAbsolute(Startup().save_root), FsAbsolute(want));
+    if (!c.not_made.empty()) {
+      std::string p = c.not_made[0] == '=' ? c.not_made.substr(1) : game + c.not_made;
+      EXPECT_FALSE(FsIsDir(FsAbsolute(p))) << p;
+    }
+    std::string log;
+    FsReadFile(FsJoin(Startup().save_root, "debugout.log"), &log);
+    EXPECT_EQ(log.find("lies outside") != std::string::npos, c.root.empty()) << log;
+  }
+  FsRemoveTree(FsJoin(data, "zgame"));
+  FsRemoveTree(FsJoin(docs, "Maker"));
+}
+
 TEST(StartupRoutines, FastReadFileAndSmallRules) {
   auto lines = FastReadParse("  ; only a comment\n// another\n  D:\\cache\\  ; the fast folder\r\n\nsecond//x\nthird\n");
   EXPECT_EQ(lines, (std::vector<std::string>{"D:\\cache\\", "second", "third"}));

@@ -1,5 +1,6 @@
 // The system file: round trip of every value type with shared blocks, damaged files, eternal
 // variables across run resets and process restarts, the seen-name table, failed writes.
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -145,8 +146,8 @@ TEST_F(SysFileTest, EveryTypeRoundTripsByteExactAndSharesBlocksAgain) {
   EXPECT_EQ(FileBytes(), first) << "reading and writing again gives the same bytes";
 }
 
-TEST_F(SysFileTest, DamagedFilesStartEmptyWithoutCrashOrLeak) {
-  FillEveryType();
+TEST_F(SysFileTest, DamagedFilesKeepEveryRecordThatReadsAndReportOnce) {
+  FillEveryType();  // #s, #i, #ai, #ai2, #f, #af, #as
   SeenAdd("kept");
   ASSERT_TRUE(SysFileWrite());
   const std::string good = FileBytes();
@@ -160,37 +161,50 @@ TEST_F(SysFileTest, DamagedFilesStartEmptyWithoutCrashOrLeak) {
     std::function<void(std::string*)> damage;
     bool reported;  // the header was read: the diagnostic line is printed
     bool seen_kept;
+    int32_t kept;   // eternal variables read
   };
   const Case cases[] = {
-      {"empty file", [](std::string* b) { b->clear(); }, false, false},
-      {"short header", [](std::string* b) { b->resize(kSysHeaderSize - 1); }, false, false},
-      {"other magic", [](std::string* b) { (*b)[14] = '1'; }, true, false},
-      {"records cut", [&](std::string* b) { b->resize(recs + 20); }, true, true},
-      {"pool cut by one", [](std::string* b) { b->pop_back(); }, true, true},
-      {"negative count", [](std::string* b) { Wr32(b, 16, 0xFFFFFFFFu); }, true, true},
-      {"huge count", [](std::string* b) { Wr32(b, 16, 0x7FFFFFFFu); }, true, true},
-      {"huge pool size", [](std::string* b) { Wr32(b, 20, 0xFFFFFFF0u); }, true, true},
-      {"offset past pool", [&](std::string* b) { Wr32(b, recs + 8, 0x7FFFFFF0u); }, true, true},
-      {"offset not a record", [&](std::string* b) { Wr32(b, recs + 8, s_off + 1); }, true, true},
-      {"unknown type", [&](std::string* b) { Wr32(b, recs + 4, 9); }, true, true},
+      {"empty file", [](std::string* b) { b->clear(); }, false, false, 0},
+      {"short header", [](std::string* b) { b->resize(kSysHeaderSize - 1); }, false, false, 0},
+      {"other magic", [](std::string* b) { (*b)[14] = '1'; }, true, false, 0},
+      // Cut in the records: the whole records there are read without a pool (#s needs it).
+      {"records cut", [&](std::string* b) { b->resize(recs + 20); }, true, true, 0},
+      {"records cut after the ints", [&](std::string* b) { b->resize(recs + 2 * 16); }, true, true, 1},
+      // Cut in the pool: #as's last element string is gone, and #as with it.
+      {"pool cut by one", [](std::string* b) { b->pop_back(); }, true, true, 6},
+      // Counts that do not fit: the pool size places the records.
+      {"negative count", [](std::string* b) { Wr32(b, 16, 0xFFFFFFFFu); }, true, true, 7},
+      {"huge count", [](std::string* b) { Wr32(b, 16, 0x7FFFFFFFu); }, true, true, 7},
+      {"huge pool size", [](std::string* b) { Wr32(b, 20, 0xFFFFFFF0u); }, true, true, 7},
+      // One bad record: only its variable goes (#as's element shares #s's record, still good).
+      {"offset past pool", [&](std::string* b) { Wr32(b, recs + 8, 0x7FFFFFF0u); }, true, true, 6},
+      {"offset not a record", [&](std::string* b) { Wr32(b, recs + 8, s_off + 1); }, true, true, 6},
+      {"unknown type", [&](std::string* b) { Wr32(b, recs + 4, 9); }, true, true, 6},
+      // A bad block: every variable that refers to it goes (#s and #as, #ai and #ai2).
       {"string length past pool",
-       [&](std::string* b) { Wr32(b, pool + s_off + 8, 0xFFFFFFFFu); }, true, true},
-      {"string length zero", [&](std::string* b) { Wr32(b, pool + s_off + 8, 0); }, true, true},
+       [&](std::string* b) { Wr32(b, pool + s_off + 8, 0xFFFFFFFFu); }, true, true, 5},
+      {"string length zero", [&](std::string* b) { Wr32(b, pool + s_off + 8, 0); }, true, true, 5},
       {"array dims past pool",
-       [&](std::string* b) { Wr32(b, pool + ai_off + 8, 0x10000); }, true, true},
+       [&](std::string* b) { Wr32(b, pool + ai_off + 8, 0x10000); }, true, true, 5},
       {"array dims overflow", [&](std::string* b) {
          Wr32(b, pool + ai_off + 8, 0x10000);
          Wr32(b, pool + ai_off + 12, 0x10000);
          Wr32(b, pool + ai_off + 16, 0x10000);
-       }, true, true},
+       }, true, true, 5},
       {"negative dimension", [&](std::string* b) { Wr32(b, pool + ai_off + 12, 0xFFFFFFFFu); },
-       true, true},
+       true, true, 5},
       {"string array slot at an array",
-       [&](std::string* b) { Wr32(b, pool + as_off + 24, as_off); }, true, true},
+       [&](std::string* b) { Wr32(b, pool + as_off + 24, as_off); }, true, true, 6},
       {"string array slot past pool",
-       [&](std::string* b) { Wr32(b, pool + as_off + 28, 0x7FFFFFF0u); }, true, true},
+       [&](std::string* b) { Wr32(b, pool + as_off + 28, 0x7FFFFFF0u); }, true, true, 6},
       {"string record read as an array",
-       [&](std::string* b) { Wr32(b, recs + 2 * 16 + 8, s_off); }, true, true},
+       [&](std::string* b) { Wr32(b, recs + 2 * 16 + 8, s_off); }, true, true, 6},
+      // Overlapping records: #ai grown over #af's record, which is then refused.
+      {"array over the next record", [&](std::string* b) { Wr32(b, pool + ai_off + 16, 6); }, true, true, 6},
+      // #s's text grown over every record after it: only the ints and the float stay.
+      {"string over the next records", [&](std::string* b) {
+         Wr32(b, pool + s_off + 8, static_cast<uint32_t>(b->size() - pool - s_off - 12));
+       }, true, true, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -201,9 +215,13 @@ TEST_F(SysFileTest, DamagedFilesStartEmptyWithoutCrashOrLeak) {
     Restart();
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(g_vm.eternal_exists);
-    EXPECT_EQ(g_vm.eternal.count, 0);
-    EXPECT_EQ(err.find("エターナルフラグの読み込みに失敗しました") != std::string::npos, c.reported)
-        << err;
+    EXPECT_EQ(g_vm.eternal.count, c.kept);
+    const std::string line = "エターナルフラグの読み込みに失敗しました";
+    size_t at = err.find(line);
+    EXPECT_EQ(at != std::string::npos, c.reported) << err;
+    if (at != std::string::npos) {
+      EXPECT_EQ(err.find(line, at + 1), std::string::npos) << "reported once";
+    }
     EXPECT_EQ(SeenTest("kept"), c.seen_kept ? 1 : 0);
   }
   // A missing file is silent.
@@ -212,6 +230,102 @@ TEST_F(SysFileTest, DamagedFilesStartEmptyWithoutCrashOrLeak) {
   Restart();
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(g_vm.eternal.count, 0);
+}
+
+// A file of three eternal variables whose middle one is damaged: the other two are read, and
+// the damaged file is kept beside the one the next write makes.
+TEST_F(SysFileTest, OneBadRecordKeepsTheRestAndTheDamagedFileIsKeptBeside) {
+  Eternal("#ending1", kTypeInt)->i = 1;
+  Eternal("#cg", kTypeString)->str = StringBlockFromText("cg_unlocked");
+  Eternal("#ending2", kTypeInt)->i = 2;
+  SeenAdd("opening");
+  ASSERT_TRUE(SysFileWrite());
+  std::string bad = FileBytes();
+  Wr32(&bad, kSysHeaderSize + 16 + 8, 0x00100000u);  // #cg's block lies outside the pool
+  ASSERT_TRUE(FsWriteFileAtomic(Path(), bad));
+  testing::internal::CaptureStderr();
+  Restart();
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("1 eternal variables could not be read"), std::string::npos) << err;
+  EXPECT_EQ(SysFileDropped(), 1);
+  ASSERT_EQ(g_vm.eternal.count, 2);
+  EXPECT_EQ(Find("#ending1")->i, 1);
+  EXPECT_EQ(Find("#ending2")->i, 2);
+  EXPECT_EQ(Find("#cg"), nullptr);
+  EXPECT_EQ(SeenTest("opening"), 1);
+  EXPECT_EQ(FileBytes(), bad) << "nothing is written before the first write";
+  ASSERT_TRUE(SysFileWrite());
+  std::string kept;
+  ASSERT_TRUE(FsReadFile(Path() + ".damaged", &kept));
+  EXPECT_EQ(kept, bad);
+  Restart();
+  EXPECT_EQ(g_vm.eternal.count, 2) << "the new file holds what could be read";
+  EXPECT_EQ(Find("#ending2")->i, 2);
+  // The next write replaces only the file: the kept copy stays as it is.
+  ASSERT_TRUE(SysFileWrite());
+  ASSERT_TRUE(FsReadFile(Path() + ".damaged", &kept));
+  EXPECT_EQ(kept, bad);
+}
+
+// Records whose texts each cover every record after them: reading such a file once took memory
+// in the square of its size. Each byte of the pool now belongs to one record.
+TEST_F(SysFileTest, OverlappingPoolRecordsAreRefusedAndTheReaderStaysWithinItsBudget) {
+  const uint32_t n = 2000;
+  std::string pool(n * 16, '\0');
+  std::string records;
+  for (uint32_t i = 0; i < n; ++i) {
+    uint32_t off = i * 16;
+    Wr32(&pool, off, 1);
+    Wr32(&pool, off + 4, off);
+    Wr32(&pool, off + 8, static_cast<uint32_t>(pool.size()) - off - 12);  // up to the pool's end
+    std::string rec(16, '\0');
+    Wr32(&rec, 0, Crc32String(("#s" + std::to_string(i)).c_str()));
+    Wr32(&rec, 4, kTypeString);
+    Wr32(&rec, 8, off);
+    records += rec;
+  }
+  TSavePoolReader reader(reinterpret_cast<const uint8_t*>(pool.data()), pool.size());
+  int read = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    TValue v{};
+    if (reader.Read(&v, reinterpret_cast<const uint8_t*>(records.data()) + i * 16, kScopeEternal)) {
+      ++read;
+      ValueRelease(&v);
+    }
+  }
+  EXPECT_EQ(read, 1) << "the first record covers all the others";
+  EXPECT_LE(reader.Charged(), 2 * pool.size());
+  // The same as a file: one variable, reported, and a string array whose -1 slots share one
+  // empty string costs no more than its slots.
+  std::string file(kSysFileMagic, 16);
+  file.resize(kSysHeaderSize, '\0');
+  Wr32(&file, 16, n);
+  Wr32(&file, 20, static_cast<uint32_t>(pool.size()));
+  file += records + pool;
+  ASSERT_TRUE(FsMakeDirs(FsDirName(Path())));
+  ASSERT_TRUE(FsWriteFileAtomic(Path(), file));
+  testing::internal::CaptureStderr();
+  Restart();
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(g_vm.eternal.count, 1);
+  EXPECT_EQ(SysFileDropped(), int64_t{n} - 1);
+
+  std::string slots(24 + 4 * 100000, '\xFF');
+  Wr32(&slots, 0, 1);
+  Wr32(&slots, 4, 0);
+  Wr32(&slots, 8, 1);
+  Wr32(&slots, 12, 1);
+  Wr32(&slots, 16, 100000);
+  std::string rec(16, '\0');
+  Wr32(&rec, 4, kTypeStringArray);
+  int64_t strings = ValueLiveStrings();
+  TSavePoolReader empties(reinterpret_cast<const uint8_t*>(slots.data()), slots.size());
+  TValue v{};
+  ASSERT_TRUE(empties.Read(&v, reinterpret_cast<const uint8_t*>(rec.data()), kScopeEternal));
+  EXPECT_EQ(ValueLiveStrings(), strings + 1) << "one empty string for every slot without one";
+  EXPECT_STREQ(StrText(ArrayElems(v.arr)[99999].s), "");
+  EXPECT_LE(empties.Charged(), 2 * slots.size() + 64);
+  ValueRelease(&v);
 }
 
 TEST_F(SysFileTest, EternalsSurviveRunResetAndProcessRestart) {
@@ -270,6 +384,36 @@ TEST_F(SysFileTest, SeenTableCutsLowersAndFills) {
   EXPECT_EQ(SeenAdd("n5"), 0) << "a stored name still adds when the table is full";
 }
 
+TEST_F(SysFileTest, SeenNamesFoldOnlyTheSingleByteLettersAToZ) {
+  SeenAdd("Scene_A.png");
+  // The stored hash is that of the name lowered and cut, as files of the game hold it.
+  Eternal("#x", kTypeInt)->i = 1;
+  std::string image;
+  ASSERT_TRUE(SysFileImage(&image));
+  EXPECT_EQ(Rd32(image, 24), Crc32String("scene_a"));
+  struct {
+    const char* added;
+    const char* tested;
+    int32_t found;
+  } const cases[] = {
+      {"ＡＢ", "ａｂ", 0},  // full-width Latin
+      {"Ω", "ω", 0},        // Greek
+      {"Д", "д", 0},        // Cyrillic
+      {"ＡＢ", "ＡＢ", 1},
+      {"アイ", "アイ", 1},  // trail bytes in A-Z are not letters
+      {"MiXeD", "mixed", 1},
+  };
+  for (const auto& c : cases) {
+    SysFileStateReset();
+    SeenAdd(Cp932Lit(c.added));
+    EXPECT_EQ(SeenTest(Cp932Lit(c.tested)), c.found) << c.added << " / " << c.tested;
+  }
+  // "ア" is 0x83 0x41: lowering its trail byte would make it 0x83 0x61 ("ヂ").
+  SysFileStateReset();
+  SeenAdd(Cp932Lit("ア"));
+  EXPECT_EQ(SeenTest(Cp932Lit("ヂ")), 0);
+}
+
 TEST_F(SysFileTest, NoEternalsWritesNothingAndDisabledSavesWriteNothing) {
   SeenAdd("lost");
   ASSERT_TRUE(SysFileWrite());
@@ -279,6 +423,24 @@ TEST_F(SysFileTest, NoEternalsWritesNothingAndDisabledSavesWriteNothing) {
   EXPECT_TRUE(SysFileWrite());
   EnvReset();
   EXPECT_FALSE(FsIsFile(Path()));
+}
+
+TEST_F(SysFileTest, TemporaryFilesOfAKilledWriteAreRemovedWhenTheFileIsRead) {
+  pid_t pid = ::fork();
+  if (pid == 0) ::_exit(0);
+  ::waitpid(pid, nullptr, 0);  // a writer that is gone
+  const std::string dir = FsDirName(Path());
+  ASSERT_TRUE(FsMakeDirs(dir));
+  std::vector<std::string> stale, kept;
+  for (const char* name : {"zolvak_system.zss", "zolvak_readmark.zss", "zolvak_0003.sav", "zolvak_last.sav"})
+    stale.push_back(FsJoin(dir, std::string(name) + ".tmp" + std::to_string(pid) + "-2"));
+  kept.push_back(FsJoin(dir, "zolvak_0003.sav.tmp" + std::to_string(::getpid()) + "-9"));
+  kept.push_back(FsJoin(dir, "zolvak_0003.sav"));
+  for (const auto& p : stale) ASSERT_TRUE(TestWriteFile(p, "half"));
+  for (const auto& p : kept) ASSERT_TRUE(TestWriteFile(p, "x"));
+  Restart();
+  for (const auto& p : stale) EXPECT_FALSE(FsIsFile(p)) << p;
+  for (const auto& p : kept) EXPECT_TRUE(FsIsFile(p)) << p;
 }
 
 TEST_F(SysFileTest, FailedWriteKeepsTheOldFile) {

@@ -1,5 +1,6 @@
 // Console control strings: values read against the length, the codes, the commands and the
 // history records they leave.
+#include <cmath>
 #include <cstring>
 
 #include "text_fixture.h"
@@ -119,6 +120,45 @@ TEST_F(ConsoleTest, VoiceMarkerCallsTheVoiceHookWithItsFlags) {
   EXPECT_EQ(calls[0].male, 1);
   EXPECT_EQ(calls[1].male, 0);
   EXPECT_EQ(calls[1].force, 0);
+}
+
+TEST_F(ConsoleTest, EmptyStringsAreRecordedAndABareVoiceMarkerEndsItsFlags) {
+  ConsoleControl("", 1);
+  EXPECT_EQ(LastEntry(), "\\");
+  HistoryClear();
+  MessageControlCode("", 1);  // the opcode with an empty string
+  EXPECT_EQ(LastEntry(), "\\");
+  static int played = 0;
+  played = 0;
+  TextHooks().voice = [](const char*, int, int, int, int) { return ++played; };
+  Settings("VOICESKIPDEF 0");
+  msgvoice_male();
+  msgvoice_mute();
+  ConsoleControl("v", 1);
+  EXPECT_EQ(played, 0);
+  EXPECT_EQ(Console().voice_male, 0);
+  EXPECT_EQ(Console().voice_mute, 0);
+}
+
+TEST_F(ConsoleTest, FloatArgumentsOfTheWindowCommandsAreTruncated) {
+  const struct {
+    float first;
+    const char* want;
+  } cases[] = {{7.9f, "7"}, {-2.5f, "-2"}, {std::nanf(""), "-2147483648"}, {3e9f, "-2147483648"}};
+  for (const auto& c : cases) {
+    Calls().clear();
+    Console().window_open = 0;
+    VmPushFloat(1.5f);  // second
+    VmPushFloat(c.first);
+    MessageOpenCommand(2, 1);
+    ASSERT_EQ(CallCount(kHookMessageOpen), 1);
+    EXPECT_EQ(Calls().back().args, (std::vector<std::string>{c.want, "1"})) << c.first;
+    VmPushFloat(c.first);
+    MessageCloseCommand(1, 1);
+    ASSERT_EQ(CallCount(kHookMessageClose), 1);
+    EXPECT_EQ(Calls().back().args, (std::vector<std::string>{c.want, "0"})) << c.first;
+  }
+  EXPECT_EQ(g_vm.frame->sp, 1);
 }
 
 TEST_F(ConsoleTest, ClearAndWindowCommands) {

@@ -1,7 +1,10 @@
 // Text drawing with a real IPA font: measuring, ink inside the box, effect growth, the glyph
 // cache on the drawing path, and fontout placement.
 #include "graphics/dirty_grid.h"
+#include "graphics/present.h"
 #include "platform/font.h"
+#include "platform/fs.h"
+#include "support/test_support.h"
 #include "text_fixture.h"
 
 namespace {
@@ -134,17 +137,48 @@ TEST_F(DrawTest, FontoutPlacesTextInABox) {
 
 namespace {
 
+TEST_F(DrawTest, PushOnAnEmptyStackFirstPinsARecordToTheFrontPage) {
+  fontout_push();
+  fontout_pop();
+  auto* top = static_cast<TFontRecord*>(VmCurrentThread()->font_stack);
+  ASSERT_NE(top, nullptr);
+  EXPECT_EQ(top->page, PageHandle(PresentFrontPage()));
+  EXPECT_EQ(top->link, nullptr);
+  fontout_pop();
+  EXPECT_EQ(VmCurrentThread()->font_stack, nullptr);
+  // With a record there, push adds exactly one.
+  fontout_push();
+  fontout_push();
+  fontout_pop();
+  fontout_pop();
+  EXPECT_NE(VmCurrentThread()->font_stack, nullptr);
+  fontout_pop();
+  EXPECT_EQ(VmCurrentThread()->font_stack, nullptr);
+}
+
+// Fonts of the game are found in the game folder (or its "font" folder), and only there.
 TEST_F(DrawTest, LoadFontAddsAFileAndReportsAMissingOne) {
   const std::string file = PlatformFontMatch("IPAMincho");
   ASSERT_FALSE(file.empty());
-  load_font(file.c_str());
-  EXPECT_EQ(VmErrorCount(), 0);
+  std::string bytes;
+  ASSERT_TRUE(FsReadFile(file, &bytes));
+  const std::string game = TestMakeTempDir("fontgame");
+  ASSERT_TRUE(TestWriteFile(FsJoin(game, "font/Mincho.ttf"), bytes));
+  const std::string cwd = FsCurrentDir();
+  ASSERT_TRUE(FsSetCurrentDir(game));
+  load_font(file.c_str());  // a path outside the game folder names nothing
+  load_font("..\\..\\font\\Mincho.ttf");  // nor one that climbs out of it
+  EXPECT_EQ(VmErrorCount(), 2);
+  EXPECT_TRUE(FontAddedList().empty());
+  load_font("mincho.TTF");
+  EXPECT_EQ(VmErrorCount(), 2);
   ASSERT_EQ(FontAddedList().size(), 1u);
   load_font("no_such_font.ttf");
-  EXPECT_EQ(VmErrorCount(), 1);
+  EXPECT_EQ(VmErrorCount(), 3);
   EXPECT_NE(std::string(VmLastErrorText()).find("no_such_font.ttf"), std::string::npos);
   RemoveFont();
   EXPECT_TRUE(FontAddedList().empty());
+  ASSERT_TRUE(FsSetCurrentDir(cwd));
   // The system's fonts are still there afterwards.
   EXPECT_FALSE(PlatformFontMatch("IPAGothic").empty());
 }

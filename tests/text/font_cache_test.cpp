@@ -138,6 +138,14 @@ TEST_F(FontCacheTest, OpenFlushAndFileNames) {
   FontCacheFlush();
 }
 
+TEST_F(FontCacheTest, ALongFaceIsKeptAsTheFieldHoldsIt) {
+  // 258 bytes and a two-byte character: the 260-byte field keeps the first 258.
+  const std::string face = std::string(258, 'F') + Cp("字");
+  fontcache_open(face.c_str(), 10, 5);
+  EXPECT_EQ(std::string(FontCacheOpenState().face), std::string(258, 'F'));
+  FontCacheFlush();
+}
+
 TEST_F(FontCacheTest, NothingIsWrittenWhenSavingIsDisabled) {
   Settings("LOADSAVEDISABLE 1");
   fontcache_open("F", 10, 5);

@@ -1,4 +1,8 @@
 // History entries, page walks at empty, one, full and wrapped buffers, keep-last and replay.
+#include <cstring>
+#include <random>
+#include <vector>
+
 #include "../../fuzz/harness_text.h"
 #include "script/bytecode.h"
 #include "text_fixture.h"
@@ -141,6 +145,46 @@ TEST_F(HistoryTest, ReplayRecordsVoiceNamesAndSkipsThemWhenInstant) {
   EXPECT_EQ(played, 1);
 }
 
+TEST_F(HistoryTest, PageRulesAndReplayGoByTheCodeLetter) {
+  // Control entries with text after their letter are still w, p and n entries.
+  Control("w!");
+  HistoryAppend("one");
+  Control("p0x00000000");
+  Control("n ");
+  HistoryAppend("two");
+  EXPECT_EQ(history_count_pages(), 2);
+  EXPECT_EQ(history_count_windows(), 1);
+  const int32_t n = kHistoryBytes - 6 - 6;
+  const int32_t w = n - 15 - 6 - 6;
+  EXPECT_EQ(HistoryIsPageStart(n), 1);
+  EXPECT_EQ(history_prev(-2), n);
+  EXPECT_EQ(history_prev(n), w);
+  EXPECT_EQ(history_next(w), n);
+  // The replay of the first page stops at the n entry after the pause; it starts with a clear.
+  ConsolePage();
+  Console().window_open = 1;
+  Replay(w, false);
+  EXPECT_EQ(CallCount(kHookLineDrawn), 1);
+  EXPECT_EQ(CallCount(kHookConsoleClear), 1);
+  // A page that ends at a w entry with text after it ends there.
+  HistoryClear();
+  Control("w");
+  HistoryAppend("one");
+  Control("w ");
+  HistoryAppend("two");
+  Calls().clear();
+  Replay(history_prev_window(history_prev_window(-1)), false);
+  EXPECT_EQ(CallCount(kHookLineDrawn), 1);
+  // A float position is truncated as every typed command does.
+  Calls().clear();
+  VmPushFloat(float(history_prev_window(-1)) + 0.5f);
+  for (int runs = 0; runs < 100 && HistoryReplayCommand(1, 1) != 0; runs++) {
+    g_vm.frame->code += kCommandRewind;
+    g_vm.state = 0;
+  }
+  EXPECT_EQ(CallCount(kHookLineDrawn), 1);
+}
+
 TEST(TextFuzzReplay, SeedsCutsAndFlipsAreReadSafely) {
   std::vector<std::string> seeds;
   // Cache seeds in the compact form: one glyph inside the area, one outside, a bad used.
@@ -174,3 +218,50 @@ TEST(TextFuzzReplay, SeedsCutsAndFlipsAreReadSafely) {
 }
 
 }  // namespace
+
+namespace {
+
+// The area as appends make it: shift left, the entry at the end, then everything before the
+// oldest entry that a walk back from the end reaches is cleared.
+struct RefHistory {
+  std::vector<uint8_t> b = std::vector<uint8_t>(kHistoryBytes, 0);
+  void Append(const std::string& text) {
+    const size_t entry = text.size() + 3;
+    if (entry > size_t(kHistoryBytes)) return;
+    std::memmove(b.data(), b.data() + entry, kHistoryBytes - entry);
+    uint8_t* p = b.data() + kHistoryBytes - entry;
+    std::memcpy(p, text.data(), text.size());
+    p[text.size()] = 0;
+    p[text.size() + 1] = uint8_t(entry);
+    p[text.size() + 2] = uint8_t(entry >> 8);
+    int32_t e = kHistoryBytes;
+    for (;;) {
+      if (e < 3) break;
+      int32_t l = b[size_t(e - 2)] | (b[size_t(e - 1)] << 8);
+      if (l < 3 || l > e || b[size_t(e - 3)] != 0) break;
+      e -= l;
+    }
+    std::memset(b.data(), 0, size_t(e));
+  }
+};
+
+}  // namespace
+
+TEST_F(HistoryTest, AppendsKeepTheAreaAsAFullWalkWouldLeaveIt) {
+  // Short control entries and long texts, far more than the area holds, and once a write
+  // into the area from outside (as a loaded save makes) that breaks the chain of entries.
+  std::mt19937 rng(7);
+  RefHistory ref;
+  uint8_t* area = HistoryBufferArea();
+  for (int i = 0; i < 6000; i++) {
+    std::string text = rng() % 3 ? std::string("\\n") : std::string(1 + rng() % 300, char('a' + i % 26));
+    if (i == 3000) {
+      area = HistoryBufferArea();
+      area[kHistoryBytes / 2] = 0x7F;
+      ref.b[kHistoryBytes / 2] = 0x7F;
+    }
+    HistoryAppend(text);
+    ref.Append(text);
+    ASSERT_EQ(std::memcmp(area, ref.b.data(), size_t(kHistoryBytes)), 0) << "after append " << i;
+  }
+}

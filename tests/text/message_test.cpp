@@ -1,4 +1,5 @@
 // Line breaking with a fixed-width test font, and the message output's runs.
+#include <cmath>
 #include "script/vm_clock.h"
 #include "text_fixture.h"
 
@@ -132,6 +133,32 @@ TEST_F(MessageTest, ControlCodeOpcodeTakesItsValuesFromTheStack) {
   // Fewer values than the letter takes: what is there is used, nothing more is popped.
   MessageControlCode("g", 2);
   EXPECT_EQ(g_vm.frame->sp, 1);
+}
+
+TEST_F(MessageTest, ControlCodeFloatsGoThroughTheScriptConversion) {
+  ConsolePage();
+  const struct {
+    float x;
+    int32_t want;
+  } cases[] = {{12.75f, 12}, {-3.5f, -3}, {std::nanf(""), INT32_MIN}, {1e10f, INT32_MIN}, {-1e10f, INT32_MIN}};
+  for (const auto& c : cases) {
+    VmPushFloat(c.x);
+    VmPushFloat(4.2f);
+    MessageControlCode("l", 2);
+    EXPECT_EQ(Console().rec.x, c.want) << c.x;
+    EXPECT_EQ(Console().rec.y, 4);
+  }
+}
+
+TEST_F(MessageTest, VoiceNamesAreCutOnACharacterBoundary) {
+  ConsoleControl("w", 1);
+  // 258 single bytes and a two-byte character: a cut at 259 bytes would split it.
+  const std::string name = std::string(258, 'a') + Cp("声");
+  MessageVoiceRecord(name);
+  EXPECT_EQ(msgvoice_name(0), std::string(258, 'a'));
+  MessageVoiceRecord("b");
+  MessageVoiceRecord(std::string(256, 'c') + Cp("声"));  // "b," + 256 + 2 = 260 bytes
+  EXPECT_EQ(msgvoice_name2(0), "b," + std::string(256, 'c'));
 }
 
 TEST_F(MessageTest, ForcedSkipMovesThePenAndReportsOnlyUnreadLines) {

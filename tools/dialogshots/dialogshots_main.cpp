@@ -20,6 +20,7 @@
 #include "platform/fs.h"
 #include "platform/platform.h"
 #include "platform/window.h"
+#include "script/error.h"
 #include "shell/dialogs/info_dialogs.h"
 #include "shell/dialogs/loadsave_dialog.h"
 #include "shell/dialogs/settings_dialogs.h"
@@ -68,6 +69,9 @@ int OpenAll() {
   ConfigAllDialog();
   ExtraSetupDialog();
   AboutDialog();
+  RunModeForce(0);  // the development variant, taller than the window: it scrolls
+  AboutDialog();
+  RunModeForce(1);
   UserSupportDialog();
   ScreenOptionDialog();
   LoadSaveDialog(1, 102);

@@ -49,19 +49,17 @@ class SdlBackend final : public PlatformBackendImpl {
       std::fprintf(stderr, "SDL: cannot start the video system: %s\n", SDL_GetError());
       return false;
     }
-    // Without game controllers the joystick reads as not attached.
-    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
-      std::fprintf(stderr, "SDL: no game controller support: %s\n", SDL_GetError());
+    // Without joystick support the joystick reads as not attached.
+    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0)
+      std::fprintf(stderr, "SDL: no joystick support: %s\n", SDL_GetError());
     started_ = true;
     return true;
   }
 
   void Stop() override {
     if (!started_) return;
-    for (SDL_GameController*& c : controllers_) {
-      if (c) SDL_GameControllerClose(c);
-      c = nullptr;
-    }
+    for (Stick& st : sticks_) st.Close();
+    SdlNoticeClose();
     WindowDestroy();
     SDL_Quit();
     started_ = false;
@@ -198,35 +196,55 @@ class SdlBackend final : public PlatformBackendImpl {
   }
 
   bool JoystickRead(int device, PlatformJoyState* out) override {
-    if (!started_ || device < 0 || device > 1 || !SDL_WasInit(SDL_INIT_GAMECONTROLLER)) return false;
-    SDL_GameController*& c = controllers_[device];
-    if (c && !SDL_GameControllerGetAttached(c)) {
-      SDL_GameControllerClose(c);
-      c = nullptr;
-    }
-    if (!c) {
-      // The device-th attached game controller.
-      int seen = 0;
-      for (int i = 0; i < SDL_NumJoysticks() && !c; ++i) {
-        if (!SDL_IsGameController(i)) continue;
-        if (seen++ == device) c = SDL_GameControllerOpen(i);
+    if (!started_ || device < 0 || device > 1 || !SDL_WasInit(SDL_INIT_JOYSTICK)) return false;
+    Stick& st = sticks_[device];
+    if (st.joy && !SDL_JoystickGetAttached(st.joy)) st.Close();
+    if (!st.joy) {
+      // The device-th joystick SDL lists, whatever kind it is; one SDL knows as a game
+      // controller is read through its button mapping.
+      if (device >= SDL_NumJoysticks()) return false;
+      if (SDL_IsGameController(device)) st.pad = SDL_GameControllerOpen(device);
+      st.joy = st.pad ? SDL_GameControllerGetJoystick(st.pad) : SDL_JoystickOpen(device);
+      if (!st.joy) {
+        st.Close();
+        return false;
       }
-      if (!c) return false;
     }
-    auto axis = [&](SDL_GameControllerAxis a, SDL_GameControllerButton minus, SDL_GameControllerButton plus) {
-      int v = SDL_GameControllerGetAxis(c, a) + 32768;
-      if (SDL_GameControllerGetButton(c, minus)) v = 0;
-      if (SDL_GameControllerGetButton(c, plus)) v = 65535;
-      return static_cast<uint32_t>(v);
-    };
-    out->x = axis(SDL_CONTROLLER_AXIS_LEFTX, SDL_CONTROLLER_BUTTON_DPAD_LEFT, SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
-    out->y = axis(SDL_CONTROLLER_AXIS_LEFTY, SDL_CONTROLLER_BUTTON_DPAD_UP, SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    *out = st.pad ? PadState(st.pad) : StickState(st.joy);
+    return true;
+  }
+
+  // Axes 0 ... 65535 from SDL's -32768 ... 32767; a pad pressed towards one end is that end.
+  static uint32_t Axis(int16_t v, bool minus, bool plus) {
+    return minus ? 0u : plus ? 65535u : static_cast<uint32_t>(v + 32768);
+  }
+  static PlatformJoyState PadState(SDL_GameController* c) {
+    PlatformJoyState s;
+    s.x = Axis(SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTX),
+               SDL_GameControllerGetButton(c, SDL_CONTROLLER_BUTTON_DPAD_LEFT),
+               SDL_GameControllerGetButton(c, SDL_CONTROLLER_BUTTON_DPAD_RIGHT));
+    s.y = Axis(SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTY),
+               SDL_GameControllerGetButton(c, SDL_CONTROLLER_BUTTON_DPAD_UP),
+               SDL_GameControllerGetButton(c, SDL_CONTROLLER_BUTTON_DPAD_DOWN));
     const SDL_GameControllerButton buttons[4] = {SDL_CONTROLLER_BUTTON_A, SDL_CONTROLLER_BUTTON_B,
                                                  SDL_CONTROLLER_BUTTON_X, SDL_CONTROLLER_BUTTON_Y};
-    out->buttons = 0;
+    s.buttons = 0;
     for (int i = 0; i < 4; ++i)
-      if (SDL_GameControllerGetButton(c, buttons[i])) out->buttons |= 1u << i;
-    return true;
+      if (SDL_GameControllerGetButton(c, buttons[i])) s.buttons |= 1u << i;
+    return s;
+  }
+  // A plain joystick: its first two axes, its first hat as a pad, its first four buttons.
+  static PlatformJoyState StickState(SDL_Joystick* j) {
+    PlatformJoyState s;
+    int16_t ax = SDL_JoystickNumAxes(j) > 0 ? SDL_JoystickGetAxis(j, 0) : 0;
+    int16_t ay = SDL_JoystickNumAxes(j) > 1 ? SDL_JoystickGetAxis(j, 1) : 0;
+    uint8_t hat = SDL_JoystickNumHats(j) > 0 ? SDL_JoystickGetHat(j, 0) : SDL_HAT_CENTERED;
+    s.x = Axis(ax, (hat & SDL_HAT_LEFT) != 0, (hat & SDL_HAT_RIGHT) != 0);
+    s.y = Axis(ay, (hat & SDL_HAT_UP) != 0, (hat & SDL_HAT_DOWN) != 0);
+    s.buttons = 0;
+    for (int i = 0; i < 4 && i < SDL_JoystickNumButtons(j); ++i)
+      if (SDL_JoystickGetButton(j, i)) s.buttons |= 1u << i;
+    return s;
   }
 
   void ImeEnable(bool on) override {
@@ -297,6 +315,11 @@ class SdlBackend final : public PlatformBackendImpl {
     SDL_SetWindowPosition(window_, saved_x_, saved_y_);
     return ok;
   }
+
+  void NoticeShow(const std::string& caption_utf8, const std::string& text_utf8) override {
+    if (started_) SdlNoticeShow(caption_utf8, text_utf8);
+  }
+  void NoticeClose() override { SdlNoticeClose(); }
 
   void WindowSetTopmost(bool on) override {
     if (window_) SDL_SetWindowAlwaysOnTop(window_, on ? SDL_TRUE : SDL_FALSE);
@@ -646,6 +669,15 @@ class SdlBackend final : public PlatformBackendImpl {
           Post(queue, WM_WINDOWPOSCHANGED, SIZE_MAXIMIZED, 0);
         }
         break;
+      case SDL_DISPLAYEVENT:
+        // A screen plugged, unplugged or turned by someone else: the full-screen window gives
+        // the screen back and the shell learns of it as of any display change from outside.
+        if (e.display.event == SDL_DISPLAYEVENT_CONNECTED || e.display.event == SDL_DISPLAYEVENT_DISCONNECTED ||
+            e.display.event == SDL_DISPLAYEVENT_ORIENTATION) {
+          if (full_) FullScreenLeave();
+          Post(queue, WM_DISPLAYCHANGE, 0, 0);
+        }
+        break;
       case SDL_DROPFILE:
         if (e.drop.file) PlatformDropPush({e.drop.file});
         SDL_free(e.drop.file);
@@ -672,7 +704,18 @@ class SdlBackend final : public PlatformBackendImpl {
   int tex_h_ = 0;
   SdlTranslateState translate_;
   SdlScriptState script_;
-  SDL_GameController* controllers_[2] = {nullptr, nullptr};
+  // An opened joystick; pad is set when SDL knows it as a game controller (joy is then its joystick).
+  struct Stick {
+    SDL_GameController* pad = nullptr;
+    SDL_Joystick* joy = nullptr;
+    void Close() {
+      if (pad) SDL_GameControllerClose(pad);
+      else if (joy) SDL_JoystickClose(joy);
+      pad = nullptr;
+      joy = nullptr;
+    }
+  };
+  Stick sticks_[2];
   int saved_x_ = 0, saved_y_ = 0;
   bool full_ = false;
   bool ui_dirty_ = false;

@@ -10,9 +10,24 @@
 
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "platform/dialog.h"
 
 // Attaches (or with nulls detaches) the window the dialogs are drawn in.
 void SdlDialogsAttach(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* frame);
+
+// Checks the model's layout in the dialog font without a window: every text of a shown control
+// (labels, tabs, list columns and cells, combo entries) fits its control's rectangle as drawn,
+// every character has a glyph, no control lies outside its dialog and no two shown controls
+// are drawn over each other. One line per fault; empty when all is well.
+std::vector<std::string> SdlDialogTextProblems(const DlgModel& d);
+
+// The notice window (platform/window.h): a window of its own with the caption and the text
+// centred, painted again by each call; false when it cannot be made.
+bool SdlNoticeShow(const std::string& caption_utf8, const std::string& text_utf8);
+void SdlNoticeClose();
+bool SdlNoticeIsShown();
 
 // A modal of the backend's own (the message boxes) drawn like the dialogs: their context, font
 // and window, over the last frame. Each turn `before` runs (the backend queues an input

@@ -42,7 +42,9 @@ struct TUi {
   std::vector<ImGuiID> submenu_ids;
   std::vector<SDL_Rect> item_rects;
 };
-TUi g_ui;
+// Never destroyed: a backend stopped by the exit handlers (an exit from inside the start-up)
+// still shuts the bar down after this file's statics are gone.
+TUi& g_ui = *new TUi;
 
 // The Japanese ranges with the other non-kanji characters of the CP932 set (Greek, Cyrillic,
 // punctuation, arrows, mathematical signs, circled numbers, box drawing, shapes and symbols:

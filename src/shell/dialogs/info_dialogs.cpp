@@ -21,6 +21,7 @@
 #include "shell/user_settings.h"
 #include "script/save.h"
 #include "shell/screen_modes.h"
+#include "shell/startup.h"
 #include "shell/system_commands.h"
 #include "sound/sound.h"
 
@@ -61,12 +62,10 @@ TInfoDlgHooks& InfoDlgHooks() { return g_hooks; }
 void InfoDlgHooksReset() { g_hooks = TInfoDlgHooks{SpawnDetached}; }
 
 bool LinkOpen(const std::string& url_cp932) {
-  std::string lower = Cp932LowerAscii(url_cp932);
-  bool web = lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0;
-  if (!web) return false;
-  for (unsigned char c : url_cp932)
-    if (c < 0x20 || c == 0x7F) return false;
-  return g_hooks.spawn({"xdg-open", Cp932ToUtf8(url_cp932)});
+  // The address is the settings file's: only a web address, percent-encoded as open_url's.
+  std::string url;
+  if (!PlatformUrlEncode(Cp932ToUtf8(url_cp932), &url)) return false;
+  return g_hooks.spawn({"xdg-open", url});
 }
 
 std::string AboutText(bool ctrl_held) {
@@ -109,7 +108,7 @@ const AboutCheck kAboutChecks[] = {
     {1008, "音声再生の倍速化(16bit/Monoのみ)", "FastVoicePlay", &TUserSettings::fast_voice_play},
     {1006, "エラー行を自動で開く", "AutoOpenErrorLine", &TUserSettings::auto_open_error_line},
 };
-const int kAboutCheckPos[][3] = {{5, 85, 110}, {120, 85, 95}, {5, 100, 110}, {120, 100, 95}, {5, 110, 190}, {5, 125, 220}};
+const int kAboutCheckPos[][3] = {{5, 85, 114}, {120, 85, 95}, {5, 100, 114}, {120, 100, 95}, {5, 110, 190}, {5, 125, 220}};
 constexpr int kEditWatch = 1011, kEditEditor = 1010;
 }  // namespace
 
@@ -121,8 +120,9 @@ int AboutDialog() {
   TUserSettings& s = UserSettings();
   bool ctrl = (PlatformKeyState(kVkControl) & 0x8000) != 0;
   if (development) {
-    d.width = 231, d.height = 303;
-    d.controls.push_back(DlgButton(kDlgIdOk, "OK", 175, 280));
+    // Wider than the template by 19 units, so that the help texts show whole in the dialog font.
+    d.width = 250, d.height = 303;
+    d.controls.push_back(DlgButton(kDlgIdOk, "OK", 195, 280));
     for (size_t i = 0; i < std::size(kAboutChecks); ++i) {
       const AboutCheck& c = kAboutChecks[i];
       d.controls.push_back(DlgCheck(c.id, c.label, kAboutCheckPos[i][0], kAboutCheckPos[i][1], kAboutCheckPos[i][2]));
@@ -131,19 +131,20 @@ int AboutDialog() {
     DlgSetValue(d, 1008, GetFastVoicePlay());
     d.controls.push_back(DlgEdit(kEditWatch, 5, 170, 220, kEditMax));
     d.controls.push_back(DlgEdit(kEditEditor, 55, 230, 170, kEditMax));
-    DlgSetText(d, kEditWatch, UserRegReadStr("WatchList", ""));
-    DlgSetText(d, kEditEditor, UserRegReadStr("Editor", "none"));
+    // The values in use (the editor found at start-up, say), not only what the registry holds.
+    DlgSetText(d, kEditWatch, Startup().watch_list);
+    DlgSetText(d, kEditEditor, Startup().editor);
     d.controls.push_back(DlgStatic(kText, "", 40, 5, 171, 50));
     d.controls.push_back(DlgStatic(0, "エディタ設定", 5, 230, 45, 15));
     d.controls.push_back(DlgStatic(0,
                                    "ソースフォルダ、エディタの設定をすると、[F11]にて\n実行中のソース位置をエディタで開くことが出来ます。\n"
                                    "エディタ設定の%fn%はファイル名に%line%はライン数に\n変換されます。",
-                                   5, 255, 165, 40));
+                                   5, 255, 185, 40));
     AddLink(d, "URL", 35, 60, 180);
     d.controls.push_back(DlgStatic(0,
                                    "変数ウオッチ : ステータスバーに変数を表示できます(@と#のみ)\nスペースで区切って入れて下さい "
                                    "例)@flag_a #flag_a @pic_back$@PIC",
-                                   5, 145, 220, 20));
+                                   5, 145, 240, 20));
   } else {
     d.width = 209, d.height = 85;
     d.controls.push_back(DlgButton(kDlgIdOk, "OK", 90, 70));
@@ -164,6 +165,9 @@ int AboutDialog() {
   std::string editor = DlgBoundText(DlgFind(d, kEditEditor)->text, kEditMax - 1);
   UserRegWriteStr("WatchList", watch.c_str());
   UserRegWriteStr("Editor", editor.c_str());
+  // In use at once: the status line and [F11] read these.
+  Startup().watch_list = watch;
+  Startup().editor = editor;
   return code;
 }
 

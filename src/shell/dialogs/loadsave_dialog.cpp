@@ -224,7 +224,6 @@ const struct {
 } kFullWidth[] = {{'\\', "\x81\x8f"}, {'/', "\x81\x5e"}, {':', "\x81\x46"}, {',', "\x81\x43"},
                   {';', "\x81\x47"},  {'*', "\x81\x96"}, {'?', "\x81\x48"}, {'\'', "\x81\x68"},
                   {'<', "\x81\x83"},  {'>', "\x81\x84"}, {'|', "\x81\x62"}};
-constexpr size_t kPathMax = 192;
 }  // namespace
 
 std::string SaveByNameProposal(const char* image_title) {
@@ -277,7 +276,7 @@ int SaveByNameDialog(std::string* out_path, int mode, const char* image_title) {
     if (r == PlatformDialogResult::Failed) ErrorBoxText(Cp932Lit("エラーです"));
     return 1;
   }
-  if (Utf8ToCp932(chosen).size() >= kPathMax) {
+  if (!PlatformDialogPathFits(chosen)) {
     ErrorBoxText(Cp932Lit("ファイル名が長すぎます"));
     return 1;
   }

@@ -8,6 +8,7 @@
 #include "base/probes.h"
 #include "base/window.h"
 #include "platform/cp932.h"
+#include "platform/font.h"
 #include "platform/probes.h"
 #include "script/error.h"
 #include "script/interp.h"
@@ -24,13 +25,19 @@ namespace {
 TSettingDlgState g_state;
 
 std::vector<TFontFamily> DefaultFontFamilies() {
-  // The faces that the font map resolves to the installed Japanese fonts.
-  return {
+  // The faces that the font map resolves to the installed Japanese fonts, and the face a game
+  // admits with font_set_allowed (a font it ships and added, resolved the same way).
+  std::vector<TFontFamily> families = {
       {Cp932Lit("ＭＳ ゴシック"), 128, 1 | 0x30, false, false},
       {Cp932Lit("ＭＳ 明朝"), 128, 1 | 0x10, false, false},
       {Cp932Lit("ＭＳ Ｐゴシック"), 128, 2 | 0x30, false, false},
       {Cp932Lit("ＭＳ Ｐ明朝"), 128, 2 | 0x10, false, false},
   };
+  const std::string& allowed = g_state.allowed_face;
+  bool listed = allowed.empty();
+  for (const TFontFamily& f : families) listed = listed || f.full_name == allowed;
+  if (!listed && !PlatformFontMatch(allowed.c_str()).empty()) families.push_back({allowed, 128, 2, false, false});
+  return families;
 }
 
 std::vector<TDisplayMode> DefaultDisplayModes() {
@@ -40,9 +47,9 @@ std::vector<TDisplayMode> DefaultDisplayModes() {
   return {{w, h, 32, 0}};
 }
 
-bool NotNt6() { return false; }
+bool EngineIsNt6() { return IsNt6OrLater() != 0; }
 
-TSettingDlgHooks g_hooks{DefaultFontFamilies, DefaultDisplayModes, NotNt6, SoundRescaleMusic};
+TSettingDlgHooks g_hooks{DefaultFontFamilies, DefaultDisplayModes, EngineIsNt6, SoundRescaleMusic};
 
 int Clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 int Not(int v) { return v ? 0 : 1; }
@@ -100,9 +107,9 @@ void SoundBuild(DlgModel& d, bool sub) {
   c.push_back(DlgCheck(kCheckMusic, "音楽をＯＦＦ", 10, 90));
   c.push_back(DlgCheck(kCheckSound, "効果音をOFF", 110, 90));
   if (sub) {
-    c.push_back(DlgCheck(kCheckStopVoice, "次テキスト表示時に音声を停止する", 10, 105));
-    c.push_back(DlgCheck(kCheckPanning, "人物の場所に合わせて音声をパンニング", 10, 120));
-    c.push_back(DlgCheck(kCheckMusicdown, "音声再生中にBGM音量を下げる", 10, 135));
+    c.push_back(DlgCheck(kCheckStopVoice, "次テキスト表示時に音声を停止する", 10, 105, 200));
+    c.push_back(DlgCheck(kCheckPanning, "人物の場所に合わせて音声をパンニング", 10, 120, 200));
+    c.push_back(DlgCheck(kCheckMusicdown, "音声再生中にBGM音量を下げる", 10, 135, 200));
     c.push_back(DlgTrack(kTrackMusicdown, "最小 … 最大", 0, 1000, 150));
   }
   const TUserSettings& s = UserSettings();
@@ -208,13 +215,13 @@ void SpeedBuild(DlgModel& d, bool sub) {
   c.push_back(DlgTrack(kTrackMoji, "文字表示", 0, kSpeedMax, 30));
   c.push_back(DlgTrack(kTrackAuto, "オートモード", 0, kSpeedMax, 50));
   c.push_back(DlgStatic(0, "高速", 10, 68, 30));
-  c.push_back(DlgStatic(0, "低速", 180, 68, 30));
-  c.push_back(DlgCheck(kCheckFastMode, "CTRLキーのスキップ動作は既読のみ", 10, 80));
+  c.push_back(DlgStatic(0, "低速", 130, 68, 20));  // at the right end of the slider
+  c.push_back(DlgCheck(kCheckFastMode, "CTRLキーのスキップ動作は既読のみ", 10, 80, 200));
   const TUserSettings& s = UserSettings();
   if (sub) {
-    c.push_back(DlgCheck(kCheckKeepSkip, "選択肢後もスキップを継続", 10, 95));
-    c.push_back(DlgCheck(kCheckQuickload, "クイックロード時に確認ダイアログを表示する", 10, 110));
-    c.push_back(DlgCheck(kCheckQuicksave, "クイックセーブ時に確認ダイアログを表示する", 10, 125));
+    c.push_back(DlgCheck(kCheckKeepSkip, "選択肢後もスキップを継続", 10, 95, 200));
+    c.push_back(DlgCheck(kCheckQuickload, "クイックロード時に確認ダイアログを表示する", 10, 110, 200));
+    c.push_back(DlgCheck(kCheckQuicksave, "クイックセーブ時に確認ダイアログを表示する", 10, 125, 200));
     DlgSetValue(d, kTrackEffect, SpeedToPosition(s.effect_speed, EnvEffectSpeed()));
     DlgSetValue(d, kTrackMoji, SpeedToPosition(s.moji_speed, EnvMojiSpeed()));
     DlgSetValue(d, kTrackAuto, SpeedToPosition(s.auto_speed, EnvAutoSpeed()));
@@ -282,11 +289,10 @@ void SpeedWriteRegistry() {
 
 constexpr int kComboFont = 1009;
 constexpr int kCheckAnti = 1004, kCheckShadow = 1005, kCheckFuchidori = 1006, kCheckBold = 1008;
-constexpr int kStaticSample = 1100;  // our own id for the painted sample
 
-void FontShowSample(DlgModel& d) {
-  DlgSetLabel(d, kStaticSample, g_state.sample.face + "\n" + Cp932Lit("文字サンプルです。１２３４"));
-}
+// Where the sample is painted, in pixels of the dialog's client area.
+int SampleY(bool sub) { return sub ? 64 : 60; }
+void FontShowSample(DlgModel& d, bool sub) { SelFontPaintSample(d, 15, SampleY(sub)); }
 
 void FontBuild(DlgModel& d, bool sub) {
   g_state.sample.face = g_state.font_name;
@@ -301,7 +307,7 @@ void FontBuild(DlgModel& d, bool sub) {
   if (selected == -1 && !combo.items.empty()) selected = 0;
   combo.value = selected;
   d.controls.push_back(combo);
-  d.controls.push_back(DlgStatic(kStaticSample, "", 10, sub ? 30 : 50, 200));
+  d.controls.push_back(DlgMake(0, DlgKind::Preview, nullptr, 0, 0, 0, 0));
   if (sub) {
     d.controls.push_back(DlgCheck(kCheckAnti, "アンチエイリアス", 10, 80));
     d.controls.push_back(DlgCheck(kCheckShadow, "影付き", 10, 95));
@@ -314,7 +320,7 @@ void FontBuild(DlgModel& d, bool sub) {
   }
   if (selected >= 0) g_state.sample.face = combo.items[static_cast<size_t>(selected)];
   SelFontBuildSample(g_state.sample.face);
-  FontShowSample(d);
+  FontShowSample(d, sub);
 }
 
 void FontOnChange(DlgModel& d, int id) {
@@ -322,7 +328,7 @@ void FontOnChange(DlgModel& d, int id) {
   const DlgControl* c = DlgFind(d, kComboFont);
   if (c->value < 0) return;
   SelFontBuildSample(c->items[static_cast<size_t>(c->value)]);
-  FontShowSample(d);
+  FontShowSample(d, DlgFind(d, kCheckAnti) != nullptr);
 }
 
 void FontOk(const DlgModel& d, bool sub) {
@@ -363,7 +369,7 @@ TSettingDlgHooks& SettingDlgHooks() { return g_hooks; }
 
 void SettingDlgReset() {
   g_state = TSettingDlgState{};
-  g_hooks = TSettingDlgHooks{DefaultFontFamilies, DefaultDisplayModes, NotNt6, SoundRescaleMusic};
+  g_hooks = TSettingDlgHooks{DefaultFontFamilies, DefaultDisplayModes, EngineIsNt6, SoundRescaleMusic};
 }
 
 bool SelFontEnumProc(const TFontFamily& f) {
@@ -391,11 +397,51 @@ std::vector<std::string> SelFontList(int* selected) {
 }
 
 void SelFontBuildSample(const std::string& face) {
+  // face may be the sample's own face: take it before the sample is cleared.
+  std::string bounded = DlgBoundText(face, kFaceNameMax);
   TSampleFont& s = g_state.sample;
   s = TSampleFont{};
   s.width = g_state.font_proportional ? 10 : 12;
   s.pitch = g_state.font_proportional ? 2 : 1;
-  s.face = DlgBoundText(face, kFaceNameMax);
+  s.face = std::move(bounded);
+}
+
+void SelFontPaintSample(DlgModel& d, int x, int y) {
+  const TSampleFont& s = g_state.sample;
+  constexpr int kWidth = 320, kLineGap = 30;
+  const int height = kLineGap + s.height;
+  // The face colour of the dialogs, black ink; the whole picture is painted, so the previous
+  // sample is gone (what the row of full-width spaces in front of each line erased).
+  constexpr uint8_t kFace = 240;
+  std::vector<uint8_t> ink(static_cast<size_t>(kWidth) * height, 255);
+  if (PlatformFont* font = PlatformFontCreate(s.face.c_str(), s.height, s.width)) {
+    const std::string lines[2] = {s.face, Cp932Lit("文字サンプルです。１２３４")};
+    for (int line = 0; line < 2; ++line) {
+      int pen = 0;
+      const std::string& t = lines[line];
+      for (size_t i = 0; i < t.size();) {
+        size_t len = Cp932CharLen(t, i);
+        uint32_t code = static_cast<uint8_t>(t[i]);
+        if (len == 2) code |= static_cast<uint32_t>(static_cast<uint8_t>(t[i + 1])) << 8;
+        int32_t advance = PlatformFontAdvance(font, code);
+        PlatformFontDraw(font, code, ink.data(), kWidth, kWidth, height, pen + advance / 2, line * kLineGap);
+        pen += advance;
+        i += len;
+      }
+    }
+    PlatformFontFree(font);
+  }
+  const int pitch = (kWidth * 3 + 3) & ~3;
+  d.preview.assign(static_cast<size_t>(pitch) * height, 0);
+  for (int row = 0; row < height; ++row)
+    for (int col = 0; col < kWidth; ++col) {
+      uint8_t v = static_cast<uint8_t>(ink[static_cast<size_t>(row) * kWidth + col] * kFace / 255);
+      uint8_t* px = &d.preview[static_cast<size_t>(row) * pitch + col * 3];
+      px[0] = px[1] = px[2] = v;
+    }
+  d.preview_w = kWidth, d.preview_h = height;
+  d.preview_x = x, d.preview_y = y;
+  ++d.preview_version;
 }
 
 int VolumeConfigDialog() {
@@ -446,21 +492,30 @@ constexpr int kCheckAllVoiceOff = 1039;
 }  // namespace
 
 int VoiceSetupDialog() {
-  DlgModel d = DlgNew("VOICE_SETUP", "音声個別設定", 330, 200);
+  DlgModel d = DlgNew("VOICE_SETUP", "音声個別設定", 330, 0);  // the height follows the labels
   TUserSettings& s = UserSettings();
-  for (int i = 0; i < kVoiceOwners; ++i) {
-    DlgControl c = DlgCheck(kOwnerIds[i], "", 5 + (i / 10) * 110, 30 + (i % 10) * 14);
-    if (g_state.voice_names[i].empty()) c.present = false;
-    else c.label = g_state.voice_names[i], c.value = s.voice_levels[i] == 0;
-    d.controls.push_back(c);
-  }
+  // The labels stand in rows of three above the three columns of owners, one row every 12
+  // units; rows after the last label with a text take no room.
+  constexpr int kColumn = 110, kLabelRow = 12, kOwnerRow = 14;
+  int label_rows = 0;
+  for (int i = 0; i < kVoiceLabels; ++i)
+    if (!g_state.labels[i].empty()) label_rows = i / 3 + 1;
   for (int i = 0; i < kVoiceLabels; ++i) {
-    DlgControl c = DlgStatic(kLabelIds[i], "", 5 + (i % 3) * 110, 5 + (i / 3) * 3, 100);
+    DlgControl c = DlgStatic(kLabelIds[i], "", 5 + (i % 3) * kColumn, 5 + (i / 3) * kLabelRow, 100);
     c.visible = !g_state.labels[i].empty();
     c.label = g_state.labels[i];
     d.controls.push_back(c);
   }
-  d.controls.push_back(DlgCheck(kCheckAllVoiceOff, "音声は全てOFF", 5, 175));
+  const int owners_top = 8 + label_rows * kLabelRow;
+  for (int i = 0; i < kVoiceOwners; ++i) {
+    DlgControl c = DlgCheck(kOwnerIds[i], "", 5 + (i / 10) * kColumn, owners_top + (i % 10) * kOwnerRow);
+    if (g_state.voice_names[i].empty()) c.present = false;
+    else c.label = g_state.voice_names[i], c.value = s.voice_levels[i] == 0;
+    d.controls.push_back(c);
+  }
+  const int all_off = owners_top + 10 * kOwnerRow + 4;
+  d.height = all_off + 35;
+  d.controls.push_back(DlgCheck(kCheckAllVoiceOff, "音声は全てOFF", 5, all_off));
   DlgSetValue(d, kCheckAllVoiceOff, Not(s.talk_female));
   d.controls.push_back(DlgButton(kDlgIdOk, "OK", d.width - 55, d.height - 20));
   int code = RunModal(d);
@@ -582,7 +637,7 @@ void ScreenBuild(DlgModel& d, ScreenPage& page) {
   c.push_back(DlgRadio(kRadioWindow, "ウインドウモード", 1, 10, 10));
   c.push_back(DlgRadio(kRadioFull, "フルスクリーンモード", 1, 110, 10));
   c.push_back(DlgCheck(kCheckTopmost, "常に手前に表示", 10, 30));
-  c.push_back(DlgCheck(kCheckSavePos, "終了時にウィンドウの位置を保存", 10, 45));
+  c.push_back(DlgCheck(kCheckSavePos, "終了時にウィンドウの位置を保存", 10, 45, 200));
   c.push_back(DlgStatic(0, "フルスクリーンモード時の画面設定", 10, 65, 200));
   int selected = -1;
   page.entries = SubScreenOptionEntries(&selected);
@@ -700,27 +755,40 @@ const RadioGroup kExtraGroups[] = {
     {"HSceneNormal", {{1083, "通常プレイ"}, {1084, "ダイジェスト・モード"}, {1085, "完全カット"}}, false},
     {"HSceneYuri", {{1086, "通常プレイ"}, {1087, "ダイジェスト・モード"}, {1088, "完全カット"}}, false},
 };
+// The caption above each group's row of buttons.
+const char* const kExtraCaptions[] = {"ウインドウの色", "効果時のクリック待ち", "ページ送り時の音声",
+                                      "Ｈシーン（通常）", "Ｈシーン（百合）"};
 constexpr int kCheckHMale = 1004, kCheckHFemale = 1005;
 }  // namespace
 
 int ExtraSetupDialog() {
-  DlgModel d = DlgNew("EXTRASETUP", "拡張設定", 300, 200);
-  int row = 0, group_no = 1;
-  for (const auto& g : kExtraGroups) {
+  DlgModel d = DlgNew("EXTRASETUP", "拡張設定", 300, 0);  // the height follows the shown groups
+  // Each group: its caption, then its buttons, four to a row in a group of more than four. A
+  // group that is not shown takes no room: the next one stands where it would have.
+  constexpr int kRow = 14;
+  int y = 5, group_no = 1;
+  for (size_t k = 0; k < std::size(kExtraGroups); ++k) {
+    const RadioGroup& g = kExtraGroups[k];
+    DlgControl caption = DlgStatic(0, kExtraCaptions[k], 5, y, 200);
+    caption.visible = g.visible;
+    d.controls.push_back(caption);
     int stored = UserRegReadInt(g.value, 0);
+    const int button_width = g.buttons.size() > 4 ? 70 : 95;
     for (size_t i = 0; i < g.buttons.size(); ++i) {
       DlgControl c = DlgRadio(g.buttons[i].first, g.buttons[i].second, group_no,
-                              5 + static_cast<int>(i % 4) * 70, 5 + (row + static_cast<int>(i / 4)) * 14);
+                              10 + static_cast<int>(i % 4) * button_width, y + 12 + static_cast<int>(i / 4) * kRow,
+                              button_width - 5);
       c.visible = g.visible;
       c.value = static_cast<int>(i) == stored;  // a value outside the group selects none
       d.controls.push_back(c);
     }
-    row += static_cast<int>((g.buttons.size() + 3) / 4) + 1;
+    if (g.visible) y += 12 + static_cast<int>((g.buttons.size() + 3) / 4) * kRow + 6;
     ++group_no;
   }
-  d.controls.push_back(DlgStatic(0, "Ｈシーンの音声カット", 5, 5 + row * 14, 100));
-  d.controls.push_back(DlgCheck(kCheckHMale, "♂ボイスをカット", 5, 20 + row * 14));
-  d.controls.push_back(DlgCheck(kCheckHFemale, "♀ボイスをカット", 110, 20 + row * 14));
+  d.controls.push_back(DlgStatic(0, "Ｈシーンの音声カット", 5, y, 200));
+  d.controls.push_back(DlgCheck(kCheckHMale, "♂ボイスをカット", 10, y + 12));
+  d.controls.push_back(DlgCheck(kCheckHFemale, "♀ボイスをカット", 115, y + 12));
+  d.height = y + 12 + kRow + 30;
   DlgSetValue(d, kCheckHMale, UserRegReadInt("HOnseiMale", 0));
   DlgSetValue(d, kCheckHFemale, UserRegReadInt("HOnseiFemale", 0));
   AddButtons(d, false, true);

@@ -49,7 +49,7 @@ struct TDisplayMode {
 struct TSettingDlgHooks {
   std::vector<TFontFamily> (*font_families)();  // default: the Japanese faces the font map knows
   std::vector<TDisplayMode> (*display_modes)();  // default: the desktop size, 32 bits
-  bool (*is_nt6_or_later)();                     // default: false
+  bool (*is_nt6_or_later)();                     // default: the engine's IsNt6OrLater
   void (*rescale_music)(int volume);             // default: SoundRescaleMusic (the preview)
 };
 TSettingDlgHooks& SettingDlgHooks();
@@ -60,6 +60,9 @@ bool SelFontEnumProc(const TFontFamily& family);
 std::vector<std::string> SelFontList(int* selected);
 // Builds the sample font from a face and the proportional flag.
 void SelFontBuildSample(const std::string& face);
+// Paints the sample face's name and the sample text in the sample font as the dialog's preview
+// picture at (x, y) pixels.
+void SelFontPaintSample(DlgModel& d, int x, int y);
 
 // The openers: each calls the before-modal hook, runs its dialog and applies the result.
 // They answer the dialog's end code (1 OK, 2 Cancel).
