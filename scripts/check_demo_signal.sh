@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A termination signal while a dialog is open: the demo in a window on the machine clock waits
-# in its first save dialog; SIGTERM must end the dialog and the program in order (exit code 0,
+# in its first save dialog (open well within the 7 s waited); SIGTERM must end the dialog and the program in order (exit code 0,
 # the crash flag cleared) within two seconds. Argument: the build folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,7 +13,7 @@ cp -r "$build/demo/game/." "$work/"
 cat >"$home/run.sh" <<'INNER'
 "$1" "$2" >/dev/null 2>"$2/stderr.log" &
 pid=$!
-sleep 4
+sleep 7
 kill -0 $pid 2>/dev/null || { echo "ended before the signal"; exit 1; }
 kill -TERM $pid
 for _ in $(seq 1 100); do kill -0 $pid 2>/dev/null || break; sleep 0.02; done
@@ -30,7 +30,7 @@ if [ "$got" != "exit code 0" ]; then
   grep -v '^ALSA' "$work/stderr.log" | tail -5
   exit 1
 fi
-grep -q '^\[dialog\] FILESAVE .* -> 2' "$work/stderr.log" || { echo "demo (signal): no dialog was open"; exit 1; }
+grep -q "^\[dialog\] FILESAVE .* -> 2" "$work/stderr.log" || { echo "demo (signal): no dialog was open"; grep -v "^ALSA" "$work/stderr.log" | tail -5; exit 1; }
 flag=$(grep -rh '^AbnormalTerminateFlg' "$home/config/zolvak/registry" | cut -f2)
 [ "$flag" = "0" ] || { echo "demo (signal): the crash flag was not cleared ($flag)"; exit 1; }
 echo "demo (signal): the open dialog and the program ended in order"

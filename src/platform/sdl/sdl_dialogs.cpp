@@ -521,6 +521,7 @@ bool SdlDialogsModal(const std::string& shot, const SdlDialogsModalSteps& steps)
   io.IniFilename = nullptr;
   io.LogFilename = nullptr;
   ImGui::StyleColorsLight();
+  DialogStyle(&ImGui::GetStyle());
   ImGui_ImplSDL2_InitForSDLRenderer(g_sd.window);
   struct OwnContext {
     ImGuiContext* context;
