@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A termination signal while a dialog is open: the demo in a window on the machine clock waits
-# in its first save dialog (open well within the 7 s waited); SIGTERM must end the dialog and the program in order (exit code 0,
-# the crash flag cleared) within two seconds. Argument: the build folder.
+# in its first save dialog (open well within the 7 s waited); SIGTERM must end the dialog and
+# the program in order (exit code 0, the crash flag cleared) within two seconds. Argument: the
+# build folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
