@@ -469,7 +469,9 @@ void FsMenuShow(int show) {
   if (!g_sm.menu_full || (show != 0) == (g_sm.menu_shown != 0)) return;
   g_sm.menu_shown = show ? 1 : 0;
   g_sm.menu_offset = show ? g_sm.menu_height : 0;
-  PresentSetMenuHeight(g_sm.menu_offset);
+  // The full-screen window does not move down for the bar (it is drawn over the top of the
+  // picture), so the picture keeps its place: no offset for the presentation to take back.
+  PresentSetMenuHeight(0);
   PresentInvalidate();
   FsMenuMoveWindow();
 }
