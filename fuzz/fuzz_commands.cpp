@@ -2,6 +2,7 @@
 // real start-up (fuzz/harness_commands.h).
 #include <stdlib.h>
 
+#include <cstdio>
 #include <string>
 
 #include "harness_commands.h"
@@ -34,6 +35,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // ZOLVAK_FUZZ_DUMP=1 shows the script an input decodes to (for reading a finding).
+  if (::getenv("ZOLVAK_FUZZ_DUMP")) {
+    int frames = 0;
+    std::fprintf(stderr, "%s", fuzz_commands::Decode(data, size, &frames).c_str());
+  }
   fuzz_commands::RunOne(g_root, data, size);
   return 0;
 }

@@ -10,10 +10,12 @@
 //
 // The game runs in release mode: development mode would start the editor and the compiler, which
 // are outside programs; every other spawn is refused by a hook. system_end is left out, as it
-// ends the process by design. A run that reaches its last frame ends the way --frames does
-// (ShellOrderlyEnd, then the exit), and the exit handler throws through the interpreter to here;
-// memory that a frame of the unwound stack held only in a local would be lost on that path alone
-// and is no finding (the areas' reset functions free everything the areas own).
+// ends the process by design. When the frames or passes of a run are spent, every thread is
+// asked to end and the run ends the orderly way. Only where that does not happen (a command that
+// keeps its thread, an ending command such as a cancelled fatal box or the out-of-memory exit)
+// does the exit handler throw through the interpreter to here: memory that a frame of the
+// unwound stack held only in a local would be lost on that path alone and is no finding (the
+// areas' reset functions free everything the areas own).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +27,7 @@
 
 #include "base/archive.h"
 #include "base/env.h"
+#include "base/textfile.h"
 #include "base/window.h"
 #include "graphics/graphics_state.h"
 #include "graphics/movie.h"
@@ -44,6 +47,7 @@
 #include "script/object.h"
 #include "script/save.h"
 #include "script/save_root.h"
+#include "script/thread.h"
 #include "script/vm_clock.h"
 #include "script/vm_hooks.h"
 #include "script/vm_state.h"
@@ -248,7 +252,9 @@ inline void Step(Reader& r, Body& b, bool may_call) {
       case 13:
         if (may_call) b.text += "  push 7\n  push \"fz_hook\"\n  syscallv event_call 2\n";
         break;
-      default: b.text += "  push.hash fz_ret\n  syscallv thread_start 1\n"; break;
+      default:
+        if (may_call) b.text += "  push.hash fz_ret\n  syscallv thread_start 1\n";
+        break;
     }
     return;
   }
@@ -420,20 +426,34 @@ inline bool RefuseSpawn(const std::vector<std::string>&) { return false; }
 
 inline int g_frames_left = 0;
 inline int g_passes_left = 0;
+inline bool g_stopping = false;
 inline void (*g_pass_sleep)(uint32_t) = nullptr;
 
-// The end of a run, as --frames ends one.
-inline void EndRun() {
-  ShellOrderlyEnd();
-  PlatformExit(0);
-}
+// The frames are up: the next pass asks every thread to end.
 inline void OnFrame() {
-  if (--g_frames_left <= 0) EndRun();
+  if (--g_frames_left <= 0) g_passes_left = 0;
 }
-// Frames are only composed when something changed: the passes are counted too.
+// Frames are only composed when something changed, so the passes are counted too. When either
+// budget is spent, every thread is asked to end between two passes, so that the run ends the
+// orderly way with every value released. Only a run whose threads do not end within 400 more
+// passes ends as --frames ends one, by the exit inside the pass.
+// A script whose threads start threads without end runs out of memory by design (the runtime
+// has no thread limit): past 1000 threads the run is stopped too.
+inline bool TooManyThreads() {
+  int n = 0;
+  for (TThread* t = g_vm.head; t && n <= 1000; t = t->next) n++;
+  return n > 1000;
+}
 inline void CountingPassSleep(uint32_t ms) {
   if (g_pass_sleep) g_pass_sleep(ms);
-  if (--g_passes_left <= 0) EndRun();
+  if (TooManyThreads() && g_passes_left > 0) g_passes_left = 0;
+  if (--g_passes_left > 0) return;
+  g_stopping = true;
+  VmStopAllThreads();
+  if (g_passes_left < -400) {
+    ShellOrderlyEnd();
+    PlatformExit(0);
+  }
 }
 inline void OnStarted() {
   if (VmHooks().sleep != CountingPassSleep) g_pass_sleep = VmHooks().sleep;
@@ -441,10 +461,11 @@ inline void OnStarted() {
 }
 
 inline int g_runs = 0;
-// Restarts and loads run again, a few times.
-inline int RunAFewTimes() { return ++g_runs > 3 ? 0 : VmRun(); }
+// Restarts and loads run again, a few times, until the run is stopped.
+inline int RunAFewTimes() { return g_stopping || ++g_runs > 3 ? 0 : VmRun(); }
 
 inline void ResetAll() {
+  TextFileCloseAll();
   PlatformBoxClearAnswers();
   PlatformBoxClearRecords();
   PlatformClipboardSetFailing(false);
@@ -560,6 +581,7 @@ inline void RunOne(const std::string& root, const uint8_t* data, size_t size) {
   g_frames_left = frames;
   g_passes_left = frames * 40;
   g_pass_sleep = nullptr;
+  g_stopping = false;
   g_runs = 0;
   StartupSetRunFunction(RunAFewTimes);
   TStartupArgs args;

@@ -366,6 +366,30 @@ func main
   EXPECT_EQ(Log(), (std::vector<std::string>{"one", "two", "one", "two"}));
 }
 
+// When the named object lacks the function, every object is searched newest first: the caller's
+// own object has no precedence.
+TEST_F(ObjectsTest, FunctionCallFallsBackToTheNewestObjectNotTheCallers) {
+  Write("two.zvo", "func g\n  push 0\n  ret\nfunc f\n  push \"two\"\n  ret\n");
+  Write("empty.zvo", "func h\n  push 0\n  ret\n");
+  Write("main.zvo", R"(
+func f
+  push "main"
+  ret
+func main
+  push.hash g
+  push "two"
+  syscall function_call 2
+  pop
+  push.hash f
+  push "empty"
+  syscall function_call 2
+  RECORD
+  ret
+)");
+  EXPECT_EQ(RunObject("main"), 5);  // two is loaded after main, empty after two
+  EXPECT_EQ(Log(), (std::vector<std::string>{"two"}));
+}
+
 TEST_F(ObjectsTest, ObjectCallRunsTheEntryAndKeepsOrDropsItsResult) {
   Write("callee.zvo", R"(
 .entry e
