@@ -235,7 +235,7 @@ std::string ObjectNameRules(const char* name) {
   if (dot != std::string::npos) n.resize(dot);
   n += ".zvo";
   if (n.size() > kObjNameMax) {
-    VmReportError(Cp932Lit("ファイル名[%s]が長すぎます%d文字以内にしてください。"), n.c_str(),
+    VmReportError(Cp932Lit("ファイル名[%s]が長すぎます%d文字以内にしてください。"), name ? name : "",
                   static_cast<int>(kObjNameMax));
     // Keep whole characters of the base so that the name with its extension fits the field.
     std::string base = n.substr(0, n.size() - 4);

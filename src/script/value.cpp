@@ -185,6 +185,9 @@ void VmStackGrowCheck() {
   auto* grown =
       static_cast<TValue*>(MemRealloc(t->stack, sizeof(TValue) * static_cast<size_t>(cap)));
   if (!grown) PlatformExit(-1);  // the out-of-memory box was shown; the stack cannot grow
+  // The added slots start cleared, as the first stack does: pushes leave hash and padding as
+  // they find them, and save files store stack values whole.
+  memset(grown + t->stack_capacity, 0, sizeof(TValue) * static_cast<size_t>(kStackGrowStep));
   t->stack = grown;
   t->stack_capacity = cap;
 }

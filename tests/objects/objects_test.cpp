@@ -127,6 +127,10 @@ TEST_F(ObjectsTest, NameRules) {
   EXPECT_EQ((cut.size() - 4) % 2, 0u);
   EXPECT_NE(std::string(VmLastErrorText()).find(Utf8ToCp932("文字以内にしてください")), std::string::npos);
   EXPECT_NE(std::string(VmLastErrorText()).find("127"), std::string::npos);
+  // The report shows the name as the caller gave it, folder and extension included.
+  std::string given = "scenario\\" + longname + ".txt";
+  ObjectNameRules(given.c_str());
+  EXPECT_NE(std::string(VmLastErrorText()).find("[" + given + "]"), std::string::npos) << VmLastErrorText();
 }
 
 TEST_F(ObjectsTest, LoadsOnceAndReloadsATouchedFileIntoTheSameRecord) {
