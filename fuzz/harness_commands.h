@@ -25,42 +25,21 @@
 #include <string>
 #include <vector>
 
-#include "base/archive.h"
 #include "base/env.h"
 #include "base/textfile.h"
-#include "base/window.h"
-#include "graphics/graphics_state.h"
-#include "graphics/movie.h"
-#include "platform/clipboard.h"
-#include "platform/clock.h"
-#include "platform/dialog.h"
-#include "platform/filedialog.h"
 #include "platform/fs.h"
-#include "platform/input.h"
-#include "platform/msgbox.h"
 #include "platform/process.h"
 #include "platform/regstore.h"
-#include "platform/window.h"
 #include "script/dispatch.h"
 #include "script/error.h"
 #include "script/interp.h"
-#include "script/object.h"
-#include "script/save.h"
 #include "script/save_root.h"
 #include "script/thread.h"
-#include "script/vm_clock.h"
 #include "script/vm_hooks.h"
 #include "script/vm_state.h"
-#include "shell/input_keyboard.h"
-#include "shell/input_mouse.h"
 #include "shell/shutdown.h"
 #include "shell/startup.h"
-#include "shell/user_settings.h"
-#include "sound/dsound.h"
-#include "sound/sound.h"
-#include "sound/stream.h"
-#include "text/text_commands.h"
-#include "text/text_hooks.h"
+#include "harness_reset.h"
 #include "zvoasm.h"
 
 namespace fuzz_commands {
@@ -466,42 +445,8 @@ inline int RunAFewTimes() { return g_stopping || ++g_runs > 3 ? 0 : VmRun(); }
 
 inline void ResetAll() {
   TextFileCloseAll();
-  PlatformBoxClearAnswers();
-  PlatformBoxClearRecords();
-  PlatformClipboardSetFailing(false);
-  PlatformClockFreeze(false);
-  PlatformClockSet(kPlatformClockStart);
-  PlatformLocalTimeFix(nullptr);
-  PlatformFileDialogClearAnswers();
-  PlatformFileDialogClearRecords();
-  PlatformDialogClearAnswers();
-  PlatformDialogClearRecords();
-  PlatformDialogSetPresenter(nullptr);
-  PlatformInputReset();
-  StreamResetForTests();
-  DsResetForTests();
-  SoundHooksReset();
-  SoundModelResetForTests();
-  MovieStateReset();
-  SaveStateReset();
-  SaveHooksReset();
-  TextStateResetAll();
-  TextHooksReset();
-  InputStateReset();
-  MouseStateReset();
-  ObjectFreeAll();
-  VmStateResetAll();
-  VmHooksReset();
-  VmCommandsReset();
-  ClockStateReset();
-  ArcReset();
-  EnvReset();
-  UserSettingsReset();
-  StartupReset();
-  WindowCoreReset();
-  GraphicsStateReset();
-  PlatformInstanceUnlock();
-  PlatformWindowDestroy();
+  HarnessResetPlatform();
+  HarnessResetAreas();
 }
 
 inline bool WriteFile(const std::string& path, const std::string& bytes) {
@@ -589,7 +534,9 @@ inline void RunOne(const std::string& root, const uint8_t* data, size_t size) {
   args.on_started = OnStarted;
   try {
     WinMain(args);
-  } catch (const PlatformExitException&) {
+  } catch (const PlatformExitException& e) {
+    // Told, so that a leak report of this input can be read as one of this path.
+    std::fprintf(stderr, "fuzz_commands: the run ended through the exit (code %d)\n", e.code);
   }
   ResetAll();
   FsSetCurrentDir(old_cwd);

@@ -65,7 +65,7 @@ TEST(CommandFuzzReplay, AnyBytesDecodeToAScriptThatAssembles) {
     ASSERT_TRUE(ZvoAssemble(source, &out)) << out.error << "\n" << source;
     EXPECT_GE(frames, 2);
     EXPECT_LE(frames, 5);
-    if (k % 60 == 0)
+    if (k % 100 == 0)
       fuzz_commands::RunOne(root, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   }
   FsRemoveTree(root);

@@ -153,6 +153,12 @@ TEST_F(DrawTest, FontoutBoxesOfAnySizeWrapThePosition) {
     EXPECT_EQ(top->x, static_cast<int32_t>(static_cast<uint32_t>(c.x) + static_cast<uint32_t>(drawn))) << c.w;
     EXPECT_EQ(top->y, 5) << c.h;
   }
+  // Positions at the ends of the range draw nothing and do not overflow.
+  for (int32_t x : {INT32_MAX, INT32_MIN, INT32_MAX - 3}) {
+    fontout_locate(PageHandle(page), x, x);
+    fontout("xy", std::nullopt, std::nullopt, std::nullopt);
+    fontout("x", 100, 100, 0);
+  }
   fontout_pop();
   PageFree(page, 1);
 }
