@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "harness_commands.h"
@@ -12,7 +13,12 @@
 #include "platform/process.h"
 
 namespace {
-std::string g_root;
+std::string g_base, g_root;
+// The temporary folders go with the process.
+void RemoveFolders() {
+  if (!g_root.empty()) FsRemoveTree(FsDirName(g_root));
+  if (!g_base.empty()) FsRemoveTree(g_base);
+}
 [[noreturn]] void ThrowingExit(int code) { throw PlatformExitException{code}; }
 }  // namespace
 
@@ -20,6 +26,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   char tmpl[] = "/tmp/zolvak-fuzz-commands-XXXXXX";
   const char* d = ::mkdtemp(tmpl);
   std::string base = d ? d : "/tmp/zolvak-fuzz-commands";
+  g_base = base;
   // The user's folders lie inside the temporary folder, so that no run touches the real ones.
   for (const char* v : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DOCUMENTS_DIR", "XDG_DESKTOP_DIR",
                         "XDG_PICTURES_DIR"}) {
@@ -31,6 +38,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   PlatformInit(PlatformBackend::Headless);
   PlatformClockUseVirtual(true);
   PlatformSetExitHandler(ThrowingExit);
+  std::atexit(RemoveFolders);
   return 0;
 }
 
