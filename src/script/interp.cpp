@@ -652,6 +652,7 @@ void ExecuteLoop() {
   const uint8_t* ai_at = nullptr;  // "push int, add or subtract into a local int"
   int32_t ai_var = 0;
   uint32_t ai_k = 0;
+  uint32_t ai_hash = 0;
   bool ai_add = false;
   uint8_t* ai_jump = nullptr;  // the loop's closing jump taken with it; null = none
   const uint8_t* call_at = nullptr;  // a call and the function its cache word named
@@ -741,6 +742,7 @@ push_int : {
       const uint32_t res = ai_add ? a + ai_k : a - ai_k;
       st[idx].i = static_cast<int32_t>(res);
       SetSpentInt(&st[sp], res);
+      st[sp].hash = ai_hash;
       steps -= 1;
       pc += 14;
       if (ai_jump && steps > 1) {
@@ -762,7 +764,9 @@ push_int : {
       const uint32_t res = next == kOpAddPopInt ? a + k : a - k;
       st[idx].i = static_cast<int32_t>(res);
       SetSpentInt(&st[sp], res);
+      st[sp].hash = CodeU32(pc + 8);
       ai_at = pc;
+      ai_hash = st[sp].hash;
       ai_var = CodeI16(pc + 12);
       ai_k = k;
       ai_add = next == kOpAddPopInt;
@@ -888,6 +892,7 @@ add_sub_local : {
   const uint32_t res = op == kOpAddPopInt ? a + b : a - b;
   st[idx].i = static_cast<int32_t>(res);
   SetSpentInt(top, res);
+  top->hash = CodeU32(pc + 2);  // the popped value took the operand's hash, as in the handler
   pc += 8;
   sp--;
   ZV_NEXT();
@@ -928,6 +933,7 @@ set_local_string : {
   else if (ValueIsBlock(rec->type))
     ValueRelease(rec);
   SetFields(rec, CodeU32(pc + 2), kTypeString, pad, payload);
+  top->hash = CodeU32(pc + 2);  // the dropped value took the variable's hash, as in the handler
   pc += 8;
   sp--;
   ZV_NEXT();

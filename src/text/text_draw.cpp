@@ -418,15 +418,18 @@ int fontout(const char* text, std::optional<int> w, std::optional<int> h, std::o
   if (w && h) {
     int32_t width = 0, height = 0;
     TextMeasure(r, text, &width, &height);
+    // Positions are 32-bit and wrap, whatever box a script gives.
+    auto add = [](int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); };
+    auto sub = [](int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); };
     int32_t al = align.value_or(0);
-    if (al == -2) r->x += *w - width;
-    else if (al != -1) r->x += (*w - width) / 2;
-    r->y += (*h - r->size) / 2;
+    if (al == -2) r->x = add(r->x, sub(*w, width));
+    else if (al != -1) r->x = add(r->x, sub(*w, width) / 2);
+    r->y = add(r->y, sub(*h, r->size) / 2);
   }
   TRect out;
   int32_t drawn = TextDraw(r, page, text, &out);
   r->y = saved_y;
-  r->x += drawn;
+  r->x = static_cast<int32_t>(static_cast<uint32_t>(r->x) + static_cast<uint32_t>(drawn));
   return 0;
 }
 

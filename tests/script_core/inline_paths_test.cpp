@@ -171,6 +171,46 @@ out:
     }
 }
 
+// The value an assignment into a local drops keeps the operand's hash in its slot, as in the
+// handlers: a pop right after leaves that slot above the top, where the snapshot sees it.
+TEST_F(InlinePathsTest, DroppedAssignmentValuesKeepTheOperandsHash) {
+  const std::string src = R"(
+func main
+  locals int int str
+  push 1
+  set _1:int
+  push 0
+  set _0:int
+loop:
+  push 9
+  push 2
+  addset _0:int hash=0x11111111
+  pop
+  SNAP
+  push 9
+  load _1:int
+  subset _0:int hash=0x22222222
+  pop
+  SNAP
+  push 9
+  push "a"
+  set _2:str hash=0x33333333
+  pop
+  SNAP
+  load _0:int
+  push 3
+  lt.i
+  jt loop
+  ret
+)";
+  ExpectSame(src);
+  const Outcome o = RunWith(src, true);
+  ASSERT_GE(o.snaps.size(), 6u);
+  for (size_t k = 0; k < 6; k++)
+    EXPECT_NE(o.snaps[k].find(k % 3 == 0 ? " 11111111 " : k % 3 == 1 ? " 22222222 " : " 33333333 "), std::string::npos)
+        << o.snaps[k];
+}
+
 TEST_F(InlinePathsTest, StringLocalsJoinsAndAssignments) {
   ExpectSame(R"(
 func main

@@ -147,6 +147,34 @@ TEST_F(ScreenModesTest, EnteringShowsTheWholeGameScaledAndLeavingGivesTheWindowB
   EXPECT_TRUE(PlatformMenuVisible());
 }
 
+// A script's zoom names any game area: a side beyond the desktop (or 2560 on a smaller one) is
+// cut to it, and a side of 0 or below leaves the window as it was.
+TEST_F(ScreenModesTest, GameAreasAreBoundedByTheDesktop) {
+  PlatformDisplaySetModes(Modes({{1024, 768}, {1920, 1080}}));
+  SetReductionMode(0);
+  struct Case {
+    int desk_w, desk_h, gw, gh, cw, ch;
+  } cases[] = {
+      {1920, 1080, 800, 600, 800, 600},
+      {1920, 1080, 100000, 100000, 2560, 2560},
+      {3840, 2160, 100000, 3000, 3840, 2560},
+      {1920, 1080, -4, 2147483647, 3840, 2560},  // unchanged
+      {1920, 1080, 640, 0, 3840, 2560},          // unchanged
+      {1920, 1080, 2147483647, 2147483647, 2560, 2560},
+      {1024, 768, 1280, 960, 1280, 960},
+  };
+  for (const Case& c : cases) {
+    PlatformProbesSetFixed(4, int64_t{1} << 30, c.desk_w, c.desk_h);
+    WindowSetup(c.gw, c.gh, 0);
+    int cw = 0, ch = 0;
+    PlatformWindowClientSize(&cw, &ch);
+    EXPECT_EQ(cw, c.cw) << c.gw << " x " << c.gh;
+    EXPECT_EQ(ch, c.ch) << c.gw << " x " << c.gh;
+    EXPECT_EQ(PlatformSurfaceWidth(), c.cw);
+  }
+  PlatformProbesSetFixed(4, int64_t{1} << 30, 1920, 1080);
+}
+
 TEST_F(ScreenModesTest, DevelopmentModeReservesTheStatusStripBelowTheGame) {
   PlatformDisplaySetModes(Modes({{1024, 768}, {1920, 1080}}));
   struct Case {
