@@ -48,6 +48,43 @@ if command -v xvfb-run >/dev/null; then
   run_demo sdl xvfb-run -a -s "-screen 0 1280x1024x24"
 fi
 
+# The demo to its own end (the script's end command, long before frame 1,000,000) in a window
+# and headless, with the normal build and, when there is one, the ASan build: exit code 0 and
+# the last frame shown written, the same picture on both backends.
+run_to_end() {
+  local bin=$1 label=$2; shift 2
+  local home; home=$(mktemp -d)
+  local work; work=$(mktemp -d)
+  cp -r "$game/." "$work/"
+  local rc=0
+  HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
+    XDG_DOCUMENTS_DIR="$home/documents" XDG_DESKTOP_DIR="$home/desktop" \
+    timeout 120 "$@" "$bin" --frames 1000000 --screenshot "$work/end.png" "$work" \
+    >"$work/stdout.log" 2>"$work/stderr.log" || rc=$?
+  if [ $rc -ne 0 ]; then echo "demo to its end ($label): exit code $rc"; grep -v '^\[' "$work/stderr.log" | tail -30; return 1; fi
+  [ -s "$work/end.png" ] || { echo "demo to its end ($label): no picture of the last frame"; return 1; }
+  cp "$work/end.png" "$PWD/$build/demo-end-$label.png"
+  rm -rf "$home" "$work"
+  echo "demo to its end ($label): exit code 0"
+}
+rm -f "$build"/demo-end-*.png
+run_to_end "$zolvak" headless env -u DISPLAY -u WAYLAND_DISPLAY
+if command -v xvfb-run >/dev/null; then
+  run_to_end "$zolvak" sdl xvfb-run -a -s "-screen 0 1280x1024x24"
+  cmp -s "$build/demo-end-headless.png" "$build/demo-end-sdl.png" \
+    || { echo "demo to its end: the headless and the window pictures differ"; exit 1; }
+fi
+if [ -x "$build-asan/zolvak" ]; then
+  run_to_end "$PWD/$build-asan/zolvak" asan-headless env -u DISPLAY -u WAYLAND_DISPLAY \
+    ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1
+  # The display libraries SDL unloads at its end leave leak reports nobody can attribute: the
+  # window run checks memory errors, not leaks.
+  if command -v xvfb-run >/dev/null; then
+    run_to_end "$PWD/$build-asan/zolvak" asan-sdl env ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1 \
+      xvfb-run -a -s "-screen 0 1280x1024x24"
+  fi
+fi
+
 bash scripts/check_demo_text.sh "$build"
 bash scripts/check_demo_debugger.sh "$build"
 
@@ -66,4 +103,6 @@ bash scripts/check_demo_input.sh "$build"
 bash scripts/check_demo_mahjong.sh "$build"
 bash scripts/check_demo_shell.sh "$build"
 bash scripts/check_dialogs.sh "$build"
+bash scripts/check_boxes.sh "$build"
+bash scripts/check_demo_signal.sh "$build"
 bash scripts/check_hostile_game.sh "$build"

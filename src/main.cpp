@@ -33,7 +33,8 @@ void Usage() {
       "  --headless         run without a window (chosen by itself when there is no display)\n"
       "  --frames N         run N frames on a virtual clock, then end in order (otherwise the\n"
       "                     machine clock runs, also headless)\n"
-      "  --screenshot FILE  with --frames: write the last frame to FILE as PNG\n"
+      "  --screenshot FILE  with --frames: write the last frame to FILE as PNG (at frame N, or\n"
+      "                     the last one shown when the game ends first)\n"
       "  --window-shot FILE with --frames: write what the window shows (menu bar included)\n"
       "  --open-menu        open the menu bar's first menu once started, as Alt does\n"
       "  --full-screen      switch to full screen once started, as F4 does\n"
@@ -51,11 +52,16 @@ void OnStarted() {
   if (g_open_menu) PlatformMenuOpenByKey();
 }
 
-void OnFrame() {
-  if (g_frames_left < 0) return;
-  if (--g_frames_left > 0) return;
+// Writes the pictures the command line asked for, once a run. At frame N the window is brought
+// up to date first; at an end the script reached by itself the frame shown last is written (the
+// screen page is gone by then, and a repaint would show nothing of the game).
+int WriteShots(bool repaint) {
+  static bool written = false;
+  if (written) return 0;
+  written = true;
   int code = 0;
-  if (!g_screenshot.empty() && !PresentScreenshot(g_screenshot.c_str())) {
+  if (!g_screenshot.empty() &&
+      !(repaint ? PresentScreenshot(g_screenshot.c_str()) : PlatformSurfaceSavePng(g_screenshot))) {
     std::fprintf(stderr, "zolvak: cannot write %s\n", g_screenshot.c_str());
     code = 1;
   }
@@ -63,8 +69,27 @@ void OnFrame() {
     std::fprintf(stderr, "zolvak: cannot write %s\n", g_window_shot.c_str());
     code = 1;
   }
-  ShellOrderlyEnd();
+  return code;
+}
+
+// Every end of the process (the script's end command, a confirmed close, a fatal box, frame N)
+// comes here before exit(): the shots of an orderly end, then the platform layer closes the
+// sound output, the window with its menu and dialog layers, and SDL, while everything they use
+// is still alive. Static destructors are left nothing to do.
+void OnProcessExit(int code) {
+  const bool shots_failed = code == 0 && WriteShots(false) != 0;
   PlatformShutdown();
+  if (shots_failed) {
+    std::fflush(nullptr);
+    std::exit(1);
+  }
+}
+
+void OnFrame() {
+  if (g_frames_left < 0) return;
+  if (--g_frames_left > 0) return;
+  int code = WriteShots(true);
+  ShellOrderlyEnd();
   PlatformExit(code);
 }
 
@@ -147,7 +172,9 @@ int main(int argc, char** argv) {
   }
   args.on_frame = OnFrame;
   args.on_started = OnStarted;
+  PlatformSetExitHandler(OnProcessExit);
   int code = WinMain(args);
+  if (code == 0 && WriteShots(false) != 0) code = 1;
   PlatformShutdown();
   return code;
 }

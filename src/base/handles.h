@@ -1,6 +1,7 @@
 // The shared handle table. Every record that scripts hold as an int (pages, sprites, text
-// files, ...) gets a 32-bit id here; ids are never reused while the process lives (kept pages
-// and sprites outlive runs) and are validated in O(1) together with their kind. 0 is never an id.
+// files, ...) gets a 32-bit id here; ids of pages and sprites are never reused while the process
+// lives (kept pages and sprites outlive runs), those of closed text files are (a script must not
+// use a closed handle); ids are validated in O(1) together with their kind. 0 is never an id.
 #pragma once
 #include <cstdint>
 

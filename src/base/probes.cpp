@@ -10,6 +10,7 @@ namespace {
 int64_t g_free = -1;
 int g_procs = -1;
 int g_aspect = -1;
+int g_mmx = -1;
 int g_mon_w = 0, g_mon_h = 0;
 }  // namespace
 
@@ -21,7 +22,10 @@ int64_t FreePhysMemory() {
 // The engine runs the newer code paths of the original everywhere.
 int IsNtFamily() { return 1; }
 int IsNt6OrLater() { return 1; }
-int HasMmx() { return 1; }
+int HasMmx() {
+  if (g_mmx < 0) g_mmx = PlatformHasMmx() ? 1 : 0;
+  return g_mmx;
+}
 
 int ProcessorCount() {
   if (g_procs < 0) {
@@ -63,5 +67,6 @@ void ProbesReset() {
   g_free = -1;
   g_procs = -1;
   g_aspect = -1;
+  g_mmx = -1;
   g_mon_w = g_mon_h = 0;
 }

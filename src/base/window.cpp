@@ -9,6 +9,7 @@
 #include "base/clipboard.h"
 #include "platform/cp932.h"
 #include "platform/clock.h"
+#include "platform/menubar.h"
 #include "platform/msgbox.h"
 #include "platform/process.h"
 #include "platform/window.h"
@@ -70,7 +71,9 @@ const char* MainWndTitle() {
   return g_title;
 }
 
-int64_t DefaultWndProc(TWindow window, uint32_t msg, uint64_t, int64_t) {
+int64_t DefaultWndProc(TWindow window, uint32_t msg, uint64_t, int64_t lparam) {
+  // A menu key no hook claimed opens the menu bar.
+  if ((msg == WM_SYSKEYDOWN || msg == WM_SYSKEYUP) && (lparam & kPlatformMenuKeyBit)) PlatformMenuOpenByKey();
   if (msg == WM_CLOSE) {
     PlatformWindowDestroy();
     MainClassWndProc(window, WM_DESTROY, 0, 0);

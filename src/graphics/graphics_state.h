@@ -62,6 +62,10 @@ struct TGraphicsState {
   bool png_valid = false;
   TPage* png_colour = nullptr;
   TPage* png_alpha = nullptr;
+  // The colour page went to a load (decoded straight into the caller's page); its size stays.
+  bool png_colour_lent = false;
+  int32_t png_width = 0;
+  int32_t png_height = 0;
 
   // JPEG header cache.
   std::string jpeg_name = "NonCached";

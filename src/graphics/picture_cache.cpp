@@ -23,12 +23,18 @@ constexpr uint32_t kRedKeyB = 0, kRedKeyG = 0, kRedKeyR = 255;
 
 bool NoCaseEq(const std::string& a, const std::string& b) { return Cp932CompareNoCase(a, b) == 0; }
 
-std::string ExtensionOf(const std::string& file) {
-  size_t slash = Cp932FindLastChar(file, '\\');
-  size_t fwd = Cp932FindLastChar(file, '/');
+// Where the last component of a name starts (after its last folder separator).
+size_t NameStart(const std::string& name) {
+  size_t slash = Cp932FindLastChar(name, '\\');
+  size_t fwd = Cp932FindLastChar(name, '/');
   size_t start = 0;
   if (slash != std::string::npos) start = slash + 1;
   if (fwd != std::string::npos && fwd + 1 > start) start = fwd + 1;
+  return start;
+}
+
+std::string ExtensionOf(const std::string& file) {
+  const size_t start = NameStart(file);
   size_t dot = Cp932FindLastChar(std::string_view(file).substr(start), '.');
   return dot == std::string::npos ? std::string() : file.substr(start + dot);
 }
@@ -90,24 +96,57 @@ void FreeEntry(TImageCacheEntry* e) {
   delete e;
 }
 
-TPage* DecodeFile(const std::string& file) {
-  std::string ext = ExtensionOf(file);
-  if (ExtIs(ext, ".png")) return PngLoad(file.c_str());
-  if (ExtIs(ext, ".bmp")) return BmpLoad(file.c_str());
-  if (ExtIs(ext, ".jpg")) return JpegLoad(file.c_str());
-  if (ImageIs24Bit(file.c_str())) {
-    TPage* page = RctLoad(file.c_str());
-    if (page) ImageApplyDiffBase(page, file.c_str());
-    return page;
+// The name, key, extension and format of a file, decided once for a load.
+TPictureFile PictureFileOf(const char* file) {
+  TPictureFile f;
+  f.name = file ? file : "";
+  f.base = ImageBaseName(f.name.c_str());
+  f.extension = ExtensionOf(f.name);
+  if (ExtIs(f.extension, ".png")) f.format = TPictureFormat::Png;
+  else if (ExtIs(f.extension, ".bmp")) f.format = TPictureFormat::Bmp;
+  else if (ExtIs(f.extension, ".jpg")) f.format = TPictureFormat::Jpeg;
+  else if (ExtIs(f.extension, ".rct")) f.format = TPictureFormat::Rct;
+  else f.format = TPictureFormat::Rc8;  // any other extension is read as RC8
+  if ((f.format == TPictureFormat::Png || f.format == TPictureFormat::Bmp) && ImageNameIsAlpha(f.name.c_str())) {
+    f.alpha = true;
+    f.plain = ImageStripAlphaName(f.name.c_str());
   }
-  return Rc8Load(file.c_str());
+  return f;
+}
+
+bool Decodes(const TPictureFile& f) {
+  return f.format == TPictureFormat::Png || f.format == TPictureFormat::Bmp || f.format == TPictureFormat::Jpeg;
+}
+
+TImageCacheEntry* NewEntry(TPage* locked_page, const TPictureFile& f) {
+  auto* e = new TImageCacheEntry{};
+  locked_page->locked = 1;
+  e->page = locked_page;
+  CopyName(e->name, sizeof e->name, f.base);
+  CopyName(e->extension, sizeof e->extension, f.extension);
+  return e;
+}
+
+// A locked copy of the page as a new entry at the head (nothing when the budget is 0 or the
+// picture could never stay).
+void AddCopy(const TPage* page, const TPictureFile& f) {
+  if (g_gfx.cache_budget == 0) return;
+  if (CostOf(page) > g_gfx.cache_budget) return;
+  if (TPage* copy = PageDuplicate(page, 1)) ImageCacheTouch(NewEntry(copy, f));
+}
+
+// A miss decoded by the file's reader; an RCT picture gets its base picture.
+TPage* DecodeFile(const TPictureFile& f) {
+  TPage* page = ReaderLoad(f);
+  if (page && f.format == TPictureFormat::Rct) ImageApplyDiffBase(page, f.name.c_str());
+  return page;
 }
 
 // Load with the picture cache: copy = the caller gets its own page.
 TPage* Load(const char* file, bool copy) {
   g_gfx.cache_loads++;
-  std::string base = ImageBaseName(file);
-  TImageCacheEntry* e = ImageCacheFind(base);
+  const TPictureFile f = PictureFileOf(file);
+  TImageCacheEntry* e = ImageCacheFind(f.base);
   if (e) {
     g_gfx.cache_hits++;
     TPage* cached = e->page;
@@ -118,8 +157,8 @@ TPage* Load(const char* file, bool copy) {
     ImageCacheTouch(e);  // back at the head (or dropped when the budget is 0)
     return result;
   }
-  TPage* page = DecodeFile(file);
-  if (page) ImageCacheAddCopy(page, file);
+  TPage* page = DecodeFile(f);
+  if (page) AddCopy(page, f);
   return page;
 }
 
@@ -147,12 +186,7 @@ uint32_t ImageCacheTotal() { return g_gfx.cache_total; }
 
 std::string ImageBaseName(const char* name) {
   std::string s = name ? name : "";
-  size_t slash = Cp932FindLastChar(s, '\\');
-  size_t fwd = Cp932FindLastChar(s, '/');
-  size_t start = 0;
-  if (slash != std::string::npos) start = slash + 1;
-  if (fwd != std::string::npos && fwd + 1 > start) start = fwd + 1;
-  s = s.substr(start);
+  s = s.substr(NameStart(s));
   size_t dot = Cp932FindLastChar(s, '.');
   if (dot != std::string::npos) s.resize(dot);
   return s;
@@ -161,6 +195,15 @@ std::string ImageBaseName(const char* name) {
 int ImageNameIsAlpha(const char* name) {
   std::string s = std::string(name ? name : "") + ".";
   return Cp932FindStr(s, "_.") != std::string::npos ? 1 : 0;
+}
+
+std::string ImageStripAlphaName(const char* file) {
+  std::string s = file ? file : "";
+  const size_t start = NameStart(s);
+  size_t dot = Cp932FindLastChar(std::string_view(s).substr(start), '.');
+  size_t end = dot == std::string::npos ? s.size() : start + dot;
+  if (end > start && s[end - 1] == '_') s.erase(end - 1, 1);
+  return s;
 }
 
 TImageCacheEntry* ImageCacheFind(const std::string& base) {
@@ -200,19 +243,17 @@ int ImageLookup(const char* name, std::string* out) {
 }
 
 int ImageIs24Bit(const char* file) {
-  if (TImageCacheEntry* e = ImageCacheFind(ImageBaseName(file))) return e->page->eight_bit ? 0 : 1;
-  std::string ext = ExtensionOf(file);
-  if (ExtIs(ext, ".png") || ExtIs(ext, ".bmp") || ExtIs(ext, ".jpg")) {
-    TPage* page = ExtIs(ext, ".png")   ? PngLoad(file)
-                  : ExtIs(ext, ".bmp") ? BmpLoad(file)
-                                       : JpegLoad(file);
+  const TPictureFile f = PictureFileOf(file);
+  if (TImageCacheEntry* e = ImageCacheFind(f.base)) return e->page->eight_bit ? 0 : 1;
+  if (Decodes(f)) {
+    TPage* page = ReaderLoad(f);
     if (!page) return 0;  // undecodable: no 24-bit page (the loaders report the file)
     int is24 = page->eight_bit ? 0 : 1;
-    if (g_gfx.cache_budget != 0) ImageCacheAddPage(page, file);  // takes (and locks) the page
+    if (g_gfx.cache_budget != 0) ImageCacheTouch(NewEntry(page, f));  // takes (and locks) the page
     else PageFree(page, 1);
     return is24;
   }
-  return ExtIs(ext, ".rct") ? 1 : 0;
+  return f.format == TPictureFormat::Rct ? 1 : 0;
 }
 
 TPage* ImageLoadCopy(const char* file) { return Load(file, true); }
@@ -271,21 +312,11 @@ void ImageCacheAddPage(TPage* page, const char* file) {
     PageFree(page, 1);
     return;
   }
-  auto* e = new TImageCacheEntry{};
-  page->locked = 1;
-  e->page = page;
-  CopyName(e->name, sizeof e->name, ImageBaseName(file));
-  CopyName(e->extension, sizeof e->extension, ExtensionOf(file));
-  ImageCacheTouch(e);
+  ImageCacheTouch(NewEntry(page, PictureFileOf(file)));
 }
 
-void ImageCacheAddCopy(const TPage* page, const char* file) {
-  if (g_gfx.cache_budget == 0) return;
-  // A picture that could never stay is not copied at all.
-  if (CostOf(page) > g_gfx.cache_budget) return;
-  TPage* copy = PageDuplicate(page, 1);
-  if (copy) ImageCacheAddPage(copy, file);
-}
+// A picture that could never stay is not copied at all.
+void ImageCacheAddCopy(const TPage* page, const char* file) { AddCopy(page, PictureFileOf(file)); }
 
 void ImageCacheTouch(TImageCacheEntry* e) {
   if (g_gfx.cache_budget == 0) {

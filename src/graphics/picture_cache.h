@@ -23,6 +23,10 @@ uint32_t ImageCacheTotal();
 std::string ImageBaseName(const char* name);
 // 1 when the base name ends in "_" (the name names an alpha picture).
 int ImageNameIsAlpha(const char* name);
+// The file name without the "_" before its extension ("cg01_.png" -> "cg01.png"): the file
+// whose alpha channel a PNG or BMP alpha name stands for. The name itself when its base name
+// does not end in "_".
+std::string ImageStripAlphaName(const char* file);
 
 // 0 and the file name (base name and extension) when found; -1 and the base name when not.
 int ImageLookup(const char* name, std::string* out_file);

@@ -115,6 +115,32 @@ class TPaint {
   std::vector<uint8_t> row_;
 };
 
+// The bilinear filter leaves alone the few destination pixels along the page's outer edges
+// whose sample has no neighbour inside the page. Those of a cell on the edge are first given
+// their nearest source pixel, which the filter then overwrites wherever it can draw.
+void FillOuterEdges(const TPixelView& src, TPixelView& dst, const TCellSpan& c) {
+  const TPresentState& s = g_present;
+  if (src.bpp != 24 || dst.bpp != 24) return;
+  const int64_t cw = Scaled(s.front_width, s.scale_x), ch = Scaled(s.front_height, s.scale_y);
+  const int64_t mx = 2 + s.scale_x / kPresentScaleOne, my = 2 + s.scale_y / kPresentScaleOne;
+  const int64_t x0 = Scaled(c.x0, s.scale_x), x1 = std::min<int64_t>(Scaled(c.x1, s.scale_x), std::min<int64_t>(cw, dst.width));
+  const int64_t y0 = Scaled(c.y0, s.scale_y), y1 = std::min<int64_t>(Scaled(c.y1, s.scale_y), std::min<int64_t>(ch, dst.height));
+  for (int64_t y = std::max<int64_t>(y0, 0); y < y1; ++y) {
+    const bool edge_row = y < my || y >= ch - my;
+    const int64_t sy = std::min<int64_t>(y * kPresentScaleOne / s.scale_y, src.height - 1);
+    const uint8_t* srow = src.bits + sy * src.stride;
+    uint8_t* drow = dst.bits + y * dst.stride;
+    for (int64_t x = std::max<int64_t>(x0, 0); x < x1; ++x) {
+      if (!edge_row && x >= mx && x < cw - mx) {
+        x = std::max(x, cw - mx - 1);  // on to the right edge
+        continue;
+      }
+      const int64_t sx = std::min<int64_t>(x * kPresentScaleOne / s.scale_x, src.width - 1);
+      std::memcpy(drow + x * 3, srow + sx * 3, 3);
+    }
+  }
+}
+
 // Brings the marked cells of the intermediate page up to date, each with a 2-pixel margin so
 // that the filter has its neighbours.
 void RescaleCells() {
@@ -130,6 +156,7 @@ void RescaleCells() {
       TRect from{Sat(c.x0 - 2), Sat(c.y0 - 2), Sat(w), Sat(h)};
       TRect to{Sat(Scaled(c.x0 - 2, s.scale_x)), Sat(Scaled(c.y0 - 2, s.scale_y)),
                Sat(Scaled(w, s.scale_x)), Sat(Scaled(h, s.scale_y))};
+      if (i == 0 || j == 0 || i == kPresentCellRows - 1 || j == kPresentCellColumns - 1) FillOuterEdges(src, dst, c);
       HQGrpModifyCopy(src, from, dst, to, fx, fy);
       s.cells[i][j] = 0;
     }

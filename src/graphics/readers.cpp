@@ -13,6 +13,7 @@
 #include "graphics/page.h"
 #include "graphics/picture_cache.h"
 #include "graphics/picture_source.h"
+#include "graphics/rct.h"
 #include "platform/cp932.h"
 #include "platform/msgbox.h"
 #include "platform/winmsg.h"
@@ -157,6 +158,10 @@ struct PngContext {
   TPngResult result = kPngOk;
   TPage* colour = nullptr;
   TPage* alpha = nullptr;
+  // The pages of the previous picture, taken over when the new one has the same size (their
+  // storage is reused instead of freed and allocated again); the rest is freed.
+  TPage* spare_colour = nullptr;
+  TPage* spare_alpha = nullptr;
   std::vector<uint8_t> row;
   uint8_t palette[256 * 3] = {};
   uint8_t palette_t[256] = {};
@@ -220,6 +225,22 @@ void PngConvertRow(const PngContext& c, int colour_type, bool has_trns, const pn
     }
     if (ar) ar[x] = t;
   }
+}
+
+// A locked page of the size for the picture: the spare page when it fits, else a new one. Every
+// pixel is written by the decoder unless the picture is interlaced, so only then is it cleared.
+TPage* PngPage(TPage** spare, bool eight_bit, png_uint_32 width, png_uint_32 height, bool clear) {
+  TPage* p = *spare;
+  if (p && p->eight_bit == (eight_bit ? 1 : 0) && p->width == int32_t(width) &&
+      p->height == int32_t(height)) {
+    *spare = nullptr;
+    if (clear) memset(p->pixels, 0, size_t(p->stride) * size_t(p->height));
+    return p;
+  }
+  if (eight_bit) return clear ? PageCreate8(int32_t(width), int32_t(height), 1)
+                              : PageCreate8Raw(int32_t(width), int32_t(height), 1);
+  return clear ? PageCreate24(int32_t(width), int32_t(height), 1)
+               : PageCreate24Raw(int32_t(width), int32_t(height), 1);
 }
 
 // The libpng part. Nothing with a destructor is created between setjmp and the end.
@@ -287,10 +308,14 @@ void PngDecode(FILE* f, PngContext* c) {
   c->row.resize(size_t(width) * bpp);
   const bool wants_alpha = has_trns || colour_type == PNG_COLOR_TYPE_GRAY_ALPHA ||
                            colour_type == PNG_COLOR_TYPE_RGB_ALPHA;
-  c->colour = PageCreate24(int32_t(width), int32_t(height), 1);
-  if (wants_alpha) c->alpha = PageCreate8(int32_t(width), int32_t(height), 1);
+  const bool interlaced = interlace != PNG_INTERLACE_NONE;
+  c->colour = PngPage(&c->spare_colour, false, width, height, interlaced);
+  if (wants_alpha) c->alpha = PngPage(&c->spare_alpha, true, width, height, interlaced);
   if (!c->colour || (wants_alpha && !c->alpha)) png_error(png, "out of memory");
-  if (interlace == PNG_INTERLACE_NONE) {
+  if (!interlaced && colour_type == PNG_COLOR_TYPE_RGB && !has_trns) {
+    // B, G, R rows as the page has them: straight into the page.
+    for (png_uint_32 y = 0; y < height; y++) png_read_row(png, PageRow(c->colour, int32_t(y)), nullptr);
+  } else if (!interlaced) {
     for (png_uint_32 y = 0; y < height; y++) {
       png_read_row(png, c->row.data(), nullptr);
       PngConvertRow(*c, colour_type, has_trns, key, c->row.data(), width, 0, 1, y);
@@ -408,19 +433,6 @@ bool JpegRun(FILE* f, JpegJob* j) {
 
 }  // namespace
 
-std::string ReaderStripAlphaName(const char* file) {
-  std::string s = file;
-  size_t slash = Cp932FindLastChar(s, '\\');
-  size_t fwd = Cp932FindLastChar(s, '/');
-  size_t start = 0;
-  if (slash != std::string::npos) start = slash + 1;
-  if (fwd != std::string::npos && fwd + 1 > start) start = fwd + 1;
-  size_t dot = Cp932FindLastChar(std::string_view(s).substr(start), '.');
-  size_t end = dot == std::string::npos ? s.size() : start + dot;
-  if (end > start && s[end - 1] == '_') s.erase(end - 1, 1);
-  return s;
-}
-
 // ---- BMP interface
 
 void BmpRead(const char* file) {
@@ -448,21 +460,28 @@ void BmpRead(const char* file) {
 
 int BmpExists(const char* file) {
   if (!ImageNameIsAlpha(file)) return PicExists(file);
-  std::string base = ReaderStripAlphaName(file);
+  std::string base = ImageStripAlphaName(file);
   if (!PicExists(base.c_str())) return 0;
   BmpEnsure(base.c_str());
   return g_gfx.bmp_colour && g_gfx.bmp_eight ? 1 : 0;
 }
 
-static const TPage* BmpSizedPage(const char* file) {
-  if (ImageNameIsAlpha(file)) {
-    std::string base = ReaderStripAlphaName(file);
-    BmpEnsure(base.c_str());
-    return g_gfx.bmp_colour ? g_gfx.bmp_eight : nullptr;
-  }
+namespace {
+
+// The page of the one-entry cache a name stands for: for an alpha name the transparency of the
+// plain file, else the colour page (or the 8-bit page of an 8-bit file).
+const TPage* BmpPageOf(const char* file, bool alpha) {
   BmpEnsure(file);
+  if (alpha) return g_gfx.bmp_colour ? g_gfx.bmp_eight : nullptr;
   return g_gfx.bmp_colour ? g_gfx.bmp_colour : g_gfx.bmp_eight;
 }
+
+const TPage* BmpSizedPage(const char* file) {
+  if (ImageNameIsAlpha(file)) return BmpPageOf(ImageStripAlphaName(file).c_str(), true);
+  return BmpPageOf(file, false);
+}
+
+}  // namespace
 
 int32_t BmpWidth(const char* file) {
   const TPage* p = BmpSizedPage(file);
@@ -485,16 +504,19 @@ TPngResult PngRead(const char* file) {
   if (g_gfx.png_valid && SameNameNoCase(g_gfx.png_name, file)) return kPngOk;
   g_gfx.png_name = Cp932UpperSystem(file);
   g_gfx.png_valid = true;
-  PageFree(g_gfx.png_colour, 1);
-  PageFree(g_gfx.png_alpha, 1);
-  g_gfx.png_colour = g_gfx.png_alpha = nullptr;
+  g_gfx.png_colour_lent = false;
   PngContext c;
+  c.spare_colour = g_gfx.png_colour;
+  c.spare_alpha = g_gfx.png_alpha;
+  g_gfx.png_colour = g_gfx.png_alpha = nullptr;
   FILE* f = PicOpen(file);
   if (!f) c.result = kPngOpenFailed;
   else {
     PngDecode(f, &c);
     fclose(f);
   }
+  PageFree(c.spare_colour, 1);
+  PageFree(c.spare_alpha, 1);
   if (c.result != kPngOk) {
     PageFree(c.colour, 1);
     PageFree(c.alpha, 1);
@@ -509,34 +531,61 @@ TPngResult PngRead(const char* file) {
 
 int PngExists(const char* file) {
   if (!ImageNameIsAlpha(file)) return PicExists(file);
-  std::string base = ReaderStripAlphaName(file);
+  std::string base = ImageStripAlphaName(file);
   if (!PicExists(base.c_str())) return 0;
   PngRead(base.c_str());
-  return g_gfx.png_colour && g_gfx.png_alpha ? 1 : 0;
+  return (g_gfx.png_colour || g_gfx.png_colour_lent) && g_gfx.png_alpha ? 1 : 0;
 }
 
-static const TPage* PngSizedPage(const char* file) {
+namespace {
+
+// Width or height of the page a name stands for in the one-entry cache (0 when none).
+int32_t PngSize(const char* file, bool want_width) {
+  const TPage* p;
   if (ImageNameIsAlpha(file)) {
-    PngRead(ReaderStripAlphaName(file).c_str());
-    return g_gfx.png_alpha;
+    PngRead(ImageStripAlphaName(file).c_str());
+    p = g_gfx.png_alpha;
+  } else {
+    PngRead(file);
+    if (g_gfx.png_colour_lent) return want_width ? g_gfx.png_width : g_gfx.png_height;
+    p = g_gfx.png_colour;
   }
-  PngRead(file);
-  return g_gfx.png_colour;
+  return p ? (want_width ? p->width : p->height) : 0;
 }
 
-int32_t PngWidth(const char* file) {
-  const TPage* p = PngSizedPage(file);
-  return p ? p->width : 0;
+}  // namespace
+
+int32_t PngWidth(const char* file) { return PngSize(file, true); }
+int32_t PngHeight(const char* file) { return PngSize(file, false); }
+
+namespace {
+
+// A load of a PNG file (plain: the colour page) or of its alpha name (the transparency of the
+// plain file, copied).
+TPage* PngLoadPage(const char* plain, bool alpha) {
+  if (alpha) {
+    PngRead(plain);
+    return g_gfx.png_alpha ? PageDuplicate(g_gfx.png_alpha, 0) : nullptr;
+  }
+  // The colour page decoded for the load is the caller's page; the one-entry cache keeps the
+  // picture's size and transparency. A second load of the same file decodes it again.
+  if (g_gfx.png_colour_lent && g_gfx.png_valid && SameNameNoCase(g_gfx.png_name, plain)) g_gfx.png_valid = false;
+  PngRead(plain);
+  TPage* page = g_gfx.png_colour;
+  if (!page) return nullptr;
+  g_gfx.png_colour = nullptr;
+  g_gfx.png_colour_lent = true;
+  g_gfx.png_width = page->width;
+  g_gfx.png_height = page->height;
+  page->locked = 0;
+  return page;
 }
 
-int32_t PngHeight(const char* file) {
-  const TPage* p = PngSizedPage(file);
-  return p ? p->height : 0;
-}
+}  // namespace
 
 TPage* PngLoad(const char* file) {
-  const TPage* p = PngSizedPage(file);
-  return p ? PageDuplicate(p, 0) : nullptr;
+  if (ImageNameIsAlpha(file)) return PngLoadPage(ImageStripAlphaName(file).c_str(), true);
+  return PngLoadPage(file, false);
 }
 
 // ---- JPEG interface
@@ -587,4 +636,20 @@ TPage* JpegLoad(const char* file) {
   delete job;
   if (!ok) ReportDamaged(file);
   return page;
+}
+
+// ---- one reader for a decided file
+
+TPage* ReaderLoad(const TPictureFile& f) {
+  switch (f.format) {
+    case TPictureFormat::Png: return PngLoadPage((f.alpha ? f.plain : f.name).c_str(), f.alpha);
+    case TPictureFormat::Bmp: {
+      const TPage* p = BmpPageOf((f.alpha ? f.plain : f.name).c_str(), f.alpha);
+      return p ? PageDuplicate(p, 0) : nullptr;
+    }
+    case TPictureFormat::Jpeg: return JpegLoad(f.name.c_str());
+    case TPictureFormat::Rct: return RctLoad(f.name.c_str());
+    case TPictureFormat::Rc8: return Rc8Load(f.name.c_str());
+  }
+  return nullptr;
 }

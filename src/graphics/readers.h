@@ -40,6 +40,21 @@ int32_t JpegHeight(const char* file);
 TPage* JpegLoad(const char* file);
 void JpegReadHeader(const char* file);
 
-// The file name without the "_" before its extension ("cg01_.png" -> "cg01.png"); the name
-// itself when its base name does not end in "_".
-std::string ReaderStripAlphaName(const char* file);
+// The picture formats, by the file's extension.
+enum class TPictureFormat : uint8_t { Png, Bmp, Jpeg, Rct, Rc8 };
+
+// A picture file as the picture cache decided it once: the name to load, its base name and
+// extension (the cache's key and record), the format, and for an alpha name ("cg01_.png") of a
+// PNG or BMP file the file whose alpha channel it names.
+struct TPictureFile {
+  std::string name;
+  std::string base;
+  std::string extension;
+  TPictureFormat format = TPictureFormat::Rc8;
+  bool alpha = false;  // a PNG or BMP alpha name
+  std::string plain;   // with alpha: the name without the "_"
+};
+
+// Decodes the file with its format's reader: a new unlocked page, or null after the reader's
+// report (an RCT file's base picture is left to the caller).
+TPage* ReaderLoad(const TPictureFile& file);

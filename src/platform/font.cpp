@@ -7,7 +7,10 @@
 #include FT_TRUETYPE_TABLES_H
 #include FT_SIZES_H
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <map>
 #include <unordered_map>
@@ -21,6 +24,7 @@ struct PlatformFont {
   FT_Face face = nullptr;
   FT_Size size = nullptr;
   int32_t ascent = 0;
+  FT_UInt default_glyph = 0;  // stands in for characters the face lacks
   std::unordered_map<uint32_t, int32_t> advances;  // measured once per character
 };
 
@@ -205,8 +209,53 @@ uint32_t CodePoint(uint32_t key) {
 bool LoadGlyph(PlatformFont* font, uint32_t key, bool render) {
   if (!font || FT_Activate_Size(font->size) != 0) return false;
   FT_UInt gi = FT_Get_Char_Index(font->face, CodePoint(key));
+  if (gi == 0) gi = font->default_glyph;
   FT_Int32 flags = FT_LOAD_TARGET_MONO | (render ? FT_LOAD_RENDER : 0);
-  return FT_Load_Glyph(font->face, gi, flags) == 0;
+  if (FT_Load_Glyph(font->face, gi, flags) == 0) return true;
+  return gi != font->default_glyph && FT_Load_Glyph(font->face, font->default_glyph, flags) == 0;
+}
+
+// For each byte of a monochrome row, the 8 output bytes to keep (0xFF) or ink (0x00), first
+// pixel in the lowest byte.
+struct TInkMasks {
+  uint64_t keep[256];
+  constexpr TInkMasks() : keep{} {
+    for (int b = 0; b < 256; b++) {
+      uint64_t m = 0;
+      for (int i = 0; i < 8; i++)
+        if (!(b & (0x80 >> i))) m |= uint64_t{0xFF} << (8 * i);
+      keep[b] = m;
+    }
+  }
+};
+constexpr TInkMasks kInkMasks;
+
+// Inks eight columns from c (the bits of b, first column in the top bit) into out.
+inline void InkByte(uint8_t* out, int64_t c, uint32_t b) {
+  uint64_t v;
+  memcpy(&v, out + c, 8);
+  v &= kInkMasks.keep[b];
+  memcpy(out + c, &v, 8);
+}
+
+// Inks the columns c0 ... c1 - 1 of one monochrome row into out (out[c] is column c); the
+// columns below `room` lie inside the buffer's row (c1 <= room).
+void InkRow(const uint8_t* row, uint8_t* out, int64_t c0, int64_t c1, int64_t room) {
+  int64_t c = c0;
+  for (; c < c1 && (c & 7); c++)
+    if (row[c >> 3] & (0x80 >> (c & 7))) out[c] = 0;
+  for (; c + 8 <= c1; c += 8)
+    if (const uint8_t b = row[c >> 3]) InkByte(out, c, b);
+  if (c >= c1) return;
+  // The last, partial byte: its columns from c1 on masked off, in one step when the eight
+  // bytes lie inside the row.
+  const uint32_t b = row[c >> 3] & ((0xFF00u >> (c1 - c)) & 0xFFu);
+  if (c + 8 <= room) {
+    if (b) InkByte(out, c, b);
+    return;
+  }
+  for (; c < c1; c++)
+    if (row[c >> 3] & (0x80 >> (c & 7))) out[c] = 0;
 }
 
 }  // namespace
@@ -267,6 +316,9 @@ PlatformFont* PlatformFontCreate(const char* face, int32_t height, int32_t width
     return nullptr;
   }
   font->ascent = int32_t(std::lround(asc * ppem_y / upm));
+  if (const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(ft, FT_SFNT_OS2));
+      os2 && os2->version != 0xFFFF && os2->version >= 2 && os2->usDefaultChar != 0)
+    font->default_glyph = FT_Get_Char_Index(ft, os2->usDefaultChar);
   return font;
 }
 
@@ -287,24 +339,38 @@ int32_t PlatformFontAdvance(PlatformFont* font, uint32_t code) {
 
 void PlatformFontDraw(PlatformFont* font, uint32_t code, uint8_t* pixels, int32_t stride, int32_t w, int32_t h,
                       int32_t x, int32_t y) {
-  if (!pixels || w <= 0 || h <= 0 || !LoadGlyph(font, code, true)) return;
+  const PlatformGlyphSpot spot{x, y};
+  PlatformInkBox box;
+  PlatformFontDrawSpots(font, code, pixels, stride, w, h, &spot, 1, &box);
+}
+
+void PlatformFontDrawSpots(PlatformFont* font, uint32_t code, uint8_t* pixels, int32_t stride, int32_t w,
+                           int32_t h, const PlatformGlyphSpot* spots, int n, PlatformInkBox* box) {
+  *box = PlatformInkBox{0, 0, 0, 0};
+  if (!pixels || w <= 0 || h <= 0 || n <= 0 || !LoadGlyph(font, code, true)) return;
   FT_GlyphSlot g = font->face->glyph;
   const FT_Bitmap& bm = g->bitmap;
   if (bm.pixel_mode != FT_PIXEL_MODE_MONO || !bm.buffer) return;
-  int32_t advance = int32_t((g->advance.x + 32) >> 6);
-  int64_t left = int64_t(x) - advance / 2 + g->bitmap_left;
-  int64_t top = int64_t(y) + font->ascent - g->bitmap_top;
-  // Columns of the bitmap that land inside the buffer.
-  const int64_t c0 = left < 0 ? -left : 0;
-  const int64_t c1 = left + int64_t(bm.width) > w ? int64_t(w) - left : int64_t(bm.width);
-  for (unsigned r = 0; r < bm.rows && c0 < c1; r++) {
-    int64_t py = top + r;
-    if (py < 0 || py >= h) continue;
-    const uint8_t* row = bm.pitch >= 0 ? bm.buffer + size_t(r) * bm.pitch
-                                       : bm.buffer + size_t(bm.rows - 1 - r) * size_t(-bm.pitch);
-    uint8_t* out = pixels + py * stride + left;
-    for (int64_t c = c0; c < c1; c++) {
-      if (row[c >> 3] & (0x80 >> (c & 7))) out[c] = 0;
+  const int32_t advance = int32_t((g->advance.x + 32) >> 6);
+  int64_t bx0 = INT64_MAX, by0 = INT64_MAX, bx1 = INT64_MIN, by1 = INT64_MIN;
+  for (int k = 0; k < n; k++) {
+    const int64_t left = int64_t(spots[k].x) - advance / 2 + g->bitmap_left;
+    const int64_t top = int64_t(spots[k].y) + font->ascent - g->bitmap_top;
+    // Columns and rows of the bitmap that land inside the buffer.
+    const int64_t c0 = left < 0 ? -left : 0;
+    const int64_t c1 = left + int64_t(bm.width) > w ? int64_t(w) - left : int64_t(bm.width);
+    const int64_t r0 = top < 0 ? -top : 0;
+    const int64_t r1 = top + int64_t(bm.rows) > h ? int64_t(h) - top : int64_t(bm.rows);
+    if (c0 >= c1 || r0 >= r1) continue;
+    for (int64_t r = r0; r < r1; r++) {
+      const uint8_t* row = bm.pitch >= 0 ? bm.buffer + size_t(r) * size_t(bm.pitch)
+                                         : bm.buffer + size_t(bm.rows - 1 - r) * size_t(-bm.pitch);
+      InkRow(row, pixels + (top + r) * stride + left, c0, c1, int64_t(w) - left);
     }
+    bx0 = std::min(bx0, left + c0);
+    bx1 = std::max(bx1, left + c1);
+    by0 = std::min(by0, top + r0);
+    by1 = std::max(by1, top + r1);
   }
+  if (bx0 < bx1) *box = PlatformInkBox{int32_t(bx0), int32_t(by0), int32_t(bx1), int32_t(by1)};
 }

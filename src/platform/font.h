@@ -26,9 +26,25 @@ void PlatformFontFree(PlatformFont* font);
 std::string PlatformFontMatch(const char* face);
 
 // Advance of one character in pixels: code is the character's byte, or lead byte + trail
-// byte x 256 for a two-byte character (the glyph cache's key).
+// byte x 256 for a two-byte character (the glyph cache's key). A character the font lacks (or
+// whose glyph cannot be loaded) is measured and drawn as the font's default glyph: the glyph
+// of the default character its OS/2 table names, else glyph 0.
 int32_t PlatformFontAdvance(PlatformFont* font, uint32_t code);
 // Draws one character in ink 0 into an 8-bit buffer (w x h pixels, stride bytes a row): x is
 // the horizontal centre of the advance, y the top of the cell. Pixels outside are left alone.
 void PlatformFontDraw(PlatformFont* font, uint32_t code, uint8_t* pixels, int32_t stride, int32_t w,
                       int32_t h, int32_t x, int32_t y);
+
+// Where one copy of a character goes (as x and y of PlatformFontDraw).
+struct PlatformGlyphSpot {
+  int32_t x, y;
+};
+// The part of a buffer a draw may have inked: columns x0 ... x1 - 1, rows y0 ... y1 - 1 (empty
+// when x0 >= x1 or y0 >= y1).
+struct PlatformInkBox {
+  int32_t x0, y0, x1, y1;
+};
+// As PlatformFontDraw at each of n spots, with the glyph rendered once; the box receives the
+// union of the areas the copies cover (empty when nothing was drawn).
+void PlatformFontDrawSpots(PlatformFont* font, uint32_t code, uint8_t* pixels, int32_t stride, int32_t w,
+                           int32_t h, const PlatformGlyphSpot* spots, int n, PlatformInkBox* box);

@@ -67,9 +67,10 @@ uint64_t FsFileTimeFromUnixNs(int64_t ns);
 
 // Files the engine keeps for the player (fs_keep.cpp).
 // Keeps a copy of a file under another name in the same folder (a hard link, or the bytes
-// copied where links are not possible), replacing an older copy of that name. False when the
-// file is missing or no copy could be made.
-bool FsKeepCopy(const std::string& path, const std::string& copy_path);
+// copied where links are not possible). An older copy of other bytes stays: the new one takes
+// the first free name of copy_path, copy_path.2, copy_path.3 ... (*kept gets the name used).
+// False when the file is missing or no copy could be made.
+bool FsKeepCopy(const std::string& path, const std::string& copy_path, std::string* kept = nullptr);
 // Removes the temporary files of FsWriteFileAtomic ("<name>.tmp<pid>-<n>") left in a folder by
 // processes that are gone (killed in the middle of a write); files of live processes stay.
 // Returns how many were removed.

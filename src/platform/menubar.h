@@ -39,8 +39,12 @@ int PlatformMenuBarStripHeight(int width);
 std::vector<int> PlatformMenuBarWrap(const std::vector<int>& advances, int left, int width);
 // Whether a popup of the bar is open (sdl; always false headless).
 bool PlatformMenuIsOpen();
-// Tests: opens the bar as Alt does, chooses an item as a click does (false when the item is
-// missing or greyed; a popup holds no command), closes the bar.
+// The menu keys: the system-key message of an Alt released alone, or of F10, carries this bit
+// of the long parameter (one the window system leaves unused); the default window procedure
+// opens the bar for it when no hook claimed the message (key capture claims Alt).
+constexpr int64_t kPlatformMenuKeyBit = int64_t(1) << 25;
+// Opens the bar as Alt does (the default window procedure; tests); chooses an item as a click
+// does (false when the item is missing or greyed; a popup holds no command); closes the bar.
 void PlatformMenuOpenByKey();
 bool PlatformMenuChoose(uint32_t id);
 void PlatformMenuClose();

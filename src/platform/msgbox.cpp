@@ -30,6 +30,17 @@ int PlatformBoxDefaultAnswer(uint32_t style) {
   return kButtons[type][def];
 }
 
+int PlatformBoxNegativeAnswer(uint32_t style) {
+  switch (style & MB_TYPEMASK) {
+    case MB_OKCANCEL:
+    case MB_YESNOCANCEL:
+    case MB_RETRYCANCEL: return IDCANCEL;
+    case MB_ABORTRETRYIGNORE: return IDABORT;
+    case MB_YESNO: return IDNO;
+    default: return IDOK;
+  }
+}
+
 namespace {
 int ShowBox(const char* text_cp932, const char* caption_cp932, uint32_t style, const int* unattended_answer) {
   PlatformBoxRecord rec;

@@ -1,8 +1,8 @@
 // Message boxes. Texts are CP932 (converted to UTF-8 at the edge). Answers queued with
 // PlatformBoxQueueAnswer are used first, on either backend, without showing anything; this is
 // how tests and unattended runs answer boxes. Every box shown is also recorded and printed to
-// stderr. Headless without a queued answer answers as a patient user: the default button,
-// except that a Retry/Cancel box gets Cancel.
+// stderr. Headless and fixed-frame runs without a queued answer answer as a patient user: the
+// default button, except that a Retry/Cancel box gets Cancel. A window draws the box itself.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -31,3 +31,6 @@ const std::vector<PlatformBoxRecord>& PlatformBoxRecords();
 void PlatformBoxClearRecords();
 // The answer a patient user gives to a box of this style.
 int PlatformBoxDefaultAnswer(uint32_t style);
+// The answer of a box that nothing could show: No, Cancel or Abort (OK for an OK box), so that
+// nothing is done that nobody agreed to.
+int PlatformBoxNegativeAnswer(uint32_t style);

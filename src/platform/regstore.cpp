@@ -3,9 +3,11 @@
 // A component starting with '@' is stored with one more '@', so it never meets the values file.
 // Keys and value names are matched without regard to ASCII case, as the registry does. The
 // store is kept in memory: each key is found on disk and its values read once, and a change is
-// written through at once (atomically); before a write the values file is read again when
-// another program replaced or changed it, so no write drops a value written from outside. A values file that is there but cannot be read refuses every write
-// (reported once), so that one setting written never erases the others.
+// written through at once (atomically); before a read or a write the values file is read again
+// when another program replaced or changed it (one stat tells), so no read is stale and no
+// write drops a value written from outside. A values file that is there but cannot be read
+// refuses every write (reported once), so that one setting written never erases the others;
+// a write that would make the file too large to be read back is refused.
 #include "platform/regstore.h"
 
 #include <sys/stat.h>
@@ -144,6 +146,7 @@ struct KeyState {
   FileId id;             // the values file as read
   bool unreadable = false;  // it is there but could not be read: writes are refused
   bool reported = false;
+  bool too_large_reported = false;
   bool swept = false;    // stale temporary files of its folder removed
   Values values;
 };
@@ -184,8 +187,9 @@ KeyState* Key(RegHive hive, std::string_view key, bool create) {
   return dir.empty() ? nullptr : &k;
 }
 
-// The key's values: read once; before a write (check) read again when another program has
-// changed the file since, so that a write never drops what it wrote.
+// The key's values: read once; with check (every read and write) read again when another
+// program has changed the file since, so that no read is stale and no write drops what it
+// wrote.
 const Values& ValuesOf(KeyState* k, bool check = false) {
   if (k->values_read && !check) return k->values;
   std::string path = FsJoin(k->dir, "@values");
@@ -207,24 +211,37 @@ const Values& ValuesOf(KeyState* k, bool check = false) {
   return k->values;
 }
 
+enum class Written { Yes, Failed, Refused };
+
 // Writes the key's values through (atomically); refused for a file that could not be read,
-// which would otherwise lose every value in it.
-bool WriteValues(KeyState* k, const Values& v) {
+// which would otherwise lose every value in it (the values are kept in memory for this run),
+// and for values that could not be read back.
+Written WriteValues(KeyState* k, const Values& v) {
   std::string path = FsJoin(k->dir, "@values");
   if (k->unreadable) {
     if (!k->reported)
       std::fprintf(stderr, "registry: %s cannot be read; no setting is written to it\n", path.c_str());
     k->reported = true;
-    return false;
+    k->values = v;  // this run still sees what it set (a quick save's number, a volume)
+    return Written::Refused;
   }
-  if (!FsWriteFileAtomic(path, FormatValues(v))) {
+  std::string text = FormatValues(v);
+  if (text.size() > kValuesMaxBytes) {
+    // It could not be read back: the next run would find every setting of the key unreadable.
+    if (!k->too_large_reported)
+      std::fprintf(stderr, "registry: %s would grow past %zu bytes; the value is not written\n", path.c_str(),
+                   kValuesMaxBytes);
+    k->too_large_reported = true;
+    return Written::Refused;
+  }
+  if (!FsWriteFileAtomic(path, text)) {
     k->values_read = false;  // read again next time
-    return false;
+    return Written::Failed;
   }
   k->values = v;
   k->id = IdOf(path);
   k->values_read = true;
-  return true;
+  return Written::Yes;
 }
 
 }  // namespace
@@ -272,7 +289,9 @@ bool RegStoreRead(RegHive hive, std::string_view key, std::string_view name, std
   std::lock_guard<std::mutex> lock(g_mutex);
   KeyState* k = Key(hive, key, false);
   if (!k) return false;
-  const Values& v = ValuesOf(k);
+  // One look at the file (its identity): a value another program wrote is read, as the
+  // registry shows it at once.
+  const Values& v = ValuesOf(k, true);
   auto it = v.find(Cp932UpperAscii(name));
   if (it == v.end()) return false;
   if (value) *value = it->second.second;
@@ -291,8 +310,8 @@ bool RegStoreWrite(RegHive hive, std::string_view key, std::string_view name, st
       return true;  // unchanged: nothing to write
     Values v = now;
     v[upper] = {std::string(name), std::string(value)};
-    if (WriteValues(k, v)) return true;
-    if (k->unreadable) return false;
+    Written w = WriteValues(k, v);
+    if (w != Written::Failed) return w == Written::Yes;
     g_keys.erase(CacheName(hive, key));  // the folder may have gone: find or make it again
   }
   return false;
@@ -304,7 +323,7 @@ bool RegStoreDeleteValue(RegHive hive, std::string_view key, std::string_view na
   if (!k) return false;
   Values v = ValuesOf(k, true);
   if (v.erase(Cp932UpperAscii(name)) == 0) return false;
-  return WriteValues(k, v);
+  return WriteValues(k, v) == Written::Yes;
 }
 
 bool RegStoreDeleteTree(RegHive hive, std::string_view key) {
@@ -321,7 +340,7 @@ bool RegStoreListValues(RegHive hive, std::string_view key, std::vector<std::str
   names->clear();
   KeyState* k = Key(hive, key, false);
   if (!k) return false;
-  for (const auto& [upper, nv] : ValuesOf(k)) names->push_back(nv.first);
+  for (const auto& [upper, nv] : ValuesOf(k, true)) names->push_back(nv.first);
   return true;
 }
 

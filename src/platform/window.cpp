@@ -147,10 +147,10 @@ void PlatformPostMessage(uint32_t id, uint64_t wparam, int64_t lparam) {
 bool PlatformPeekMessage(PlatformMsg* out) {
   std::deque<PlatformMsg> native;
   PlatformBackendImplGet()->PollEvents(native);
-  // A termination signal asks for the end of the session once, ahead of everything else.
-  if (PlatformTermSignalTake()) native.push_front(PlatformMsg{WM_ENDSESSION, 1, 0});
   std::lock_guard<std::mutex> lock(g_queue_lock);
   for (auto& m : native) g_win.queue.push_back(m);
+  // A termination signal asks for the end of the session once, ahead of everything queued.
+  if (PlatformTermSignalTake()) g_win.queue.push_front(PlatformMsg{WM_ENDSESSION, 1, 0});
   if (g_win.queue.empty()) {
     // Like the system's paint message: made up when nothing else is waiting.
     if (!g_win.paint_armed || g_win.invalid.empty()) return false;

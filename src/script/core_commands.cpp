@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/env.h"
 #include "base/hash.h"
 #include "platform/cp932.h"
 #include "platform/random.h"
@@ -287,13 +288,7 @@ int StringFromInt(int argc, int) {
 
 int StringToInt(int argc, int) {
   std::string t = ArgText(argc, 0);
-  size_t i = 0;
-  while (i < t.size() && (t[i] == ' ' || (t[i] >= '\t' && t[i] <= '\r'))) i++;
-  bool neg = false;
-  if (i < t.size() && (t[i] == '+' || t[i] == '-')) neg = t[i++] == '-';
-  uint32_t v = 0;
-  for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; i++) v = v * 10u + U(t[i] - '0');
-  VmPushInt(Wrap(neg ? 0u - v : v));
+  VmPushInt(EnvAtoi(t.c_str()));
   return 0;
 }
 

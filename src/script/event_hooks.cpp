@@ -5,6 +5,7 @@
 
 #include "base/hash.h"
 #include "base/memory.h"
+#include "script/dispatch.h"
 #include "script/object.h"
 #include "script/thread.h"
 #include "script/value.h"
@@ -188,10 +189,16 @@ void EventStateReset() {
 
 namespace {
 
-// The text of a string argument, or "" for any other value.
-const char* ArgText(int i) {
+// The hash of the event name in argument i; false after a type report when the argument is no
+// string (such a call registers, calls and removes nothing).
+bool ArgNameHash(int i, uint32_t* hash) {
   const TValue* v = VmStackArg(i);
-  return v->type == kTypeString ? StrText(v->str) : "";
+  if (v->type != kTypeString || !v->str) {
+    vm_bind::ReportMismatch(i, "string");
+    return false;
+  }
+  *hash = Crc32String(StrText(v->str));
+  return true;
 }
 
 int32_t ArgInt(int i) {
@@ -199,13 +206,19 @@ int32_t ArgInt(int i) {
   return v->type == kTypeInt ? v->i : 0;
 }
 
+// Drops the n values of a call that does nothing, with its result unless discarded.
+void CallNothing(int n, int discard) {
+  for (int k = 0; k < n; k++) VmPop();
+  if (!discard) VmPushInt(0);
+}
+
 // event_call (direct): the name, then the hook's arguments.
 int CmdEventCall(int argc, int discard) {
-  if (argc < 1) {
-    if (!discard) VmPushInt(0);
+  uint32_t hash = 0;
+  if (argc < 1 || !ArgNameHash(0, &hash)) {
+    CallNothing(argc, discard);
     return 0;
   }
-  uint32_t hash = Crc32String(ArgText(0));
   VmPop();
   EventCallAll(hash, argc - 1, discard ? 0 : 1);
   return 0;
@@ -213,14 +226,13 @@ int CmdEventCall(int argc, int discard) {
 
 // event_call_thread (direct): the thread id (-1 = current), the name, then the arguments.
 int CmdEventCallThread(int argc, int discard) {
-  if (argc < 2) {
-    for (int k = 0; k < argc; k++) VmPop();
-    if (!discard) VmPushInt(0);
+  uint32_t hash = 0;
+  if (argc < 2 || !ArgNameHash(1, &hash)) {
+    CallNothing(argc, discard);
     return 0;
   }
   int32_t id = ArgInt(0);
   if (id == -1 && g_vm.thread) id = g_vm.thread->id;
-  uint32_t hash = Crc32String(ArgText(1));
   VmPop();
   VmPop();
   EventCallThread(hash, id, argc - 2, discard ? 0 : 1);
@@ -228,7 +240,8 @@ int CmdEventCallThread(int argc, int discard) {
 }
 
 int AddCommand(int argc, bool first) {
-  if (argc >= 2) EventAdd(Crc32String(ArgText(0)), static_cast<uint32_t>(ArgInt(1)), first);
+  uint32_t hash = 0;
+  if (argc >= 2 && ArgNameHash(0, &hash)) EventAdd(hash, static_cast<uint32_t>(ArgInt(1)), first);
   VmPushInt(0);
   return 0;
 }
@@ -236,7 +249,8 @@ int CmdEventAdd(int argc, int) { return AddCommand(argc, false); }
 int CmdEventAddFirst(int argc, int) { return AddCommand(argc, true); }
 
 int CmdEventRemove(int argc, int) {
-  if (argc >= 2) EventRemove(Crc32String(ArgText(0)), static_cast<uint32_t>(ArgInt(1)));
+  uint32_t hash = 0;
+  if (argc >= 2 && ArgNameHash(0, &hash)) EventRemove(hash, static_cast<uint32_t>(ArgInt(1)));
   VmPushInt(0);
   return 0;
 }

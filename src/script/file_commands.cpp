@@ -28,12 +28,14 @@ const char* ArgText(int argc, int i, const char* def = "") {
 
 int32_t ArgInt(int argc, int i, int32_t def = 0) { return VmArgInt(argc, i, def); }
 
+const char* NotOpenText() { return Cp932Lit("%s : テキストファイルのハンドル[%d]は開かれていません。"); }
+
 // The text file of the command's first argument, or null after a report naming the command.
 TTextFile* ArgFile(int argc, const char* command, uint32_t* handle_out = nullptr) {
   uint32_t handle = static_cast<uint32_t>(ArgInt(argc, 0));
   if (handle_out) *handle_out = handle;
   TTextFile* tf = TextFileGet(handle);
-  if (!tf) VmReportError("%s : text-file handle [%d] is not open", command, static_cast<int32_t>(handle));
+  if (!tf) VmReportError(NotOpenText(), command, static_cast<int32_t>(handle));
   return tf;
 }
 
@@ -52,7 +54,7 @@ int CmdTextfileCreate(int argc, int) {
   FILE* f = nullptr;
   bool bad_name = false;
   if (TextSaveDialog(ArgText(argc, 0), &path, &bad_name)) f = FsOpen(path, "w");
-  if (bad_name) VmReportError("textfile_create : [%s] is no file name", ArgText(argc, 0));
+  if (bad_name) VmReportError(Cp932Lit("textfile_create : [%s]はファイル名として使えません。"), ArgText(argc, 0));
   VmPushInt(static_cast<int32_t>(TextFileOpenHandle(f)));
   return 0;
 }
@@ -73,7 +75,7 @@ int CmdTextfileOpen(int argc, int) {
 int CmdTextfileClose(int argc, int) {
   uint32_t handle = static_cast<uint32_t>(ArgInt(argc, 0));
   if (!TextFileClose(handle))
-    VmReportError("textfile_close : text-file handle [%d] is not open", static_cast<int32_t>(handle));
+    VmReportError(NotOpenText(), "textfile_close", static_cast<int32_t>(handle));
   VmPushInt(0);
   return 0;
 }

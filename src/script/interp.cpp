@@ -1,5 +1,7 @@
 #include "script/interp.h"
 
+#include <bit>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -533,6 +535,31 @@ inline uint32_t IntInline(uint16_t op, int32_t a, int32_t b) {
   }
 }
 
+// Releases the strings and arrays among st[from] ... st[to - 1] (out of line: the loop's
+// registers need not be saved around it when there are none).
+[[gnu::noinline]] void ReleaseValues(TValue* st, int32_t from, int32_t to) {
+  for (int32_t k = from; k < to; k++)
+    if (ValueIsBlock(st[k].type)) ValueRelease(&st[k]);
+}
+
+// Whether a stack index names a value below the top (slot 0 excluded).
+inline bool InStack(int64_t idx, int32_t sp) {
+  return static_cast<uint64_t>(idx - 1) < static_cast<uint64_t>(int64_t{sp} - 1);
+}
+
+// Writes the hash, type, local scope and pad of a value in one store.
+inline void SetHead(TValue* v, uint32_t hash, uint8_t type, uint16_t pad) {
+  const uint64_t head = uint64_t{hash} | uint64_t{type} << 32 | uint64_t{kScopeLocal} << 40 | uint64_t{pad} << 48;
+  static_assert(std::endian::native == std::endian::little && offsetof(TValue, hash) == 0 &&
+                offsetof(TValue, type) == 4 && offsetof(TValue, scope) == 5 && offsetof(TValue, pad) == 6);
+  memcpy(static_cast<void*>(v), &head, 8);
+}
+
+// The int operators that run inline (IntInline).
+inline bool IsIntInline(uint16_t op) {
+  return op == kOpLt || op == kOpLe || op == kOpGt || op == kOpEq || op == kOpNe || op == kOpAdd || op == kOpSub;
+}
+
 // Writes a local-scope value field by field. Whole-value copies of a slot that was just
 // written field by field make the processor wait for those stores to complete; these do not.
 inline void SetFields(TValue* v, uint32_t hash, uint8_t type, uint16_t pad, uint64_t raw) {
@@ -616,6 +643,7 @@ void ExecuteLoop() {
   // The two fused loop steps, decoded at the position where their operands were last found
   // good. Code changes only inside handlers (call caches), and every handler ends in a
   // reload, which forgets them; the checks that depend on the stack are made every time.
+  const uint8_t* cj_not_at = nullptr;  // where that step was last looked for and not found
   const uint8_t* cj_at = nullptr;  // "load local int, push int, compare, jump"
   int32_t cj_var = 0, cj_k = 0;
   uint32_t cj_outcomes = 0;
@@ -624,10 +652,14 @@ void ExecuteLoop() {
   const uint8_t* ai_at = nullptr;  // "push int, add or subtract into a local int"
   int32_t ai_var = 0;
   uint32_t ai_k = 0;
+  uint32_t ai_hash = 0;
   bool ai_add = false;
   uint8_t* ai_jump = nullptr;  // the loop's closing jump taken with it; null = none
   const uint8_t* call_at = nullptr;  // a call and the function its cache word named
   uint8_t* call_target = nullptr;
+  // The argument list the function opens with, when it lies in this object (null = none).
+  const uint8_t* call_types = nullptr;
+  int32_t call_ntypes = 0;
 
 // Stores the locals into the frame and the budget before anything outside the loop looks.
 #define ZV_SYNC() (f->sp = sp, f->code = pc, g_step_budget = budgeted ? steps : 0)
@@ -665,7 +697,7 @@ void ExecuteLoop() {
 
 reload:
   if (g_vm.state != kVmRun) return;
-  cj_at = ai_at = call_at = nullptr;
+  cj_at = cj_not_at = ai_at = call_at = nullptr;
   f = g_vm.frame;
   st = g_vm.thread->stack;
   sp = f->sp;
@@ -703,13 +735,14 @@ out_of_steps:
   goto fetch;
 
 push_int : {
-  if (pc == ai_at && steps > 1 && sp + 1 < grow_at) {
+  if (pc == ai_at) [[unlikely]] {
     const int64_t idx = int64_t{base} + ai_var;
-    if (idx >= 1 && idx < sp && st[idx].type == kTypeInt) {
+    if (steps > 1 && sp + 1 < grow_at && InStack(idx, sp) && st[idx].type == kTypeInt) {
       const uint32_t a = static_cast<uint32_t>(st[idx].i);
       const uint32_t res = ai_add ? a + ai_k : a - ai_k;
       st[idx].i = static_cast<int32_t>(res);
       SetSpentInt(&st[sp], res);
+      st[sp].hash = ai_hash;
       steps -= 1;
       pc += 14;
       if (ai_jump && steps > 1) {
@@ -731,7 +764,9 @@ push_int : {
       const uint32_t res = next == kOpAddPopInt ? a + k : a - k;
       st[idx].i = static_cast<int32_t>(res);
       SetSpentInt(&st[sp], res);
+      st[sp].hash = CodeU32(pc + 8);
       ai_at = pc;
+      ai_hash = st[sp].hash;
       ai_var = CodeI16(pc + 12);
       ai_k = k;
       ai_add = next == kOpAddPopInt;
@@ -762,9 +797,9 @@ push_int : {
 }
 
 load_var : {
-  if (pc == cj_at && steps > 3 && sp + 2 < grow_at) {
+  if (pc == cj_at) [[unlikely]] {
     const int64_t idx = int64_t{base} + cj_var;
-    if (idx >= 1 && idx < sp && st[idx].type == kTypeInt) {
+    if (steps > 3 && sp + 2 < grow_at && InStack(idx, sp) && st[idx].type == kTypeInt) {
       const TValue* var = &st[idx];
       const bool res = FusedCompare(&st[sp], var, cj_k, cj_outcomes);
       steps -= 3;
@@ -774,12 +809,51 @@ load_var : {
   }
   if (last + 2 - pc < 8) goto slow;
   const uint16_t flags = CodeU16(pc);
-  if (flags != kLocalInt && flags != kLocalString) goto slow;
   const int64_t idx = int64_t{base} + CodeI16(pc + 6);
-  if (idx < 1 || idx >= sp) goto slow;
+  if (!InStack(idx, sp)) goto slow;
   const TValue* var = &st[idx];
-  if (var->type != (flags == kLocalInt ? kTypeInt : kTypeString)) goto slow;
-  if (var->type == kTypeInt && CodeU16(pc + 8) == kOpPushInt) {
+  if (flags == kLocalInt && var->type == kTypeInt) {
+    if (pc != cj_not_at && CodeU16(pc + 8) == kOpPushInt) goto load_push;
+    if (CodeU16(pc + 8) == kOpLoadVar && last + 2 - pc >= 20 && CodeU16(pc + 10) == kLocalInt &&
+        IsIntInline(CodeU16(pc + 18)) && steps > 2 && sp + 2 < grow_at) {
+      // "load local int, load local int, int operator" as one step, writing what the three
+      // leave: the result in the first load's slot, the second value just above the top.
+      const int64_t idx2 = int64_t{base} + CodeI16(pc + 16);
+      if (InStack(idx2, sp) && st[idx2].type == kTypeInt) {
+        const TValue* var2 = &st[idx2];
+        const int32_t b = var2->i;
+        TValue* slot = &st[sp];
+        SetHead(slot + 1, var2->hash, kTypeInt, 0);
+        slot[1].raw = static_cast<uint32_t>(b);
+        SetHead(slot, var->hash, kTypeInt, 0);
+        slot->raw = IntInline(CodeU16(pc + 18), var->i, b);
+        sp++;
+        steps -= 2;
+        pc += 20;
+        ZV_NEXT();
+      }
+    }
+  load_int : {
+    // As the load handler pushes the value taken: the record's hash, no pad.
+    TValue* slot = &st[sp++];
+    SetHead(slot, var->hash, kTypeInt, 0);
+    slot->raw = static_cast<uint32_t>(var->i);
+    pc += 8;
+    ZV_PUSHED();
+    ZV_NEXT();
+  }
+  }
+  if (flags != kLocalString || var->type != kTypeString) goto slow;
+  {
+    // A copy of the record holding one more reference.
+    TValue* slot = &st[sp++];
+    SetFields(slot, var->hash, kTypeString, var->pad, var->raw);
+    if (slot->str) slot->str->refs++;
+    pc += 8;
+    ZV_PUSHED();
+    ZV_NEXT();
+  }
+load_push: {
     // "load local int, push int, compare, conditional jump" as one step: the same values
     // are written to the two stack slots the four opcodes use, without reading them back.
     const uint16_t jop = CodeU16(pc + 16);
@@ -804,23 +878,9 @@ load_var : {
         ZV_NEXT_LIKELY(kOpPushInt, push_int);
       }
     }
+    cj_not_at = pc;  // a load and push that do not open the fused step (until code changes)
+    goto load_int;
   }
-  // An int is pushed as the load handler pushes the value taken (the record's hash, no pad);
-  // a string as a copy of the record holding one more reference.
-  TValue* slot = &st[sp++];
-  if (var->type == kTypeInt) {
-    slot->hash = var->hash;
-    slot->type = kTypeInt;
-    slot->scope = kScopeLocal;
-    slot->pad = 0;
-    slot->raw = static_cast<uint32_t>(var->i);
-  } else {
-    SetFields(slot, var->hash, kTypeString, var->pad, var->raw);
-    if (slot->str) slot->str->refs++;
-  }
-  pc += 8;
-  ZV_PUSHED();
-  ZV_NEXT();
 }
 
 add_sub_local : {
@@ -832,6 +892,7 @@ add_sub_local : {
   const uint32_t res = op == kOpAddPopInt ? a + b : a - b;
   st[idx].i = static_cast<int32_t>(res);
   SetSpentInt(top, res);
+  top->hash = CodeU32(pc + 2);  // the popped value took the operand's hash, as in the handler
   pc += 8;
   sp--;
   ZV_NEXT();
@@ -842,7 +903,7 @@ add_sub_local : {
   if (last + 2 - pc < 8 || VarFlagScope(CodeU16(pc)) != kScopeLocal) goto slow;  \
   const int64_t idx = int64_t{base} + CodeI16(pc + 6);                            \
   TValue* top = &st[sp - 1];                                                      \
-  if (sp < 2 || idx < 1 || idx >= sp - 1 || top->type != (TYPE)) goto slow;       \
+  if (!InStack(idx, sp - 1) || top->type != (TYPE)) goto slow;                   \
   TValue* rec = &st[idx]
 
 set_local_int : {
@@ -872,6 +933,7 @@ set_local_string : {
   else if (ValueIsBlock(rec->type))
     ValueRelease(rec);
   SetFields(rec, CodeU32(pc + 2), kTypeString, pad, payload);
+  top->hash = CodeU32(pc + 2);  // the dropped value took the variable's hash, as in the handler
   pc += 8;
   sp--;
   ZV_NEXT();
@@ -940,26 +1002,57 @@ call : {
     call_target = ObjectCachedFunction(CodeU32(pc + 4), CodeU32(pc));
     if (!call_target) goto slow;
     call_at = pc;
+    // An argument list the check below can take over: in this object, its operand inside
+    // the code as the check_args label requires.
+    call_types = nullptr;
+    if (call_target >= begin && call_target <= last && CodeU16(call_target) == kOpCheckArgs) {
+      const uint8_t* p = call_target + 2;
+      if (last + 2 - p >= 2) {
+        const int32_t n = CodeI16(p);
+        if (n >= 0 && last - p >= n) {
+          call_types = p + 2;
+          call_ntypes = n;
+        }
+      }
+    }
   }
   uint8_t* target = call_target;
   TValue* count = &st[sp++];
   count->type = kTypeInt;
   count->scope = kScopeLocal;
   count->raw = static_cast<uint32_t>(argc);
-  f->discard = op == kOpCallDrop ? 1 : 0;
   pc += kOperandCall;
-  ZV_SYNC();
-  // As FramePush: the depth was checked above and the thread is the current one.
-  TFrame* callee = &t->frames[t->depth + 1];
-  FrameInitCallee(callee, *f);
+  // As FramePush (the depth was checked above and the thread is the current one), from the
+  // values held here: the caller's fields were just written, and reading them back would wait
+  // for those stores.
+  f->discard = op == kOpCallDrop ? 1 : 0;
+  f->code = pc;
+  f->sp = sp - (argc + 1);
+  TFrame* callee = f + 1;  // f is t->frames[t->depth]
+  FrameInitCallee(callee, pc, sp, f->line);
   t->depth++;
   g_vm.frame = callee;
-  f->sp -= argc + 1;
   f = callee;
   f->code = target;
   pc = target;
-  base = f->local_base;
-  sp = f->sp;
+  base = sp;
+  if (call_types && steps > 1 && call_ntypes <= argc) {
+    // The function's argument list as check_args takes it, in the same step: all there with
+    // the listed types (the count is argc); otherwise check_args runs and reports.
+    // Argument k lies at base - 1 - k, at least slot 1 (argc was checked against the stack).
+    bool typed = true;
+    for (int32_t k = 1; k <= call_ntypes; k++) {
+      if (st[base - 1 - k].type != call_types[k - 1]) {
+        typed = false;
+        break;
+      }
+    }
+    if (typed) {
+      steps -= 1;
+      pc = const_cast<uint8_t*>(call_types) + call_ntypes;
+      ZV_NEXT_LIKELY(kOpLoadVar, load_var);  // the function lies in this object
+    }
+  }
   goto check_range;  // the function may lie in another object
 }
 
@@ -986,28 +1079,63 @@ ret : {
   // did not pop its caller's values; the rest goes to the handler.
   TThread* t = g_vm.thread;
   if (f->end_handler || t->depth == 0) goto slow;
-  TFrame* caller = &t->frames[t->depth - 1];
-  if (sp < caller->sp || !caller->code) goto slow;
-  ZV_SYNC();
+  TFrame* caller = f - 1;  // f is t->frames[t->depth]
+  const int32_t caller_sp = caller->sp;
+  uint8_t* const caller_code = caller->code;
+  if (sp < caller_sp || !caller_code) goto slow;
+  f->sp = sp;
+  f->code = pc;
   t->depth--;
   g_vm.frame = caller;
-  if (const int32_t at = caller->sp < 1 ? 1 : caller->sp; caller->discard == 0 && sp > at) {
+  f = caller;
+  pc = caller_code;
+  base = f->local_base;
+  if (const int32_t at = caller_sp < 1 ? 1 : caller_sp; f->discard == 0 && sp > at) {
     // As VmStackCut keeping the result: the values below it are released and it moves down
     // field by field (it was most often just written so).
-    for (int32_t k = at; k <= sp - 2; k++)
-      if (ValueIsBlock(st[k].type)) ValueRelease(&st[k]);
+    // (A search that stops at the first string or array: a plain loop for the few values a
+    // call leaves, where a vectorised one would cost more than it saves.)
+    for (int32_t k = at; k <= sp - 2; k++) {
+      if (ValueIsBlock(st[k].type)) [[unlikely]] {
+        ReleaseValues(st, k, sp - 1);
+        break;
+      }
+    }
     const TValue* res = &st[sp - 1];
+    if (res->type == kTypeInt && steps > 1 && pc >= begin && last + 2 - pc >= 10 && CodeU16(pc) == kOpSetPopInt &&
+        VarFlagScope(CodeU16(pc + 2)) == kScopeLocal) {
+      // The int result assigned to a local below it in the same step: what the move and the
+      // assignment leave, in the result's slot and in the record.
+      if (const int64_t idx = int64_t{base} + CodeI16(pc + 8); InStack(idx, at)) {
+        const uint32_t i = static_cast<uint32_t>(res->i);
+        const uint32_t hash = CodeU32(pc + 4);
+        const uint16_t pad = res->pad;
+        TValue* rec = &st[idx];
+        SetHead(&st[at], hash, kTypeInt, pad);
+        st[at].raw = i;
+        if (ValueIsBlock(rec->type)) [[unlikely]]
+          ValueRelease(rec);
+        SetHead(rec, hash, kTypeInt, pad);
+        rec->raw = i;
+        sp = at;
+        f->sp = sp;
+        steps -= 1;
+        pc += 10;
+        ZV_NEXT();
+      }
+    }
     SetFields(&st[at], res->hash, res->type, res->pad, res->raw);
     st[at].scope = res->scope;
-    caller->sp = at + 1;
+    sp = at + 1;
+    f->sp = sp;
   } else {
-    VmStackCut(caller->sp, sp, caller->discard);
+    VmStackCut(caller_sp, sp, f->discard);
+    sp = f->sp;
   }
-  f = caller;
-  pc = f->code;
-  base = f->local_base;
-  sp = f->sp;
-  goto check_range;  // the caller may lie in another object
+  // Within this object up to its last opcode (a result is most often assigned next); the
+  // caller may lie in another object.
+  if (pc >= begin) ZV_NEXT_LIKELY(kOpSetPopInt, set_local_int);
+  goto check_range;
 }
 
 slow : {

@@ -171,9 +171,11 @@ static uint8_t* FindIn(TObject* o, uint32_t hash) {
   return nullptr;
 }
 
-uint8_t* VmFindFunctionQuiet(uint32_t hash) {
-  if (TObject* cur = ObjectFindCurrent()) {
-    if (uint8_t* p = FindIn(cur, hash)) return p;
+namespace {
+// The lookup from one object: it first, then every object in list order (newest first).
+uint8_t* FindFrom(TObject* first, uint32_t hash) {
+  if (first) {
+    if (uint8_t* p = FindIn(first, hash)) return p;
   }
   for (TObject* o = g_objects; o; o = o->next) {
     if (uint8_t* p = FindIn(o, hash)) return p;
@@ -181,9 +183,10 @@ uint8_t* VmFindFunctionQuiet(uint32_t hash) {
   return nullptr;
 }
 
-uint8_t* VmFindFunction(uint32_t hash) {
+// Reports a missing function (shown even in release mode) until it is found or Cancel ends.
+uint8_t* FindFromOrReport(TObject* first, uint32_t hash) {
   for (;;) {
-    if (uint8_t* p = VmFindFunctionQuiet(hash)) return p;
+    if (uint8_t* p = FindFrom(first, hash)) return p;
     RunModeForce(0);
     VmReportError(Cp932Lit("関数 [%08X] がメモリ上に発見できませんでした。\n"
                            "関数が存在する場合には、$load_libraryを忘れていませんか？\n"
@@ -191,6 +194,11 @@ uint8_t* VmFindFunction(uint32_t hash) {
                   hash);
   }
 }
+}  // namespace
+
+uint8_t* VmFindFunctionQuiet(uint32_t hash) { return FindFrom(ObjectFindCurrent(), hash); }
+
+uint8_t* VmFindFunction(uint32_t hash) { return FindFromOrReport(ObjectFindCurrent(), hash); }
 
 uint32_t ObjectCacheFunction(uint32_t hash, TObject* obj, uint32_t offset) {
   if (g_cache.size() >= 0x7FFFFFFFu) return 0;
@@ -211,12 +219,7 @@ void ObjectInvalidateCaches(TObject* obj) {
   }
 }
 
-uint8_t* ObjectFindFunctionFrom(TObject* obj, uint32_t hash) {
-  if (obj) {
-    if (uint8_t* p = FindIn(obj, hash)) return p;
-  }
-  return VmFindFunction(hash);
-}
+uint8_t* ObjectFindFunctionFrom(TObject* obj, uint32_t hash) { return FindFromOrReport(obj, hash); }
 
 // ---- loading by name ----
 
@@ -232,7 +235,7 @@ std::string ObjectNameRules(const char* name) {
   if (dot != std::string::npos) n.resize(dot);
   n += ".zvo";
   if (n.size() > kObjNameMax) {
-    VmReportError(Cp932Lit("ファイル名[%s]が長すぎます%d文字以内にしてください。"), n.c_str(),
+    VmReportError(Cp932Lit("ファイル名[%s]が長すぎます%d文字以内にしてください。"), name ? name : "",
                   static_cast<int>(kObjNameMax));
     // Keep whole characters of the base so that the name with its extension fits the field.
     std::string base = n.substr(0, n.size() - 4);

@@ -70,7 +70,8 @@ uint8_t* VmFindFunction(uint32_t hash);
 // Without the report: null when no object defines it.
 uint8_t* VmFindFunctionQuiet(uint32_t hash);
 
-// The function of that hash in obj when obj defines it, else VmFindFunction(hash).
+// The lookup as if the current frame stood in obj: obj first, then every object newest first;
+// a missing function is reported as VmFindFunction reports it.
 uint8_t* ObjectFindFunctionFrom(TObject* obj, uint32_t hash);
 
 // Registers the object commands (call, jump, restart, read-mark test).

@@ -248,18 +248,17 @@ void OpAssignVar(uint16_t op, uint8_t* operand) {
         SetInt(top, AsInt(top));
       else
         SetFloat(top, AsFloat(top));
+      // The value on the stack keeps the variable's hash and scope, as the record does.
       top->hash = hash;
       top->scope = scope;
       TValue key = *top;
       VarFindOrCreate(&key, slot);
-      top = VmFastTop();
-      top->scope = kScopeLocal;
       DropTop(KEEP);
     } else {
+      top->hash = hash;
+      top->scope = scope;
       TValue key;
       ValueCopy(&key, top);
-      key.hash = hash;
-      key.scope = scope;
       VarFindOrCreate(&key, slot);
       DropTop(KEEP);
     }

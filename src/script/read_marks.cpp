@@ -175,7 +175,10 @@ void ReadMarkSave() {
     std::string path = ReadMarkFilePath();
     FsMakeDirs(FsDirName(path));
     // A file that was not read whole is not replaced by less than it held: it stays beside.
-    bool keep = !g_rm.damaged || !FsIsFile(path) || FsKeepCopy(path, path + kReadMarkDamagedSuffix);
+    std::string kept = path + kReadMarkDamagedSuffix;
+    bool keep = !g_rm.damaged || !FsIsFile(path) || FsKeepCopy(path, kept, &kept);
+    if (keep && kept != path + kReadMarkDamagedSuffix)
+      std::fprintf(stderr, "read marks: an older copy stays; the damaged file is kept as %s\n", kept.c_str());
     if (keep) {
       g_rm.damaged = false;
       // Written whole through a temporary file: a failed write leaves the previous file.

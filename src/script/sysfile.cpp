@@ -311,11 +311,14 @@ bool SysFileWrite() {
   std::string path = SaveDataHostPath(kSysFileName);
   if (g_sys.damaged && FsIsFile(path)) {
     // What could not be read stays beside the new file, which is written only then.
-    if (!FsKeepCopy(path, path + kDamagedSuffix)) {
+    std::string kept;
+    if (!FsKeepCopy(path, path + kDamagedSuffix, &kept)) {
       std::fprintf(stderr, "system file: %s cannot be kept as %s%s; it is not replaced\n", path.c_str(),
                    path.c_str(), kDamagedSuffix);
       return false;
     }
+    if (kept != path + kDamagedSuffix)
+      std::fprintf(stderr, "system file: an older copy stays; the damaged file is kept as %s\n", kept.c_str());
   }
   g_sys.damaged = false;
   return FsWriteFileAtomic(path, data);
@@ -400,6 +403,12 @@ void SysFileLoad() {
                    kDamagedSuffix);
     }
     return;
+  }
+  if (!data.empty() && data.size() < kSysHeaderSize) {
+    // Cut in its header: read as missing, but what it holds of the seen table is kept beside.
+    g_sys.damaged = true;
+    std::fprintf(stderr, "system file: %s is cut short (%zu bytes); it is kept as %s%s\n", path.c_str(),
+                 data.size(), path.c_str(), kDamagedSuffix);
   }
   if (!SysFileParse(reinterpret_cast<const uint8_t*>(data.data()), data.size())) {
     g_sys.damaged = true;

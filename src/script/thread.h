@@ -4,7 +4,9 @@
 // keeps the list and its ids, pushes frames, runs the end and restart state machine and carries
 // out the thread commands.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "script/value.h"
 
@@ -85,21 +87,17 @@ bool ThreadEndProcessing();
 void FramePush(TThread* t);
 // A called function's new frame: cleared, then taking the caller's code position, top and line;
 // its locals start at the caller's top. (FramePush without the depth check and the switch.)
-// Field by field: the frame has no padding, and a clear through memset becomes a slow string
-// store.
-inline void FrameInitCallee(TFrame* f, const TFrame& caller) {
-  f->code = caller.code;
-  f->local_base = caller.sp;
-  f->sp = caller.sp;
+// The words after the line are cleared as one block of fixed size (a few vector stores).
+inline void FrameInitCallee(TFrame* f, uint8_t* code, int32_t sp, int32_t line) {
+  f->code = code;
+  f->local_base = sp;
+  f->sp = sp;
   f->discard = 0;
-  f->line = caller.line;
-  for (uint8_t*& r : f->resume) r = nullptr;
-  f->skip_point = nullptr;
-  f->end_handler = nullptr;
-  for (int32_t& c : f->click) c = 0;
-  f->read_mark = nullptr;
-  f->wait_until = 0;
-  f->wait2 = 0;
+  f->line = line;
+  memset(static_cast<void*>(f->resume), 0, sizeof(TFrame) - offsetof(TFrame, resume));
+}
+inline void FrameInitCallee(TFrame* f, const TFrame& caller) {
+  FrameInitCallee(f, caller.code, caller.sp, caller.line);
 }
 static_assert(sizeof(TFrame) == 8 + 4 * 4 + 3 * 8 + 2 * 8 + 6 * 4 + 8 + 2 * 4,
               "FrameInitCallee sets every field");

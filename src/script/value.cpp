@@ -77,8 +77,13 @@ void StringBlockFree(TStringBlock* s) {
 
 TArrayBlock* ArrayBlockNew(uint8_t type, int32_t d1, int32_t d2, int32_t d3) {
   if (d1 < 0 || d2 < 0 || d3 < 0) return nullptr;
-  int64_t count = int64_t{d1} * d2 * d3;
-  if (count > (int64_t{1} << 26)) return nullptr;
+  // Each factor is below 2^31, so the first product fits; the second is only formed once the
+  // first is within the bound (a zero factor gives an empty array at any other size).
+  constexpr int64_t kMaxElements = int64_t{1} << 26;
+  int64_t count = int64_t{d1} * d2;
+  if (count > kMaxElements) return nullptr;
+  count *= d3;
+  if (count > kMaxElements) return nullptr;
   size_t bytes = sizeof(TArrayBlock) + static_cast<size_t>(count) * sizeof(TArrayElem);
   auto* a = static_cast<TArrayBlock*>(MemAlloc(bytes));
   if (!a) return nullptr;
@@ -180,6 +185,9 @@ void VmStackGrowCheck() {
   auto* grown =
       static_cast<TValue*>(MemRealloc(t->stack, sizeof(TValue) * static_cast<size_t>(cap)));
   if (!grown) PlatformExit(-1);  // the out-of-memory box was shown; the stack cannot grow
+  // The added slots start cleared, as the first stack does: pushes leave hash and padding as
+  // they find them, and save files store stack values whole.
+  memset(grown + t->stack_capacity, 0, sizeof(TValue) * static_cast<size_t>(kStackGrowStep));
   t->stack = grown;
   t->stack_capacity = cap;
 }

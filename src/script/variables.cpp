@@ -366,16 +366,17 @@ void OpLoadVar(uint8_t* operand) {
   key.type = VarFlagType(flags);
   uint8_t* slot = operand + 6;
   TValue* rec = VarFind(&key, slot);
-  if (!rec && key.scope != kScopeLocal) {
+  // Type bits 6 and 7 name no type: reported below, and no variable of such a type is made.
+  if (!rec && key.scope != kScopeLocal && key.type <= kTypeStringArray) {
     ValueInitDefault(&key);
     rec = VarFindOrCreate(&key, slot);
   }
-  if (!rec) {
+  if (!rec && key.type <= kTypeStringArray) {
     PushDefault(key.type, key.hash);
     return;
   }
-  bool ok = key.type == kTypeFloat ? (rec->type == kTypeInt || rec->type == kTypeFloat)
-                                   : rec->type == key.type;
+  bool ok = rec && (key.type == kTypeFloat ? (rec->type == kTypeInt || rec->type == kTypeFloat)
+                                           : rec->type == key.type);
   if (!ok || key.type > kTypeStringArray) {
     VmReportError(Cp932Lit(
         "発見した変数のタイプが違うエラー\nスタックに積まれて居ないのに参照したんではないか？"));

@@ -211,13 +211,12 @@ void CloseBox() {
   }
   if (g_wnd.close_in_progress) return;
   g_wnd.close_in_progress = true;
-  SaveSettingsAtExit();
+  // The settings are written (or, with DELETEREGISTORYATEXIST, the key deleted) only on the way
+  // out: a No leaves every stored value as it was.
   if (YesNoBoxText(Cp932Lit("終了してよろしいですか？"))) {
-    ShellEndFromHandler(false);
+    ShellEndFromHandler(true);
     return;
   }
-  RegWriteAppStrFlush(EnvRegGlobal(), EnvRegLocal(), "AbnormalTerminateFlg", "1");
-  RegWriteAppStrFlush(EnvRegGlobal(), EnvRegLocal(), "WinStat", "0");
   g_wnd.close_in_progress = false;
 }
 
@@ -269,9 +268,11 @@ int MainWndHandler(TWindow, uint32_t msg, uint64_t wparam, int64_t) {
       DropClearFile();
       CompileDoneSet();
       return 0;
-    case WM_ZOLVAK_DEBUGGER_QUIT: ShellEndFromHandler(true); return 1;
+    case WM_ZOLVAK_DEBUGGER_QUIT:
     case WM_ENDSESSION:
-      // A termination signal: the orderly end without a question, as the debugger's quit.
+      // The debugger's quit request or a termination signal: the orderly end without a
+      // question; a close still queued behind it asks nothing either.
+      g_wnd.close_in_progress = true;
       ShellEndFromHandler(true);
       return 1;
     default: return 0;

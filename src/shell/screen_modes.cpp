@@ -338,6 +338,17 @@ void WindowRectsCompute() {
 }
 
 void WindowSetup(int game_w, int game_h, int development) {
+  // A side of 0 or below leaves a window that has a size as it is; a side beyond the desktop's
+  // (or 2560 on a smaller desktop) is cut to it, so that no script asks for a window (and its
+  // surface) that no display holds.
+  if (game_w <= 0 || game_h <= 0) {
+    if (g_sm.game_w > 0 && g_sm.game_h > 0) return;
+  } else {
+    int desk_w = 0, desk_h = 0;
+    PlatformDesktopSize(&desk_w, &desk_h);
+    game_w = std::min(game_w, std::max(desk_w, 2560));
+    game_h = std::min(game_h, std::max(desk_h, 2560));
+  }
   // The status line's strip below the picture; the client area keeps the game's size.
   g_sm.status_space = development ? DevStatusBarSpace() : 0;
   PlatformWindowSetStatusHeight(g_sm.status_space);
@@ -469,7 +480,9 @@ void FsMenuShow(int show) {
   if (!g_sm.menu_full || (show != 0) == (g_sm.menu_shown != 0)) return;
   g_sm.menu_shown = show ? 1 : 0;
   g_sm.menu_offset = show ? g_sm.menu_height : 0;
-  PresentSetMenuHeight(g_sm.menu_offset);
+  // The full-screen window does not move down for the bar (it is drawn over the top of the
+  // picture), so the picture keeps its place: no offset for the presentation to take back.
+  PresentSetMenuHeight(0);
   PresentInvalidate();
   FsMenuMoveWindow();
 }

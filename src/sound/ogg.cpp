@@ -32,6 +32,7 @@ struct TOggDecoder {
   bool failed = false;
   bool produced = false;  // the current file gave samples since its last start
   bool finished = false;  // a file that does not loop was decoded to its end
+  bool read_error = false;  // a piece could not be read since the flag was last cleared
 };
 
 namespace {
@@ -57,7 +58,10 @@ size_t ReadPiece(void* ptr, size_t size, size_t nmemb, void* source) {
   }
   d->bytes_read += static_cast<int64_t>(got);
   // A failed open or a short read is a read error, not the end of the data.
-  if (got < want) errno = EIO;
+  if (got < want) {
+    errno = EIO;
+    d->read_error = true;
+  }
   return got / size;
 }
 
@@ -263,9 +267,15 @@ uint32_t OggRead(TOggDecoder* d, uint32_t request, std::vector<uint8_t>* out) {
     }
     float** pcm = nullptr;
     int link = 0;
+    d->read_error = false;
     long n = ov_read_float(&d->vf, &pcm, static_cast<int>(kOggPieceBytes / ch), &link);
     if (n == OV_HOLE) continue;  // a gap in the data: go on after it
-    if (n < 0) return silence();
+    // The library reports a piece that could not be read as the end of the data: this call is
+    // silence, and the next one reads again from where the data stands.
+    if (n < 0 || (n == 0 && d->read_error)) {
+      d->read_error = false;
+      return silence();
+    }
     if (n == 0) {
       if (!AtEndOfData(d)) break;
       continue;

@@ -26,7 +26,9 @@ struct TDrawState {
   PlatformFont* font = nullptr;
   char font_face[kFontFaceBytes] = {};
   int32_t font_h = -1, font_w = -1;
-  std::vector<uint8_t> glyph;  // the glyph raster, drawn at the font's size
+  // The glyph raster, drawn at the font's size: all paper between characters (a draw's ink is
+  // wiped after use), so it only grows and is never cleared whole.
+  std::vector<uint8_t> glyph;
   // The coverage line: an 8-bit page CLIENT_WIDTH wide and the size high.
   TPage* work = nullptr;
   uint32_t work_id = 0;
@@ -67,9 +69,18 @@ int32_t Advance(const char* ch, size_t len) {
   return D().font ? PlatformFontAdvance(D().font, TextGlyphKey(ch, len)) : 0;
 }
 
-void GlyphRaster(int32_t w, int32_t h) {
+// The glyph raster for w x h pixels (stride w), all paper.
+uint8_t* GlyphRaster(int32_t w, int32_t h) {
   std::vector<uint8_t>& g = D().glyph;
-  g.assign(size_t(w) * size_t(h), 255);
+  const size_t n = size_t(w) * size_t(h);
+  if (g.size() < n) g.resize(n, 255);
+  return g.data();
+}
+
+// Back to paper where a draw inked the raster (stride w).
+void GlyphRasterWipe(uint8_t* g, int32_t w, const PlatformInkBox& box) {
+  if (box.x0 >= box.x1) return;
+  for (int32_t y = box.y0; y < box.y1; y++) memset(g + int64_t(y) * w + box.x0, 255, size_t(box.x1 - box.x0));
 }
 
 // The eight copies of an outline at distance a.
@@ -193,25 +204,23 @@ int32_t TextDraw(const TFontRecord* r, TPage* page, const char* text, TRect* out
     if (cached && fits) {
       FontCacheGet(key, dst, work->stride);
     } else if (d.font) {
+      PlatformInkBox ink;
       if (k == 4) {
         int32_t gw = 4 * d.font_w > 8 * w + 8 ? 4 * d.font_w : 8 * w + 8;
-        GlyphRaster(gw, d.font_h);
-        uint8_t* g = d.glyph.data();
-        PlatformFontDraw(d.font, key, g, gw, gw, d.font_h, 4 * w + 1, 1);
-        if (heavy) {
-          PlatformFontDraw(d.font, key, g, gw, gw, d.font_h, 4 * w - 1, 1);
-          PlatformFontDraw(d.font, key, g, gw, gw, d.font_h, 4 * w + 1, -1);
-          PlatformFontDraw(d.font, key, g, gw, gw, d.font_h, 4 * w - 1, -1);
-        }
+        uint8_t* g = GlyphRaster(gw, d.font_h);
+        // A heavy face is the glyph four times, one pixel apart.
+        const PlatformGlyphSpot spots[4] = {{4 * w + 1, 1}, {4 * w - 1, 1}, {4 * w + 1, -1}, {4 * w - 1, -1}};
+        PlatformFontDrawSpots(d.font, key, g, gw, gw, d.font_h, spots, heavy ? 4 : 1, &ink);
         TextReduce4x(g, gw, gw, d.font_h, 2 * w, r->size, cols, dst, work->stride);
+        GlyphRasterWipe(g, gw, ink);
       } else {
         int32_t gw = 4 * d.font_w > 2 * w + 4 ? 4 * d.font_w : 2 * w + 4;
-        GlyphRaster(gw, d.font_h);
-        uint8_t* g = d.glyph.data();
-        PlatformFontDraw(d.font, key, g, gw, gw, d.font_h, w, 0);
-        if (heavy) PlatformFontDraw(d.font, key, g, gw, gw, d.font_h, w + 1, 0);
+        uint8_t* g = GlyphRaster(gw, d.font_h);
+        const PlatformGlyphSpot spots[2] = {{w, 0}, {w + 1, 0}};
+        PlatformFontDrawSpots(d.font, key, g, gw, gw, d.font_h, spots, heavy ? 2 : 1, &ink);
         for (int32_t row = 0; row < r->size && row < d.font_h; row++)
           memcpy(dst + int64_t(row) * work->stride, g + int64_t(row) * gw + w / 2, size_t(cols));
+        GlyphRasterWipe(g, gw, ink);
       }
       if (may_put && !cached && fits && FontCacheWidth(key) == 0) FontCachePut(key, w, dst, work->stride);
     }
@@ -300,6 +309,8 @@ void TextFontRelease() {
 }
 
 const TPage* TextWorkPage() { return WorkAlive() ? D().work : nullptr; }
+
+size_t TextGlyphRasterBytes() { return D().glyph.size(); }
 
 int text_oversample(int mode) {
   D().mode = mode;
@@ -407,15 +418,18 @@ int fontout(const char* text, std::optional<int> w, std::optional<int> h, std::o
   if (w && h) {
     int32_t width = 0, height = 0;
     TextMeasure(r, text, &width, &height);
+    // Positions are 32-bit and wrap, whatever box a script gives.
+    auto add = [](int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); };
+    auto sub = [](int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); };
     int32_t al = align.value_or(0);
-    if (al == -2) r->x += *w - width;
-    else if (al != -1) r->x += (*w - width) / 2;
-    r->y += (*h - r->size) / 2;
+    if (al == -2) r->x = add(r->x, sub(*w, width));
+    else if (al != -1) r->x = add(r->x, sub(*w, width) / 2);
+    r->y = add(r->y, sub(*h, r->size) / 2);
   }
   TRect out;
   int32_t drawn = TextDraw(r, page, text, &out);
   r->y = saved_y;
-  r->x += drawn;
+  r->x = static_cast<int32_t>(static_cast<uint32_t>(r->x) + static_cast<uint32_t>(drawn));
   return 0;
 }
 
@@ -425,4 +439,5 @@ void TextDrawStateReset() {
   D().mode = 1;
   D().justify = 0;
   D().widths.clear();
+  std::vector<uint8_t>().swap(D().glyph);
 }

@@ -31,6 +31,8 @@ void TextWorkPageFree();
 void TextFontRelease();
 // The coverage line of the last TextDraw (tests): 0 ink ... 255 paper.
 const TPage* TextWorkPage();
+// Bytes held by the glyph raster, which grows and is kept between characters (tests).
+size_t TextGlyphRasterBytes();
 
 // Frees a thread's fontout stack (thread reset).
 void FontoutStackFree(TThread* t);

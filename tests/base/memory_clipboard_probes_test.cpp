@@ -6,6 +6,7 @@
 #include "base/memory.h"
 #include "base/probes.h"
 #include "platform/clipboard.h"
+#include "platform/probes.h"
 #include "platform/cp932.h"
 #include "platform/msgbox.h"
 #include "platform/winmsg.h"
@@ -86,7 +87,7 @@ TEST(Probes, AspectClasses) {
   EXPECT_EQ(MonitorWidth(), 1920);
   EXPECT_EQ(MonitorHeight(), 1080);
   EXPECT_GE(ProcessorCount(), 1);
-  EXPECT_EQ(HasMmx(), 1);
+  EXPECT_EQ(HasMmx(), PlatformHasMmx() ? 1 : 0);  // the processor's answer
   EXPECT_EQ(IsNt6OrLater(), 1);
   EXPECT_GT(FreePhysMemory(), int64_t(0x7FFFFFFF) / 2);  // 64-bit, never the 32-bit clamp
 }

@@ -125,7 +125,10 @@ TEST_F(CoreCmdTest, IntResults) {
       {"string_to_int plus and tabs", "string_to_int", {"\"\\t\\n +7\""}, 7},
       {"string_to_int no digits", "string_to_int", {"\"x12\""}, 0},
       {"string_to_int sign only", "string_to_int", {"\"-\""}, 0},
-      {"string_to_int wraps", "string_to_int", {"\"4294967297\""}, 1},
+      {"string_to_int saturates", "string_to_int", {"\"4294967297\""}, INT32_MAX},
+      {"string_to_int saturates high", "string_to_int", {"\"3000000000\""}, INT32_MAX},
+      {"string_to_int saturates low", "string_to_int", {"\"-3000000000\""}, INT32_MIN},
+      {"string_to_int many digits", "string_to_int", {"\"-99999999999999999999999\""}, INT32_MIN},
       {"string_to_int INT_MIN", "string_to_int", {"\"-2147483648\""}, INT32_MIN},
       {"string_field_count", "string_field_count", {Lit("a,表,b")}, 3},
       {"string_field_count empty", "string_field_count", {"\"\""}, 1},
@@ -406,18 +409,45 @@ TEST_F(CoreCmdTest, ArraySizesBelowOneBecomeOne) {
 }
 
 TEST_F(CoreCmdTest, HugeArrayIsRefusedWithAMessage) {
-  std::string src = R"(func main
-  push 100000
-  push 100000
-  push 100000
-  syscall array_int_new 3
-  set @big:int[]
-  ret
-)";
-  ASSERT_EQ(RunSource(src), kVmRestart);
-  EXPECT_EQ(Global("@big")->arr->count, 1);
-  EXPECT_EQ(VmErrorCount(), 1);
-  EXPECT_NE(std::string(VmLastErrorText()).find("too large"), std::string::npos);
+  // Sizes whose product passes 2^26 elements, also those whose 64-bit product wraps to 0.
+  const char* sizes[] = {"100000 100000 100000", "16 1073741824 1073741824", "1073741824 1073741824 16",
+                         "1073741824 16 1073741824", "2147483647 2147483647 2147483647"};
+  const char* types[][2] = {{"int", "int[]"}, {"float", "float[]"}, {"string", "str[]"}};
+  for (const char* size : sizes) {
+    for (auto& type : types) {
+      VmErrorClear();
+      std::string src = "func main\n";
+      std::string word;
+      std::vector<std::string> dims;
+      for (const char* p = size;; p++) {
+        if (*p == ' ' || !*p) {
+          dims.push_back(word);
+          word.clear();
+          if (!*p) break;
+        } else {
+          word += *p;
+        }
+      }
+      for (auto d = dims.rbegin(); d != dims.rend(); ++d) src += "  push " + *d + "\n";
+      src += std::string("  syscall array_") + type[0] + "_new 3\n  set @big:" + type[1] + "\n  ret\n";
+      ASSERT_EQ(RunSource(src), kVmRestart) << size;
+      const TValue* big = Global("@big");
+      ASSERT_NE(big, nullptr);
+      ASSERT_NE(big->arr, nullptr);
+      EXPECT_EQ(big->arr->count, 1) << type[0] << " " << size;
+      EXPECT_EQ(int64_t{big->arr->d1} * big->arr->d2 * big->arr->d3, big->arr->count) << "an array is what it claims";
+      EXPECT_EQ(VmErrorCount(), 1) << size;
+      EXPECT_NE(std::string(VmLastErrorText()).find("too large"), std::string::npos) << size;
+    }
+  }
+  EXPECT_EQ(ArrayBlockNew(kTypeIntArray, 16, 1 << 30, 1 << 30), nullptr);
+  TArrayBlock* empty = ArrayBlockNew(kTypeIntArray, 0, 1 << 30, 1 << 30);
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(empty->count, 0);
+  TValue v{};
+  v.type = kTypeIntArray;
+  v.arr = empty;
+  ValueRelease(&v);
 }
 
 TEST_F(CoreCmdTest, ArrayCopiesAreNewBlocks) {

@@ -2,6 +2,7 @@
 // (cancel creates nothing, names cannot leave the proposed folder), and the commands driven
 // from assembled scripts together with the log, registry and data-source commands.
 #include <cstdio>
+#include <set>
 
 #include "base/archive.h"
 #include "base/env.h"
@@ -100,6 +101,30 @@ TEST(TextFileHandles, OnlyLiveTextFileIdsAreAccepted) {
   EXPECT_EQ(TextFileReadLine(TextFileGet(none)), "");
   EXPECT_FALSE(TextFileWriteLine(TextFileGet(none), "x"));
   EXPECT_TRUE(TextFileClose(none));
+}
+
+// Closed text-file handles are reused, so that opening and closing in a loop does not grow the
+// handle table; open ones stay apart, and other kinds never take a text file's id.
+TEST(TextFileHandles, ClosedHandlesAreReused) {
+  std::set<uint32_t> ids;
+  for (int k = 0; k < 1000; k++) {
+    uint32_t h = TextFileOpenHandle(nullptr);
+    ids.insert(h);
+    EXPECT_TRUE(TextFileClose(h));
+  }
+  EXPECT_EQ(ids.size(), 1u);
+  uint32_t a = TextFileOpenHandle(nullptr), b = TextFileOpenHandle(nullptr);
+  EXPECT_NE(a, b);
+  EXPECT_TRUE(TextFileClose(a));
+  int page = 0;
+  uint32_t other = HandleAlloc(HandleKind::Page, &page);
+  EXPECT_NE(other, a) << "a page does not take a closed text file's id";
+  uint32_t c = TextFileOpenHandle(nullptr);
+  EXPECT_EQ(c, a);
+  EXPECT_TRUE(TextFileClose(b));
+  EXPECT_TRUE(TextFileClose(c));
+  HandleFree(other);
+  EXPECT_EQ(HandleCount(HandleKind::TextFile), 0u);
 }
 
 class SaveDialogTest : public ::testing::Test {
@@ -303,7 +328,22 @@ func main
             5);
   EXPECT_EQ(Log(), (Strings{"0", "", ""}));
   EXPECT_EQ(VmErrorCount(), 4);
-  EXPECT_EQ(std::string(VmLastErrorText()), "TEST.ZVO(0) : textfile_close : text-file handle [7] is not open");
+  EXPECT_EQ(std::string(VmLastErrorText()),
+            Utf8ToCp932("TEST.ZVO(0) : textfile_close : テキストファイルのハンドル[7]は開かれていません。"));
+}
+
+TEST_F(FileCommandTest, ANameThatIsNoFileNameIsReportedInJapanese) {
+  ASSERT_EQ(RunSource(R"(
+func main
+  push ".."
+  syscall textfile_create 1
+  RECORD
+  ret
+)"),
+            5);
+  EXPECT_EQ(VmErrorCount(), 1);
+  EXPECT_EQ(std::string(VmLastErrorText()),
+            Utf8ToCp932("TEST.ZVO(0) : textfile_create : [..]はファイル名として使えません。"));
 }
 
 constexpr const char* kLogScript = R"(

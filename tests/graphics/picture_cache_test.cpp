@@ -229,6 +229,66 @@ TEST_F(PictureCacheTest, PictureSizes) {
   EXPECT_EQ(pic_len_y("late"), 3);
 }
 
+// Each file name is decided once and read by its format's reader: PNG and BMP alpha names give
+// the transparency of the file without "_" (decoded once for both), a JPEG, RCT or RC8 alpha
+// name is a file of its own, and an unknown extension is read as RC8. The depth test agrees
+// with the page each load returns, with and without caching.
+TEST_F(PictureCacheTest, EveryFormatAndAlphaNameLoadsThroughOneReader) {
+  TPngSpec png;
+  png.colour_type = 6;
+  png.w = 3;
+  png.h = 2;
+  png.samples.assign(3 * 2 * 4, 0);
+  for (size_t i = 0; i < png.samples.size(); i += 4) png.samples[i] = 10, png.samples[i + 3] = 255;
+  png.samples[3] = 55;  // pixel (0, 0) alpha 55: transparency 200
+  Write("p.png", EncodePng(png));
+  std::vector<uint8_t> b32(2 * 2 * 4, 255);
+  b32[3] = 5;  // alpha 5: transparency 250
+  Write("b.bmp", EncodeBmp(32, 2, 2, b32, false));
+  TRgbImage jpg;
+  jpg.w = 8;
+  jpg.h = 8;
+  jpg.bgr.assign(8 * 8 * 3, 128);
+  Write("j_.jpg", EncodeJpeg(jpg));
+  SolidRct("r.rct", 4, 3, 77);
+  std::vector<uint8_t> a(5 * 1, 33);
+  std::vector<uint8_t> grey(768);
+  for (int i = 0; i < 768; i++) grey[size_t(i)] = uint8_t(i / 3);
+  Write("g.rc8", Rc8WriteFile(a.data(), 5, 1, grey.data()));
+  Write("g.xyz", Rc8WriteFile(a.data(), 5, 1, grey.data()));
+  struct Case {
+    const char* name;
+    bool eight_bit;
+    int32_t w, h;
+    int first;  // first byte of the pixels
+  };
+  const Case cases[] = {{"p_.png", true, 3, 2, 200}, {"p.png", false, 3, 2, 0},     {"b_.bmp", true, 2, 2, 250},
+                        {"b.bmp", false, 2, 2, 255}, {"j_.jpg", false, 8, 8, -1},   {"r.rct", false, 4, 3, 77},
+                        {"g.rc8", true, 5, 1, 33},   {"g.xyz", true, 5, 1, 33}};
+  for (uint32_t budget : {0u, 1u << 20}) {
+    ImageCacheSetBudget(budget);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.name << " budget " << budget);
+      for (int round = 0; round < 2; round++) {
+        TPage* p = ImageLoadCopy(c.name);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(bool(p->eight_bit), c.eight_bit);
+        EXPECT_EQ(p->width, c.w);
+        EXPECT_EQ(p->height, c.h);
+        if (c.first >= 0) {
+          EXPECT_EQ(p->pixels[0], c.first);
+        }
+        EXPECT_EQ(ImageIs24Bit(c.name), c.eight_bit ? 0 : 1);
+        PageFree(p, 0);
+      }
+    }
+    EXPECT_EQ(GfxOpenCount("p_.png") + GfxOpenCount("b_.bmp") + GfxOpenCount("j.jpg"), 0);
+  }
+  EXPECT_EQ(GfxOpenCount("b.bmp"), 1);  // the BMP one-entry cache kept the file throughout
+  EXPECT_TRUE(Reports().empty());
+  EXPECT_TRUE(PlatformBoxRecords().empty());
+}
+
 TEST_F(PictureCacheTest, PicUnpackWithAndWithoutAlpha) {
   // A 32-bit BMP: the colour goes through its own alpha channel.
   std::vector<uint8_t> px(4 * 2 * 4);

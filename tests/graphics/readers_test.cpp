@@ -107,6 +107,46 @@ TEST_F(ReadersTest, PngEveryColourTypeTransparencyAndInterlace) {
   EXPECT_TRUE(PlatformBoxRecords().empty());
 }
 
+// Pictures of one size decoded in turn reuse the one-entry cache's pages; a load takes the
+// decoded colour page, and loading the same file again decodes it again.
+TEST_F(ReadersTest, PngSameSizePicturesInTurnAndRepeatedLoads) {
+  TPngSpec a = MakeSpec(6, 13, 11, false, false);
+  TPngSpec b = MakeSpec(6, 13, 11, true, false);
+  for (auto& v : b.samples) v = uint8_t(v ^ 0x5A);
+  Write("a.png", EncodePng(a));
+  Write("b.png", EncodePng(b));
+  auto check = [&](const TPngSpec& s, TPage* colour, TPage* alpha) {
+    ASSERT_NE(colour, nullptr);
+    ASSERT_NE(alpha, nullptr);
+    for (int32_t y = 0; y < s.h; y++)
+      for (int32_t x = 0; x < s.w; x++) {
+        uint8_t bgr[3] = {}, t = 0;
+        Expected(s, x, y, bgr, &t);
+        ASSERT_EQ(Pixel(colour, x, y), (std::vector<uint8_t>{bgr[0], bgr[1], bgr[2]})) << x << "," << y;
+        ASSERT_EQ(PageRow(alpha, y)[x], t) << x << "," << y;
+      }
+  };
+  ASSERT_EQ(PngRead("a.png"), kPngOk);
+  ASSERT_EQ(PngRead("b.png"), kPngOk);
+  TPage* c1 = PngLoad("b.png");
+  TPage* t1 = PngLoad("b_.png");
+  check(b, c1, t1);
+  EXPECT_EQ(PngWidth("b.png"), 13);
+  EXPECT_EQ(PngHeight("b.png"), 11);
+  EXPECT_EQ(PngExists("b_.png"), 1);
+  int opens = GfxOpenCount("b.png");
+  TPage* c2 = PngLoad("b.png");
+  EXPECT_EQ(GfxOpenCount("b.png"), opens + 1);
+  ASSERT_NE(c2, c1);
+  check(b, c2, t1);
+  TPage* c3 = PngLoad("a.png");
+  TPage* t3 = PngLoad("a_.png");
+  check(a, c3, t3);
+  check(b, c1, t1);  // the pages handed out stay the caller's
+  for (TPage* p : {c1, t1, c2, c3, t3}) PageFree(p, 0);
+  EXPECT_TRUE(PlatformBoxRecords().empty());
+}
+
 TEST_F(ReadersTest, PngPaletteTransparencyTwoEntries) {
   TPngSpec s = MakeSpec(3, 4, 1, false, false);
   s.samples = {0, 1, 2, 3};

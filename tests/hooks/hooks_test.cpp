@@ -115,6 +115,46 @@ func main
   EXPECT_EQ(Log(), (Strings{"A", "7", "x", "2", "B", "7", "x", "2", "A", "7", "x", "2", "C", "0", "after"}));
 }
 
+// A name that is no string is a type error: nothing is registered, called or removed (the
+// hooks of "" stay apart), and the calls still give their result.
+TEST_F(HookTest, ANameThatIsNoStringIsATypeErrorAndDoesNothing) {
+  ASSERT_EQ(RunSource(Src(std::string(R"(
+func main
+  push.hash hookC
+  push ""
+  syscallv event_add 2
+  push.hash hookC
+  push 5
+  syscallv event_add 2
+  push.hash hookC
+  pushf 1.5
+  syscallv event_add_first 2
+  HOOKCOUNT
+  RECORD
+  push 7
+  push 0
+  syscall event_call 2
+  RECORD
+  push 7
+  push 0
+  push -1
+  syscall event_call_thread 3
+  RECORD
+  push.hash hookC
+  push 0
+  syscallv event_remove 2
+  HOOKCOUNT
+  RECORD
+  push "after"
+  RECORD
+  ret
+)") + kRecordingHooks)),
+            5);
+  EXPECT_EQ(Log(), (Strings{"1", "0", "0", "1", "after"}));
+  EXPECT_EQ(VmErrorCount(), 5);
+  EXPECT_NE(std::string(VmLastErrorText()).find("is not of type string"), std::string::npos) << VmLastErrorText();
+}
+
 TEST_F(HookTest, EngineCallPassesItsPushedValuesAsAnOrdinaryCallWould) {
   ASSERT_EQ(RunSource(Src(std::string(R"(
 func main

@@ -7,6 +7,7 @@
 #include "input_fixture.h"
 #include "platform/clock.h"
 #include "platform/input.h"
+#include "platform/menubar.h"
 #include "script/vm_clock.h"
 #include "shell/input_keyboard.h"
 #include "shell/input_mouse.h"
@@ -244,6 +245,14 @@ TEST_F(InputTest, KeyCaptureRegistersNothingButShiftStillSkips) {
   EXPECT_EQ(InputHook(1, WM_SYSKEYDOWN, VK_MENU, 0x20000001), 0);
   InputState().key_capture = 1;
   EXPECT_EQ(InputHook(1, WM_SYSKEYDOWN, VK_MENU, 0x20000001), 1);
+  // The released Alt tapped alone (the menu key) opens the bar only when no hook claims it.
+  PlatformMenuClose();
+  MainClassWndProc(1, WM_SYSKEYUP, VK_MENU, 0xC0380001 | kPlatformMenuKeyBit);
+  EXPECT_FALSE(PlatformMenuIsOpen()) << "key capture keeps the menu closed";
+  InputState().key_capture = 0;
+  MainClassWndProc(1, WM_SYSKEYUP, VK_MENU, 0xC0380001 | kPlatformMenuKeyBit);
+  EXPECT_TRUE(PlatformMenuIsOpen());
+  PlatformMenuClose();
 }
 
 TEST_F(InputTest, FocusLossAndGainReleaseHeldKeysButKeepTheirPresses) {

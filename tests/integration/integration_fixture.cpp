@@ -1,5 +1,7 @@
 #include "integration/integration_fixture.h"
 
+#include "../../fuzz/harness_reset.h"
+
 #include "base/archive.h"
 #include "base/env.h"
 #include "base/hash.h"
@@ -54,32 +56,7 @@ int RunAndAsk() {
   return g_after_run ? g_after_run(g_run_index++, r) : 0;
 }
 
-void ResetAll() {
-  StreamResetForTests();
-  DsResetForTests();
-  SoundHooksReset();
-  SoundModelResetForTests();
-  MovieStateReset();
-  SaveStateReset();
-  SaveHooksReset();
-  TextStateResetAll();
-  TextHooksReset();
-  InputStateReset();
-  MouseStateReset();
-  ObjectFreeAll();
-  VmStateResetAll();
-  VmHooksReset();
-  VmCommandsReset();
-  ClockStateReset();
-  ArcReset();
-  EnvReset();
-  UserSettingsReset();
-  StartupReset();
-  WindowCoreReset();
-  GraphicsStateReset();
-  PlatformInstanceUnlock();
-  PlatformWindowDestroy();
-}
+void ResetAll() { HarnessResetAreas(); }
 
 }  // namespace
 

@@ -127,6 +127,10 @@ TEST_F(ObjectsTest, NameRules) {
   EXPECT_EQ((cut.size() - 4) % 2, 0u);
   EXPECT_NE(std::string(VmLastErrorText()).find(Utf8ToCp932("文字以内にしてください")), std::string::npos);
   EXPECT_NE(std::string(VmLastErrorText()).find("127"), std::string::npos);
+  // The report shows the name as the caller gave it, folder and extension included.
+  std::string given = "scenario\\" + longname + ".txt";
+  ObjectNameRules(given.c_str());
+  EXPECT_NE(std::string(VmLastErrorText()).find("[" + given + "]"), std::string::npos) << VmLastErrorText();
 }
 
 TEST_F(ObjectsTest, LoadsOnceAndReloadsATouchedFileIntoTheSameRecord) {
@@ -364,6 +368,30 @@ func main
   ObjectLoad("two");  // newest first: a plain call finds two's f
   EXPECT_EQ(RunObject("main"), 5);
   EXPECT_EQ(Log(), (std::vector<std::string>{"one", "two", "one", "two"}));
+}
+
+// When the named object lacks the function, every object is searched newest first: the caller's
+// own object has no precedence.
+TEST_F(ObjectsTest, FunctionCallFallsBackToTheNewestObjectNotTheCallers) {
+  Write("two.zvo", "func g\n  push 0\n  ret\nfunc f\n  push \"two\"\n  ret\n");
+  Write("empty.zvo", "func h\n  push 0\n  ret\n");
+  Write("main.zvo", R"(
+func f
+  push "main"
+  ret
+func main
+  push.hash g
+  push "two"
+  syscall function_call 2
+  pop
+  push.hash f
+  push "empty"
+  syscall function_call 2
+  RECORD
+  ret
+)");
+  EXPECT_EQ(RunObject("main"), 5);  // two is loaded after main, empty after two
+  EXPECT_EQ(Log(), (std::vector<std::string>{"two"}));
 }
 
 TEST_F(ObjectsTest, ObjectCallRunsTheEntryAndKeepsOrDropsItsResult) {

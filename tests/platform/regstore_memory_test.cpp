@@ -42,15 +42,16 @@ TEST(RegStoreMemory, WritesGoThroughOnChangeAndOutsideChangesAreReadAgain) {
   std::string v;
   ASSERT_TRUE(RegStoreRead(RegHive::CurrentUser, kKey, "fontshadow", &v));
   EXPECT_EQ(v, "0");
-  // Reads come from memory; another program's change is read before the next write, which
-  // keeps it.
+  // Reads come from memory; another program's change is read by the next read or write, and
+  // the write keeps it.
   ASSERT_TRUE(FsWriteFileAtomic(file, "FontShadow\t7\nFontBold\t1\n"));
   ASSERT_TRUE(RegStoreRead(RegHive::CurrentUser, kKey, "FontShadow", &v));
-  EXPECT_EQ(v, "0") << "read once";
+  EXPECT_EQ(v, "7") << "the other program's value";
+  ASSERT_TRUE(FsWriteFileAtomic(file, "FontShadow\t7\nFontBold\t1\nVoiceVolume\t5\n"));
   ASSERT_TRUE(RegStoreWrite(RegHive::CurrentUser, kKey, "Fuchidori", "0"));
   std::string text;
   ASSERT_TRUE(FsReadFile(file, &text));
-  EXPECT_EQ(text, "FontBold\t1\nFontShadow\t7\nFuchidori\t0\n");
+  EXPECT_EQ(text, "FontBold\t1\nFontShadow\t7\nFuchidori\t0\nVoiceVolume\t5\n");
   ASSERT_TRUE(RegStoreRead(RegHive::CurrentUser, kKey, "FontShadow", &v));
   EXPECT_EQ(v, "7");
   // A key that is missing is found once made, also as the parent of a key written.
@@ -84,11 +85,38 @@ TEST(RegStoreMemory, AnUnreadableValuesFileRefusesEveryWriteAndIsReportedOnce) {
   size_t at = err.find("cannot be read");
   EXPECT_NE(at, std::string::npos) << err;
   EXPECT_EQ(err.find("cannot be read", at + 1), std::string::npos) << "reported once: " << err;
+  // The run still sees what it set (a quick save's number must go round, not stay at 0).
+  ASSERT_TRUE(RegStoreRead(RegHive::CurrentUser, kKey, "SoundVolume", &v));
+  EXPECT_EQ(v, "100");
   FsEntry e;
   ASSERT_TRUE(FsStat(file, &e));
   EXPECT_EQ(e.size, (uint64_t{8} << 20) + 1) << "the file was replaced";
   // Other keys are written as before.
   EXPECT_TRUE(RegStoreWrite(RegHive::CurrentUser, "Software\\Other", "a", "1"));
+}
+
+// No write makes a values file that could not be read back (the next run would find every
+// setting of the key unreadable and refuse to write them).
+TEST(RegStoreMemory, AWriteThatWouldMakeTheValuesFileTooLargeIsRefused) {
+  const std::string root = TestMakeTempDir("reg");
+  RegStoreSetRoot(root);
+  ASSERT_TRUE(RegStoreWrite(RegHive::CurrentUser, kKey, "MusicVolume", "800"));
+  const std::string big(size_t{3} << 20, 'x');
+  ASSERT_TRUE(RegStoreWrite(RegHive::CurrentUser, kKey, "a", big));
+  ASSERT_TRUE(RegStoreWrite(RegHive::CurrentUser, kKey, "b", big));
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(RegStoreWrite(RegHive::CurrentUser, kKey, "c", big));
+  EXPECT_FALSE(RegStoreWrite(RegHive::CurrentUser, kKey, "d", big));
+  std::string err = testing::internal::GetCapturedStderr();
+  size_t at = err.find("not written");
+  EXPECT_NE(at, std::string::npos) << err;
+  EXPECT_EQ(err.find("not written", at + 1), std::string::npos) << "reported once";
+  RegStoreSetRoot(root);  // a new process
+  std::string v;
+  ASSERT_TRUE(RegStoreRead(RegHive::CurrentUser, kKey, "MusicVolume", &v));
+  EXPECT_EQ(v, "800");
+  EXPECT_FALSE(RegStoreRead(RegHive::CurrentUser, kKey, "c", &v));
+  EXPECT_TRUE(RegStoreWrite(RegHive::CurrentUser, kKey, "SoundVolume", "100"));
 }
 
 TEST(RegStoreMemory, TemporaryFilesOfKilledWritersAreRemoved) {
@@ -120,6 +148,13 @@ TEST(FsKeep, StaleTemporaryNamesAndKeptCopies) {
       {"zolvak_0001.sav.tmp%ld-", false},
       {"zolvak_0001.sav.tmp%ldx-1", false},
       {".tmp%ld-1", false},
+      // Names that only look like ours: no writer makes a pid of 0, a leading zero or a
+      // count of 0.
+      {"zolvak_0001.sav.tmp0-1", false},
+      {"zolvak_0001.sav.tmp0%ld-1", false},
+      {"zolvak_0001.sav.tmp%ld-0", false},
+      {"zolvak_0001.sav.tmp%ld-01", false},
+      {"zolvak_0001.sav.tmp99999999999-1", false},
       {"zolvak_0001.sav", false},
   };
   for (const auto& c : cases) {
@@ -135,15 +170,27 @@ TEST(FsKeep, StaleTemporaryNamesAndKeptCopies) {
     EXPECT_EQ(FsIsFile(FsJoin(dir, name)), !c.removed) << name;
   }
   EXPECT_TRUE(FsIsFile(FsJoin(dir, "mine.tmp" + std::to_string(::getpid()) + "-1")));
-  // A kept copy replaces an older one and survives the file's replacement.
+  // A kept copy leaves an older one (and a link in its place) alone, takes the next free name
+  // and survives the file's replacement.
   const std::string file = FsJoin(dir, "f"), copy = FsJoin(dir, "f.damaged");
   ASSERT_TRUE(TestWriteFile(file, "damaged bytes"));
   ASSERT_TRUE(TestWriteFile(copy, "older copy"));
-  ASSERT_TRUE(FsKeepCopy(file, copy));
+  const std::string outside = FsJoin(TestMakeTempDir("keep-outside"), "target");
+  ASSERT_EQ(::symlink(outside.c_str(), (copy + ".2").c_str()), 0);
+  std::string name;
+  ASSERT_TRUE(FsKeepCopy(file, copy, &name));
+  EXPECT_EQ(name, copy + ".3");
   ASSERT_TRUE(FsWriteFileAtomic(file, "new"));
   std::string kept;
   ASSERT_TRUE(FsReadFile(copy, &kept));
+  EXPECT_EQ(kept, "older copy");
+  ASSERT_TRUE(FsReadFile(copy + ".3", &kept));
   EXPECT_EQ(kept, "damaged bytes");
+  EXPECT_FALSE(FsIsFile(outside));
+  // The same bytes again: the copy made before is enough.
+  ASSERT_TRUE(FsWriteFileAtomic(file, "damaged bytes"));
+  ASSERT_TRUE(FsKeepCopy(file, copy, &name));
+  EXPECT_EQ(name, copy + ".3");
   EXPECT_FALSE(FsKeepCopy(FsJoin(dir, "missing"), copy));
 }
 

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "base/window.h"
 #include "platform/backend.h"
 #include "platform/fs.h"
 #include "platform/menubar.h"
@@ -37,11 +38,15 @@ class SdlMenu : public ::testing::Test {
     SDL_ResetHint(SDL_HINT_VIDEODRIVER);
   }
   static SDL_Window* Window() { return SdlTestWindow(); }
+  // Takes the queued messages and hands each to the window procedure, as the pump does (the
+  // menu keys open the bar there).
   static std::vector<PlatformMsg> Drain() {
     std::vector<PlatformMsg> out;
     PlatformMsg m;
-    while (PlatformPeekMessage(&m))
+    while (PlatformPeekMessage(&m)) {
       if (m.id != WM_PAINT) out.push_back(m);
+      if (m.id != WM_CLOSE) MainClassWndProc(MainWndGet(), m.id, m.wparam, m.lparam);
+    }
     return out;
   }
   static void Key(SDL_Scancode code, SDL_Keycode sym, bool down) {
@@ -125,6 +130,33 @@ TEST_F(SdlMenu, AltAloneOpensTheBarAsTheSystemMenuKey) {
   bool keymenu = false;
   for (const PlatformMsg& m : Drain()) keymenu = keymenu || (m.id == WM_SYSCOMMAND && m.wparam == SC_KEYMENU);
   EXPECT_TRUE(keymenu);
+}
+
+TEST_F(SdlMenu, AnAltClaimedByAHookLeavesTheBarClosed) {
+  PlatformMenuSet(Menu());
+  // Key capture's hook claims Alt's system keys.
+  static auto capture = [](TWindow, uint32_t msg, uint64_t wparam, int64_t) -> int {
+    return (msg == WM_SYSKEYDOWN || msg == WM_SYSKEYUP) && wparam == VK_MENU ? 1 : 0;
+  };
+  ASSERT_EQ(HookAdd(capture), 0);
+  Key(SDL_SCANCODE_LALT, SDLK_LALT, true);
+  Key(SDL_SCANCODE_LALT, SDLK_LALT, false);
+  bool keymenu = false;
+  for (const PlatformMsg& m : Step()) keymenu = keymenu || (m.id == WM_SYSCOMMAND && m.wparam == SC_KEYMENU);
+  Step();
+  EXPECT_FALSE(keymenu);
+  EXPECT_FALSE(PlatformMenuIsOpen());
+  HookRemove(capture);
+  // Unclaimed, the same tap opens it, and the opening is also a menu selection (the joystick
+  // suspends until the closing one).
+  Key(SDL_SCANCODE_LALT, SDLK_LALT, true);
+  Key(SDL_SCANCODE_LALT, SDLK_LALT, false);
+  std::vector<PlatformMsg> got = Step();
+  for (const PlatformMsg& m : Step()) got.push_back(m);
+  EXPECT_TRUE(PlatformMenuIsOpen());
+  bool selecting = false;
+  for (const PlatformMsg& m : got) selecting = selecting || (m.id == WM_MENUSELECT && (m.wparam >> 16) != 0xFFFF);
+  EXPECT_TRUE(selecting);
 }
 
 TEST_F(SdlMenu, TheWindowShotShowsTheBarOverTheFrame) {

@@ -1,5 +1,6 @@
 // The assembler: object layout, both magics, labels and jumps, commands by name and key,
 // text conversion, and errors with their line.
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -106,6 +107,29 @@ TEST_F(AssemblerTest, EncodesOperandsAndCommands) {
   uint32_t key = 0;
   EXPECT_TRUE(ZvoCommandKey("msgbox_question_retrycancel", &key));
   EXPECT_EQ(key, 0x253982F4u);  // the first of its two keys
+}
+
+TEST_F(AssemblerTest, FloatsTakeTheirSuffixAndTheInfinities) {
+  struct {
+    const char* text;
+    float value;
+  } cases[] = {{"pushf 1.5f", 1.5f}, {"pushf 3", 3.0f}, {"push 2.5F", 2.5f}, {"pushf inf", __builtin_inff()},
+               {"pushf -inf", -__builtin_inff()}, {"push inf", __builtin_inff()}, {"pushf INF", __builtin_inff()},
+               {"pushf infinity", __builtin_inff()}, {"pushf 1e3f", 1000.0f}};
+  for (const auto& c : cases) {
+    ZvoAsmOutput out;
+    ASSERT_TRUE(ZvoAssemble(std::string(c.text) + "\n", &out)) << c.text << ": " << out.error;
+    ASSERT_EQ(out.code.size(), 6u) << c.text;
+    EXPECT_EQ(CodeU16(out.code.data()), kOpPushFloat) << c.text;
+    float f;
+    uint32_t bits = CodeU32(out.code.data() + 2);
+    std::memcpy(&f, &bits, 4);
+    EXPECT_EQ(f, c.value) << c.text;
+  }
+  ZvoAsmOutput nan;
+  ASSERT_TRUE(ZvoAssemble("pushf nan\n", &nan)) << nan.error;
+  ZvoAsmOutput bad;
+  EXPECT_FALSE(ZvoAssemble("pushf in\n", &bad));
 }
 
 TEST_F(AssemblerTest, ErrorsNameTheirLine) {

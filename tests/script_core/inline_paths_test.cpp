@@ -114,6 +114,7 @@ class InlinePathsTest : public VmTest {
     }
     EXPECT_EQ(where[0], where[1]);
   }
+  std::vector<Outcome> outcomes_;
   void ExpectSame(const std::string& src) {
     const Outcome a = RunWith(src, false), b = RunWith(src, true);
     EXPECT_EQ(a.result, b.result);
@@ -168,6 +169,46 @@ out:
 )";
       ExpectSame(src);
     }
+}
+
+// The value an assignment into a local drops keeps the operand's hash in its slot, as in the
+// handlers: a pop right after leaves that slot above the top, where the snapshot sees it.
+TEST_F(InlinePathsTest, DroppedAssignmentValuesKeepTheOperandsHash) {
+  const std::string src = R"(
+func main
+  locals int int str
+  push 1
+  set _1:int
+  push 0
+  set _0:int
+loop:
+  push 9
+  push 2
+  addset _0:int hash=0x11111111
+  pop
+  SNAP
+  push 9
+  load _1:int
+  subset _0:int hash=0x22222222
+  pop
+  SNAP
+  push 9
+  push "a"
+  set _2:str hash=0x33333333
+  pop
+  SNAP
+  load _0:int
+  push 3
+  lt.i
+  jt loop
+  ret
+)";
+  ExpectSame(src);
+  const Outcome o = RunWith(src, true);
+  ASSERT_GE(o.snaps.size(), 6u);
+  for (size_t k = 0; k < 6; k++)
+    EXPECT_NE(o.snaps[k].find(k % 3 == 0 ? " 11111111 " : k % 3 == 1 ? " 22222222 " : " 33333333 "), std::string::npos)
+        << o.snaps[k];
 }
 
 TEST_F(InlinePathsTest, StringLocalsJoinsAndAssignments) {
@@ -273,6 +314,128 @@ func greedy
   pop
   ret
 )");
+}
+
+// Calls whose function opens with its argument list take the check with the call: a loop of
+// such calls with typed, mistyped and short lists, a function without a list, and a function
+// in another object (whose list is checked there), with the stack and the reports compared
+// and a budget ending at every step of a pass.
+TEST_F(InlinePathsTest, CallsTakeTheArgumentCheckWithThem) {
+  const std::string lib = R"(
+func far2
+  args int int
+  load _-2:int
+  load _-3:int
+  sub.i
+  ret
+)";
+  const std::string src = R"(
+func main
+  locals int int int
+loop:
+  load _0:int
+  push 40
+  lt.i
+  jf done
+  load _0:int
+  push 3
+  call add2 2
+  addset _1:int
+  push 2
+  load _0:int
+  call far2 2
+  addset _2:int
+  load _0:int
+  call bare 1
+  addset _1:int
+  push 1
+  addset _0:int
+  jmp loop
+done:
+  SNAP
+  push "s"
+  push 2
+  call add2 2
+  push 1
+  call add2 1
+  SNAP
+  ret
+func add2
+  args int int
+  load _-2:int
+  load _-3:int
+  add.i
+  ret
+func bare
+  load _-2:int
+  ret
+)";
+  auto with_lib = [&](bool inline_paths) {
+    VmInlinePathsSet(inline_paths);
+    ASSERT_TRUE(Load(lib, "FAR.ZVO"));
+    Outcome o = RunWith(src, inline_paths);
+    outcomes_.push_back(o);
+  };
+  with_lib(false);
+  with_lib(true);
+  ASSERT_EQ(outcomes_.size(), 2u);
+  EXPECT_EQ(outcomes_[0].result, outcomes_[1].result);
+  EXPECT_EQ(outcomes_[0].snaps, outcomes_[1].snaps);
+  EXPECT_EQ(outcomes_[0].errors, outcomes_[1].errors);
+  EXPECT_EQ(outcomes_[0].log, outcomes_[1].log);
+  EXPECT_EQ(outcomes_[0].errors, 3);  // the reports of the mistyped and the short list
+  EXPECT_EQ(outcomes_[0].strings, outcomes_[1].strings);
+  ASSERT_EQ(outcomes_[0].snaps.size(), 2u);
+  // A budget ending at each step of the first passes of a call whose result is assigned.
+  const std::string loop = R"(
+func main
+  locals int int
+loop:
+  load _0:int
+  push 9
+  lt.i
+  jf done
+  load _0:int
+  push 3
+  call add2 2
+  set _1:int
+  push 1
+  addset _0:int
+  jmp loop
+done:
+  ret
+func add2
+  args int int
+  load _-2:int
+  load _-3:int
+  add.i
+  ret
+)";
+  for (uint64_t budget = 2; budget < 45; budget++) ExpectSameStop(loop, budget);
+}
+
+// "load local int, load local int, int operator" taken as one step leaves what the three
+// opcodes leave (the second value just above the top included): every inline operator, a
+// string or a missing local as either operand, the same local twice, the operator a handler
+// takes (ge), and a budget ending inside the three.
+TEST_F(InlinePathsTest, TwoLocalsAndAnOperator) {
+  std::string src = "func main\n  locals int int str int\n  push -7\n  set _0:int\n  push 5\n  set _1:int\n"
+                    "  push \"x\"\n  set _2:str\n";
+  for (const char* op : {"lt.i", "le.i", "gt.i", "eq.i", "ne.i", "add.i", "sub.i", "ge.i"}) {
+    for (const char* pair : {"_0:int _1:int", "_1:int _0:int", "_1:int _1:int", "_0:int _2:str",
+                             "_2:str _0:int", "_0:int _9:int"}) {
+      std::string a(pair), b = a.substr(a.find(' ') + 1);
+      a.resize(a.find(' '));
+      src += "  load " + a + "\n  load " + b + "\n  " + op + "\n  SNAP\n  pop\n";
+    }
+  }
+  src += "loop:\n  load _3:int\n  load _1:int\n  add.i\n  set _3:int\n  load _3:int\n  push 40\n"
+         "  lt.i\n  jt loop\n  SNAP\n  ret\n";
+  ExpectSame(src);
+  const std::string loop = "func main\n  locals int int\n  push 3\n  set _1:int\nloop:\n  load _0:int\n"
+                           "  load _1:int\n  add.i\n  set _0:int\n  load _0:int\n  push 30\n  lt.i\n"
+                           "  jt loop\n  ret\n";
+  for (uint64_t budget = 2; budget < 40; budget++) ExpectSameStop(loop, budget);
 }
 
 TEST_F(InlinePathsTest, BadOperandsTakeTheHandlersReports) {

@@ -7,6 +7,7 @@
 #include "platform/process.h"
 #include "platform/winmsg.h"
 #include "script/bytecode.h"
+#include "script/sysfile.h"
 #include "vm_fixture.h"
 
 namespace {
@@ -120,6 +121,70 @@ func main
   EXPECT_EQ(GlobalInt("@r"), 0);
   EXPECT_EQ(VmErrorCount(), 2);
   EXPECT_EQ(Global("@s")->str->refs, 1);
+}
+
+// Type bits 6 and 7 name no type: the load is reported and creates no variable, so the tables
+// stay savable.
+TEST_F(InterpTest, LoadOfTypeBitsSixOrSevenCreatesNothing) {
+  ASSERT_EQ(RunSource(R"(
+func main
+  push 1
+  set @kept:int
+  load @bad6:int flags=0x0620
+  set @r:int
+  load %bad7:int flags=0x0740
+  pop
+  load @bad6:int flags=0x0720
+  pop
+  ret
+)"),
+            5);
+  EXPECT_EQ(VmErrorCount(), 3);
+  EXPECT_EQ(Global("@bad6"), nullptr);
+  EXPECT_EQ(GlobalInt("@r"), 0);
+  for (int32_t k = 0; k < g_vm.global.count; k++) EXPECT_LE(g_vm.global.recs[k].type, kTypeStringArray);
+  std::string records, pool;
+  EXPECT_TRUE(SavePoolBuild(g_vm.global.recs, g_vm.global.count, &records, &pool));
+}
+
+// The value an assignment keeps on the stack carries the variable's hash and scope, for
+// numbers as for blocks.
+TEST_F(InterpTest, KeptAssignmentValuesCarryTheVariablesHashAndScope) {
+  VmCommandRegisterExtra(0x7E5700B1, VmCommandKind::Call, [](int, int) {
+    const TValue* v = VmStackArg(0);
+    char buf[32];
+    snprintf(buf, sizeof buf, "%08X %u %u", v->hash, v->type, v->scope);
+    Log().push_back(buf);
+    VmPushInt(0);
+    return 0;
+  });
+  ASSERT_EQ(RunSource(R"(
+func main
+  push 5
+  set.keep @g:int
+  syscallv 0x7E5700B1 1
+  pop
+  push 2.5
+  set.keep #e:int
+  syscallv 0x7E5700B1 1
+  pop
+  push 1
+  set.keep %t:float
+  syscallv 0x7E5700B1 1
+  pop
+  push "s"
+  set.keep @s:str
+  syscallv 0x7E5700B1 1
+  pop
+  ret
+)"),
+            5);
+  char want[4][32];
+  snprintf(want[0], 32, "%08X 0 1", Crc32String("@g"));
+  snprintf(want[1], 32, "%08X 0 0", Crc32String("#e"));
+  snprintf(want[2], 32, "%08X 1 2", Crc32String("%t"));
+  snprintf(want[3], 32, "%08X 2 1", Crc32String("@s"));
+  EXPECT_EQ(Log(), (std::vector<std::string>{want[0], want[1], want[2], want[3]}));
 }
 
 void MakeArray(const char* name, uint8_t type, int32_t d1, int32_t d2, int32_t d3) {

@@ -1,4 +1,6 @@
 // Values and the value stack: growth, cutting, defaults and the release order of string arrays.
+#include <malloc.h>
+
 #include "vm_fixture.h"
 
 namespace {
@@ -27,6 +29,32 @@ TEST_F(ValueTest, StackGrowsBy256AtCapacityMinus8) {
   EXPECT_STREQ(StrText(VmStackTop()->str), "s");
   VmStackCut(1, VmCurrentFrame()->sp, 1);
   EXPECT_EQ(VmCurrentFrame()->sp, 1);
+}
+
+// Grown stacks start with cleared slots, as the first stack does (pushes leave hash and padding
+// as they find them, and saves store slots whole). The allocator fills new memory with a
+// pattern meanwhile, so that uncleared slots would show.
+TEST_F(ValueTest, StackGrowthClearsTheSlotsItAdds) {
+#ifdef M_PERTURB
+  mallopt(M_PERTURB, 0x5A);
+#endif
+  TThread* t = VmCurrentThread();
+  for (int round = 0; round < 3; round++) {
+    int32_t old_cap = t->stack_capacity;
+    while (t->stack_capacity == old_cap) VmPushInt(7);
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(t->stack + VmCurrentFrame()->sp);
+    size_t n = sizeof(TValue) * size_t(t->stack_capacity - VmCurrentFrame()->sp);
+    size_t nonzero = 0;
+    for (size_t k = 0; k < n; k++) nonzero += bytes[k] != 0;
+    EXPECT_EQ(nonzero, 0u) << "capacity " << t->stack_capacity;
+    VmPushInt(1);
+    EXPECT_EQ(VmStackTop()->hash, 0u);
+    EXPECT_EQ(VmStackTop()->pad, 0u);
+  }
+#ifdef M_PERTURB
+  mallopt(M_PERTURB, 0);
+#endif
+  VmStackCut(1, VmCurrentFrame()->sp, 1);
 }
 
 TEST_F(ValueTest, StackCutKeepsOrDropsTheTop) {

@@ -1,5 +1,11 @@
 // The main window handler: keys by variant, menu commands, the close box, dropped files, the
 // screen-saver commands and the messages of the compiler and the debugger.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+
 #include "base/registry.h"
 #include "platform/winmsg.h"
 #include "script/vm_clock.h"
@@ -126,7 +132,7 @@ TEST_F(MainWindowTest, CloseAsksOnceAndNoUndoesTheEndMarks) {
   ASSERT_EQ(PlatformBoxRecords().size(), 1u);
   EXPECT_EQ(PlatformBoxRecords()[0].text, "終了してよろしいですか？");
   EXPECT_EQ(UserRegReadInt("AbnormalTerminateFlg", -1), 1);
-  EXPECT_EQ(UserRegReadInt("WinStat", -1), 0);
+  EXPECT_EQ(UserRegReadInt("WinStat", -1), -1) << "nothing written before or after the question";
   EXPECT_FALSE(MainWndCloseInProgress());
 
   // The menu's exit posts the close; with GUIEXITDLG both only raise the exit event.
@@ -142,6 +148,31 @@ TEST_F(MainWindowTest, CloseAsksOnceAndNoUndoesTheEndMarks) {
   EXPECT_EQ(MainWndHandler(1, WM_CLOSE, 0, 0), 1);
   EXPECT_EQ(Pending(), kSysEventExit);
   EXPECT_TRUE(PlatformBoxRecords().empty());
+}
+
+// Every file of the registry store with its bytes.
+std::map<std::string, std::string> StoredRegistry() {
+  std::map<std::string, std::string> out;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(RegStoreRoot())) {
+    if (!e.is_regular_file()) continue;
+    std::ifstream in(e.path(), std::ios::binary);
+    out[e.path().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  return out;
+}
+
+TEST_F(MainWindowTest, CloseAnsweredNoLeavesTheStoredSettingsByteForByte) {
+  Start("DELETEREGISTORYATEXIST 1");
+  UserRegWriteInt("AbnormalTerminateFlg", 1);
+  UserRegWriteInt("MojiSpeed", 7);
+  UserRegWriteInt("QuickNum", 12);
+  UserRegWriteInt("WinStat", 1);
+  const std::map<std::string, std::string> before = StoredRegistry();
+  ASSERT_FALSE(before.empty());
+  PlatformBoxQueueAnswer(IDNO);
+  EXPECT_EQ(MainWndHandler(1, WM_CLOSE, 0, 0), 1);
+  EXPECT_EQ(StoredRegistry(), before);
+  EXPECT_EQ(UserRegReadInt("QuickNum", -1), 12);
 }
 
 TEST_F(MainWindowTest, DroppedSourcesAreKeptOtherFilesForgotten) {

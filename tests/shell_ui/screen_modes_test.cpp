@@ -1,5 +1,10 @@
 // Window and full-screen modes: aspect classes, the display-mode search, the fit and reduction
 // arithmetic, the debounced state machine and the full-screen menu bar.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "democlip.h"
 #include "graphics/movie.h"
 #include "graphics/page.h"
@@ -142,6 +147,34 @@ TEST_F(ScreenModesTest, EnteringShowsTheWholeGameScaledAndLeavingGivesTheWindowB
   EXPECT_TRUE(PlatformMenuVisible());
 }
 
+// A script's zoom names any game area: a side beyond the desktop (or 2560 on a smaller one) is
+// cut to it, and a side of 0 or below leaves the window as it was.
+TEST_F(ScreenModesTest, GameAreasAreBoundedByTheDesktop) {
+  PlatformDisplaySetModes(Modes({{1024, 768}, {1920, 1080}}));
+  SetReductionMode(0);
+  struct Case {
+    int desk_w, desk_h, gw, gh, cw, ch;
+  } cases[] = {
+      {1920, 1080, 800, 600, 800, 600},
+      {1920, 1080, 100000, 100000, 2560, 2560},
+      {3840, 2160, 100000, 3000, 3840, 2560},
+      {1920, 1080, -4, 2147483647, 3840, 2560},  // unchanged
+      {1920, 1080, 640, 0, 3840, 2560},          // unchanged
+      {1920, 1080, 2147483647, 2147483647, 2560, 2560},
+      {1024, 768, 1280, 960, 1280, 960},
+  };
+  for (const Case& c : cases) {
+    PlatformProbesSetFixed(4, int64_t{1} << 30, c.desk_w, c.desk_h);
+    WindowSetup(c.gw, c.gh, 0);
+    int cw = 0, ch = 0;
+    PlatformWindowClientSize(&cw, &ch);
+    EXPECT_EQ(cw, c.cw) << c.gw << " x " << c.gh;
+    EXPECT_EQ(ch, c.ch) << c.gw << " x " << c.gh;
+    EXPECT_EQ(PlatformSurfaceWidth(), c.cw);
+  }
+  PlatformProbesSetFixed(4, int64_t{1} << 30, 1920, 1080);
+}
+
 TEST_F(ScreenModesTest, DevelopmentModeReservesTheStatusStripBelowTheGame) {
   PlatformDisplaySetModes(Modes({{1024, 768}, {1920, 1080}}));
   struct Case {
@@ -256,10 +289,17 @@ TEST_F(ScreenModesTest, TheMenuBarSlidesInAtTheTopAndWithAlt) {
   FullScreenSet(1);
   ASSERT_EQ(IsFullScreen(), 1);
   EXPECT_EQ(FsMenuIsShown(), 0);
+  PresentUpdateWindow();
+  const std::vector<uint32_t> hidden(PlatformSurfacePixels(),
+                                     PlatformSurfacePixels() + size_t(PlatformSurfaceWidth()) * PlatformSurfaceHeight());
   Send(WM_SYSCOMMAND, SC_KEYMENU);
   EXPECT_EQ(FsMenuIsShown(), 1);
   EXPECT_TRUE(PlatformMenuVisible());
-  EXPECT_EQ(PresentState().menu_height, PlatformMenuBarHeight());
+  EXPECT_EQ(PresentState().menu_height, 0) << "the bar covers the top of the picture, which stays in place";
+  PresentUpdateWindow();
+  const std::vector<uint32_t> shown(PlatformSurfacePixels(),
+                                    PlatformSurfacePixels() + size_t(PlatformSurfaceWidth()) * PlatformSurfaceHeight());
+  EXPECT_TRUE(hidden == shown) << "the picture did not move";
   Send(WM_MENUSELECT, uint64_t(0xFFFF) << 16, 0x1234);
   EXPECT_EQ(FsMenuIsShown(), 1) << "flags 0xFFFF with a menu handle: the menu is still open";
   Send(WM_MENUSELECT, uint64_t(0xFFFF) << 16, 0);
@@ -355,4 +395,60 @@ TEST_F(ScreenModesTest, FullScreenPaintsTheWholeGameScaled) {
   EXPECT_EQ(PlatformSurfaceWidth(), 640);
   EXPECT_EQ(px(10, 10), 0xC08020u);
   EXPECT_EQ(px(630, 470), 0x604020u);
+}
+
+// The bounding box of the pixels that are not black.
+struct TDrawn {
+  int x = -1, y = -1, w = 0, h = 0;
+};
+TDrawn DrawnRect() {
+  int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+  for (int y = 0; y < PlatformSurfaceHeight(); ++y)
+    for (int x = 0; x < PlatformSurfaceWidth(); ++x)
+      if (PlatformSurfacePixels()[size_t(y) * PlatformSurfaceWidth() + x] != 0) {
+        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+      }
+  return x1 < 0 ? TDrawn{} : TDrawn{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
+TEST_F(ScreenModesTest, TheFittedPictureFillsItsRectangleOnCommonScreensWithAndWithoutTheBar) {
+  struct Case {
+    int game_w, game_h, mode_w, mode_h;
+    int w, h;  // fit 1 in steps of 1/50
+  } cases[] = {
+      {640, 480, 1920, 1080, 1433, 1075}, {640, 480, 1366, 768, 1024, 768},    {800, 600, 1920, 1080, 1440, 1080},
+      {640, 480, 2560, 1440, 1920, 1440}, {1280, 720, 1920, 1080, 1920, 1080}, {640, 480, 1280, 1024, 1280, 960},
+  };
+  for (const Case& c : cases) {
+    ScreenModesReset();  // the mode choice is cached
+    SetFitMode(1);
+    SCOPED_TRACE(std::to_string(c.game_w) + "x" + std::to_string(c.game_h) + " on " + std::to_string(c.mode_w) +
+                 "x" + std::to_string(c.mode_h));
+    PlatformDisplaySetModes(Modes({{c.mode_w, c.mode_h}}));
+    TPage* page = PageCreate24(c.game_w, c.game_h, 1);
+    for (int y = 0; y < c.game_h; ++y) std::memset(PageRow(page, y), 0x80, size_t(c.game_w) * 3);
+    PresentSetFrontPage(page);
+    SetDisplayModeRow(2);  // a wide desktop: wide modes first, 4:3 last
+    WindowSetup(c.game_w, c.game_h, 0);
+    FullScreenSet(1);
+    ASSERT_EQ(PlatformSurfaceWidth(), c.mode_w);
+    PumpMessages();
+    PresentUpdateWindow();
+    TDrawn d = DrawnRect();
+    EXPECT_EQ(d.w, c.w);
+    EXPECT_EQ(d.h, c.h);
+    EXPECT_NEAR(d.x, (c.mode_w - c.w) / 2, 1) << "centred";
+    EXPECT_NEAR(d.y, (c.mode_h - c.h) / 2, 1);
+    Send(WM_SYSCOMMAND, SC_KEYMENU);
+    ASSERT_EQ(FsMenuIsShown(), 1);
+    PresentUpdateWindow();
+    TDrawn b = DrawnRect();
+    EXPECT_EQ(b.x, d.x) << "the bar leaves the picture where it was";
+    EXPECT_EQ(b.y, d.y);
+    EXPECT_EQ(b.h, d.h);
+    FullScreenSet(0);
+    PumpMessages();
+    PresentSetFrontPage(nullptr);
+    PageFree(page, 1);
+  }
 }

@@ -101,3 +101,14 @@ TEST_F(ShutdownTest, DeletingTheKeyAtExitLeavesNothingWritten) {
   EXPECT_EQ(UserRegReadInt("NANIDO", -1), -1);
   EXPECT_EQ(UserRegReadInt("AbnormalTerminateFlg", -1), -1);
 }
+
+TEST_F(ShutdownTest, ATerminationSignalGoesAheadOfQueuedMessagesAndACloseBehindItAsksNothing) {
+  PlatformQueueClear();
+  PlatformBoxClearRecords();
+  PlatformPostMessage(WM_CLOSE, 0, 0);
+  PlatformTermSignalRaise();
+  EXPECT_EQ(EndCode([] {}), 0);
+  EXPECT_TRUE(PlatformBoxRecords().empty()) << "the close question came before the end request";
+  EXPECT_EQ(UserRegReadInt("AbnormalTerminateFlg", -1), 0);
+  MainWndReset();
+}

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <vorbis/vorbisfile.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -213,6 +215,49 @@ TEST_F(OggFiles, NextFileThatIsNoOggStopsCleanly) {
   OggQueueReplace(d, "missing.ogg", "", 1);
   ReadChunks(d, 2000, 6);
   EXPECT_TRUE(OggFailed(d));
+  OggClose(d);
+}
+
+TEST_F(OggFiles, AReadThatFailsOnceIsSilenceAndTheStreamGoesOn) {
+  // Noise, so that the file is longer than what one read takes.
+  std::vector<int16_t> noise = ds::Tone(500, 8000, 22050, 1, 300000);
+  uint32_t seed = 7;
+  for (int16_t& v : noise) v = static_cast<int16_t>(v + static_cast<int>((seed = seed * 1103515245u + 12345u) >> 20) - 2048);
+  std::string path = Write("a.ogg", ds::Ogg(noise, 22050, 1));
+  ASSERT_GT(std::filesystem::file_size(path), 16u * 4096);
+  std::vector<int16_t> whole = Reference(path);
+  TOggDecoder* d = OggOpen("a.ogg", "", 0);
+  ASSERT_NE(d, nullptr);
+  std::vector<uint8_t> buf;
+  std::vector<int16_t> got;
+  OggRead(d, 4000, &buf);
+  for (int16_t v : Samples(buf)) got.push_back(v);
+  // The file is briefly unreadable: that call answers silence of the size asked for.
+  const std::string away = path + ".away";
+  ASSERT_EQ(std::rename(path.c_str(), away.c_str()), 0);
+  int silent_calls = 0;
+  for (int i = 0; i < 40 && OggAtEnd(d) == 0; ++i) {
+    uint32_t n = OggRead(d, 4000, &buf);
+    ASSERT_GT(n, 0u);
+    if (n == 4000u && std::all_of(buf.begin(), buf.end(), [](uint8_t b) { return b == 0; })) {
+      ++silent_calls;
+      break;
+    }
+    for (int16_t v : Samples(buf)) got.push_back(v);
+  }
+  EXPECT_EQ(silent_calls, 1);
+  EXPECT_EQ(OggAtEnd(d), 0) << "a read error is not the end of the data";
+  EXPECT_FALSE(OggFinished(d));
+  ASSERT_EQ(std::rename(away.c_str(), path.c_str()), 0);
+  for (int guard = 0; guard < 1000 && OggAtEnd(d) == 0; guard++) {
+    OggRead(d, 35280, &buf);
+    for (int16_t v : Samples(buf)) got.push_back(v);
+  }
+  EXPECT_EQ(OggAtEnd(d), 1);
+  EXPECT_FALSE(OggFailed(d));
+  // Everything but what was decoded during the failed call was heard, in order.
+  EXPECT_GT(got.size(), whole.size() * 3 / 4);
+  EXPECT_TRUE(std::equal(got.end() - 2000, got.end(), whole.end() - 2000)) << "the stream went on to its end";
   OggClose(d);
 }
 

@@ -6,13 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/clipboard.h"
-#include "platform/clock.h"
-#include "platform/dialog.h"
-#include "platform/input.h"
-#include "platform/filedialog.h"
+#include "../../fuzz/harness_reset.h"
 #include "platform/fs.h"
-#include "platform/msgbox.h"
 
 std::string TestTempRoot() {
   static std::string root;
@@ -40,20 +35,7 @@ bool TestWriteFile(const std::string& path, const std::string& bytes) {
   return std::fclose(f) == 0 && ok;
 }
 
-void TestResetPlatform() {
-  PlatformBoxClearAnswers();
-  PlatformBoxClearRecords();
-  PlatformClipboardSetFailing(false);
-  PlatformClockFreeze(false);
-  PlatformClockSet(kPlatformClockStart);
-  PlatformLocalTimeFix(nullptr);
-  PlatformFileDialogClearAnswers();
-  PlatformFileDialogClearRecords();
-  PlatformDialogClearAnswers();
-  PlatformDialogClearRecords();
-  PlatformDialogSetPresenter(nullptr);
-  PlatformInputReset();
-}
+void TestResetPlatform() { HarnessResetPlatform(); }
 
 int TestRunInChild(const std::function<int()>& body, long fsize_limit) {
   std::fflush(nullptr);

@@ -267,6 +267,43 @@ TEST_F(SysFileTest, OneBadRecordKeepsTheRestAndTheDamagedFileIsKeptBeside) {
   EXPECT_EQ(kept, bad);
 }
 
+// Each damaged file is kept: a later damage never replaces the copy of an earlier one (which may
+// hold variables the salvaged file lacks), a file cut in its header is kept too, and the same
+// bytes found damaged again are not copied twice.
+TEST_F(SysFileTest, EveryDamagedFileIsKeptAndNoCopyReplacesAnEarlierOne) {
+  Eternal("#ending1", kTypeInt)->i = 1;
+  Eternal("#ending2", kTypeInt)->i = 2;
+  SeenAdd("opening");
+  ASSERT_TRUE(SysFileWrite());
+  const std::string good = FileBytes();
+  auto damage_and_write = [](const std::string& bad) {
+    ASSERT_TRUE(FsWriteFileAtomic(Path(), bad));
+    testing::internal::CaptureStderr();
+    Restart();
+    Eternal("#run", kTypeInt)->i = 7;  // this run's own variable: the file is written
+    ASSERT_TRUE(SysFileWrite());
+    testing::internal::GetCapturedStderr();
+  };
+  auto kept = [](const std::string& suffix) {
+    std::string b;
+    return FsReadFile(Path() + suffix, &b) ? b : std::string("<missing>");
+  };
+  std::string first = good;
+  Wr32(&first, kSysHeaderSize + 16 + 4, 9);  // #ending2 of an unknown type
+  damage_and_write(first);
+  std::string second = FileBytes();
+  Wr32(&second, kSysHeaderSize + 4, 9);  // now #ending1
+  damage_and_write(second);
+  EXPECT_TRUE(kept(".damaged") == first) << "the first copy holds #ending2";
+  EXPECT_TRUE(kept(".damaged.2") == second);
+  const std::string cut = good.substr(0, 30000);  // the front of the seen table
+  damage_and_write(cut);
+  EXPECT_TRUE(kept(".damaged.3") == cut);
+  damage_and_write(first);
+  EXPECT_EQ(kept(".damaged.4"), "<missing>") << "those bytes are kept already";
+  EXPECT_TRUE(kept(".damaged") == first);
+}
+
 // Records whose texts each cover every record after them: reading such a file once took memory
 // in the square of its size. Each byte of the pool now belongs to one record.
 TEST_F(SysFileTest, OverlappingPoolRecordsAreRefusedAndTheReaderStaysWithinItsBudget) {

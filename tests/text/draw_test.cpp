@@ -133,6 +133,39 @@ TEST_F(DrawTest, FontoutPlacesTextInABox) {
   PageFree(page, 1);
 }
 
+// A box of any size moves the position the 32-bit way: centring with INT_MIN or INT_MAX wraps
+// instead of overflowing, and y is put back.
+TEST_F(DrawTest, FontoutBoxesOfAnySizeWrapThePosition) {
+  TPage* page = PageCreate24(320, 100);
+  fontout_locate(PageHandle(page), 0, 0);
+  fontout("x", std::nullopt, std::nullopt, std::nullopt);
+  TFontRecord* top = static_cast<TFontRecord*>(VmCurrentThread()->font_stack);
+  ASSERT_NE(top, nullptr);
+  const int32_t drawn = top->x;  // the advance of "x"
+  struct Case {
+    int32_t w, h, align, x;
+  } cases[] = {
+      {INT32_MIN, 1000, 0, static_cast<int32_t>(10u + (0x80000000u - 9u) / 2)},
+      {0, INT32_MIN, 0, 10 - 4},
+      {INT32_MIN, INT32_MIN, -2, static_cast<int32_t>(10u + 0x80000000u - 9u)},
+      {INT32_MAX, INT32_MAX, 0, 10 + (INT32_MAX - 9) / 2},
+  };
+  for (const Case& c : cases) {
+    fontout_locate(PageHandle(page), 10, 5);
+    fontout("x", c.w, c.h, c.align);
+    EXPECT_EQ(top->x, static_cast<int32_t>(static_cast<uint32_t>(c.x) + static_cast<uint32_t>(drawn))) << c.w;
+    EXPECT_EQ(top->y, 5) << c.h;
+  }
+  // Positions at the ends of the range draw nothing and do not overflow.
+  for (int32_t x : {INT32_MAX, INT32_MIN, INT32_MAX - 3}) {
+    fontout_locate(PageHandle(page), x, x);
+    fontout("xy", std::nullopt, std::nullopt, std::nullopt);
+    fontout("x", 100, 100, 0);
+  }
+  fontout_pop();
+  PageFree(page, 1);
+}
+
 }  // namespace
 
 namespace {

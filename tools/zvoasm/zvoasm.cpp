@@ -1,5 +1,8 @@
 #include "zvoasm.h"
 
+
+#include <strings.h>
+
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -463,7 +466,9 @@ bool Assembler::Statement(const Line& ln) {
                                      v.text.find_first_of(".eEfn") != std::string::npos);
     if (is_float) {
       std::string s = v.text;
-      if (!s.empty() && (s.back() == 'f' || s.back() == 'F') && !IsHex(s)) s.pop_back();
+      // A trailing 'f' marks a float ("1.5f"), except the last letter of "inf".
+      bool infinity = s.size() >= 3 && strncasecmp(s.c_str() + s.size() - 3, "inf", 3) == 0;
+      if (!s.empty() && (s.back() == 'f' || s.back() == 'F') && !IsHex(s) && !infinity) s.pop_back();
       char* end = nullptr;
       float f = std::strtof(s.c_str(), &end);
       if (s.empty() || *end) return Fail("bad float '" + v.text + "'");

@@ -24,10 +24,15 @@
 #include "platform/msgbox.h"
 #include "platform/sdl/sdl_box.h"
 #include "platform/sdl/sdl_dialogs.h"
+#include "platform/sdl/sdl_geometry.h"
 #include "platform/sdl/sdl_keys.h"
+#include "platform/sdl/sdl_msgbox.h"
+#include "platform/process.h"
 #include "platform/winmsg.h"
 
 namespace {
+
+constexpr uint32_t kMenuSelectPopupHilite = 0x0090;  // MF_POPUP | MF_HILITE
 
 class SdlBackend final : public PlatformBackendImpl {
  public:
@@ -132,14 +137,7 @@ class SdlBackend final : public PlatformBackendImpl {
   void PollEvents(std::deque<PlatformMsg>& queue) override {
     if (!started_) return;
     bool scripted = PlatformInputScriptActive();
-    if (scripted && window_) {
-      uint32_t now = PlatformTimeMs();
-      for (const PlatformInputEvent& ev : PlatformInputScriptTakeDue(now)) {
-        SDL_Event e;
-        if (SdlEventFromScript(ev, now, translate_.window_id, script_, &e) && SDL_PushEvent(&e) < 0)
-          std::fprintf(stderr, "SDL: cannot queue a scripted event: %s\n", SDL_GetError());
-      }
-    }
+    if (scripted) QueueScriptEvents();
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
       if (scripted && IsInput(e) && !SdlEventFromScriptMarked(e)) continue;
@@ -156,12 +154,27 @@ class SdlBackend final : public PlatformBackendImpl {
     menu_posts_.clear();
   }
 
+  // The input script's events that are due go into SDL's queue, marked as the script's.
+  void QueueScriptEvents() {
+    if (!window_) return;
+    uint32_t now = PlatformTimeMs();
+    for (const PlatformInputEvent& ev : PlatformInputScriptTakeDue(now)) {
+      SDL_Event e;
+      if (SdlEventFromScript(ev, now, translate_.window_id, script_, &e) && SDL_PushEvent(&e) < 0)
+        std::fprintf(stderr, "SDL: cannot queue a scripted event: %s\n", SDL_GetError());
+    }
+  }
+
   void CursorSetHidden(bool hidden) override {
     if (started_) SDL_ShowCursor(hidden ? SDL_DISABLE : SDL_ENABLE);
   }
 
+  // The engine's points are client pixels; SDL's warp and clip take window points.
   void CursorMove(int x, int y) override {
-    if (window_ && !PlatformInputScriptActive()) SDL_WarpMouseInWindow(window_, x, y);
+    if (!window_ || PlatformInputScriptActive()) return;
+    int wx = 0, wy = 0;
+    ToWindow(x, y, &wx, &wy);
+    SDL_WarpMouseInWindow(window_, wx, wy);
   }
 
   void MouseCapture(bool on) override {
@@ -174,8 +187,12 @@ class SdlBackend final : public PlatformBackendImpl {
       SDL_SetWindowMouseRect(window_, nullptr);
       return;
     }
-    SDL_Rect r{rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top};
-    if (r.w > 0 && r.h > 0) SDL_SetWindowMouseRect(window_, &r);
+    // The window points of the first and the last pixel inside the rectangle.
+    int l = 0, t = 0, r = 0, b = 0;
+    ToWindow(rect->left, rect->top, &l, &t);
+    ToWindow(rect->right - 1, rect->bottom - 1, &r, &b);
+    SDL_Rect area{l, t, r - l + 1, b - t + 1};
+    if (rect->right > rect->left && rect->bottom > rect->top) SDL_SetWindowMouseRect(window_, &area);
   }
 
   bool JoystickRead(int device, PlatformJoyState* out) override {
@@ -367,7 +384,32 @@ class SdlBackend final : public PlatformBackendImpl {
     return true;
   }
 
+  // In the window with the dialogs' layer; SDL's own box only where the window cannot draw;
+  // the negative answer when nothing can be shown. A fixed-frames run has nobody to answer: the
+  // patient user answers, as headless (unless the boxes are being pictured).
   int MessageBox(const std::string& text_utf8, const std::string& caption_utf8, uint32_t style) override {
+    if (PlatformClockIsVirtual() && PlatformGetEnv("ZOLVAK_DIALOG_SHOTS").empty()) return PlatformBoxDefaultAnswer(style);
+    int answer = 0;
+    if (window_) {
+      SdlMsgBoxHooks hooks;
+      const bool scripted = PlatformInputScriptActive();
+      hooks.before = [this, scripted] {
+        if (scripted) QueueScriptEvents();
+      };
+      hooks.ignore = [scripted](const SDL_Event& e) { return scripted && IsInput(e) && !SdlEventFromScriptMarked(e); };
+      if (SdlMsgBoxRun(text_utf8, caption_utf8, style, hooks, &answer)) {
+        ui_dirty_ = true;
+        return answer;
+      }
+    }
+    if (SdlBoxShow(text_utf8, caption_utf8, style, &answer)) return answer;
+    answer = PlatformBoxNegativeAnswer(style);
+    std::fprintf(stderr, "SDL: cannot show the message box (%s); answered %d\n", SDL_GetError(), answer);
+    return answer;
+  }
+
+  // SDL's own box, owned by the window, else without an owner (SDL then tries other ways).
+  bool SdlBoxShow(const std::string& text_utf8, const std::string& caption_utf8, uint32_t style, int* answer) {
     SdlBoxPlan plan = SdlBoxPlanFor(style);
     SDL_MessageBoxButtonData buttons[3] = {};
     int n = 0;
@@ -388,17 +430,12 @@ class SdlBackend final : public PlatformBackendImpl {
     int pressed = -1;
     bool shown = SDL_ShowMessageBox(&data, &pressed) == 0;
     if (!shown && data.window) {
-      // Without a parent SDL may try other ways (a desktop helper) where the one that matches
-      // the window failed, for instance for want of fonts.
       data.window = nullptr;
       pressed = -1;
       shown = SDL_ShowMessageBox(&data, &pressed) == 0;
     }
-    if (!shown) {
-      std::fprintf(stderr, "SDL: cannot show the message box: %s\n", SDL_GetError());
-      return PlatformBoxDefaultAnswer(style);
-    }
-    return SdlBoxAnswer(plan, pressed);
+    if (shown) *answer = SdlBoxAnswer(plan, pressed);
+    return shown;
   }
 
   bool ClipboardSet(const std::string& utf8) override {
@@ -483,31 +520,15 @@ class SdlBackend final : public PlatformBackendImpl {
     if (wh != want) SDL_SetWindowSize(window_, ww, want);
   }
 
-  // Where the surface lies in the window, in window points: below the bar strip in window
-  // mode; in full screen the whole surface scaled to fit the screen, aspect kept, centred.
+  // Where the surface lies in the window, in window points (sdl_geometry.h).
   SDL_FRect SurfaceRect() const {
     int ww = 0, wh = 0;
     if (window_) SDL_GetWindowSize(window_, &ww, &wh);
-    if (tex_w_ <= 0 || tex_h_ <= 0 || ww <= 0 || wh <= 0) return SDL_FRect{0, 0, 0, 0};
-    if (!full_) {
-      float strip = static_cast<float>(BarStrip());
-      return SDL_FRect{0, strip, static_cast<float>(ww), static_cast<float>(wh) - strip - static_cast<float>(StatusStrip())};
-    }
-    float scale = std::min(static_cast<float>(ww) / tex_w_, static_cast<float>(wh) / tex_h_);
-    float w = tex_w_ * scale, h = tex_h_ * scale;
-    return SDL_FRect{(ww - w) / 2, (wh - h) / 2, w, h};
+    return SdlSurfaceRect(ww, wh, tex_w_, tex_h_, full_, full_ ? 0 : BarStrip(), StatusStrip());
   }
 
-  void ToSurface(int wx, int wy, int* sx, int* sy) const {
-    SDL_FRect r = SurfaceRect();
-    if (r.w <= 0 || r.h <= 0) {
-      *sx = wx;
-      *sy = wy;
-      return;
-    }
-    *sx = static_cast<int>(std::floor((wx - r.x) * tex_w_ / r.w));
-    *sy = static_cast<int>(std::floor((wy - r.y) * tex_h_ / r.h));
-  }
+  void ToSurface(int wx, int wy, int* sx, int* sy) const { SdlWindowToSurface(SurfaceRect(), tex_w_, tex_h_, wx, wy, sx, sy); }
+  void ToWindow(int sx, int sy, int* wx, int* wy) const { SdlSurfaceToWindow(SurfaceRect(), tex_w_, tex_h_, sx, sy, wx, wy); }
 
   // The surface texture at its place, in output pixels (HiDPI outputs have more pixels than
   // the window has points).
@@ -563,7 +584,12 @@ class SdlBackend final : public PlatformBackendImpl {
     if (Self()) Self()->menu_posts_.push_back(PlatformMsg{id, wparam, 0});
   }
   static void OnChoose(uint32_t id) { MenuPost(WM_COMMAND, id); }
-  static void OnOpen() { MenuPost(WM_INITMENU, 0); }
+  // Opening tells the engine twice, as the window system does: the menu's refresh, and a menu
+  // selection (a popup highlighted), which suspends the joystick until the close.
+  static void OnOpen() {
+    MenuPost(WM_INITMENU, 0);
+    MenuPost(WM_MENUSELECT, uint64_t(kMenuSelectPopupHilite) << 16);
+  }
   static void OnClose() { MenuPost(WM_MENUSELECT, uint64_t(0xFFFF) << 16); }
   // The backend whose window the bar belongs to (set while it has a window).
   static SdlBackend*& Self() {
@@ -571,27 +597,18 @@ class SdlBackend final : public PlatformBackendImpl {
     return self;
   }
 
-  // Alt tapped alone or F10 opens the bar, as the window system's menu keys do.
-  void MenuKeys(const SDL_KeyboardEvent& k, bool down, std::deque<PlatformMsg>& queue) {
+  // Alt tapped alone or F10 is a menu key, as the window system's: its message is marked, and
+  // the engine's default window procedure opens the bar unless a hook claimed the key.
+  bool MenuKey(const SDL_KeyboardEvent& k, bool down) {
     bool alt = k.keysym.sym == SDLK_LALT || k.keysym.sym == SDLK_RALT;
-    if (down && k.repeat) return;
+    if (down && k.repeat) return false;
     if (down) {
-      if (alt) {
-        alt_alone_ = true;
-        return;
-      }
-      alt_alone_ = false;
-      if (k.keysym.sym == SDLK_F10 && !(k.keysym.mod & (KMOD_CTRL | KMOD_SHIFT))) OpenMenuByKey(queue);
-      return;
+      alt_alone_ = alt;
+      return !alt && k.keysym.sym == SDLK_F10 && !(k.keysym.mod & (KMOD_CTRL | KMOD_SHIFT));
     }
-    if (alt && alt_alone_) OpenMenuByKey(queue);
+    bool menu = alt && alt_alone_;
     alt_alone_ = false;
-  }
-
-  void OpenMenuByKey(std::deque<PlatformMsg>& queue) {
-    Post(queue, WM_SYSCOMMAND, SC_KEYMENU, 0);
-    SdlUiMenuOpenRequest();
-    ui_dirty_ = true;
+    return menu;
   }
 
   void ImGuiEntryFrame(const std::string& caption, const std::string& prompt, std::vector<char>& buf, int ww, int wh,
@@ -629,11 +646,14 @@ class SdlBackend final : public PlatformBackendImpl {
       if (e.type == SDL_MOUSEMOTION) ToSurface(e.motion.x, e.motion.y, &e.motion.x, &e.motion.y);
       if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) ToSurface(e.button.x, e.button.y, &e.button.x, &e.button.y);
     }
-    if ((e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) && !SdlEventFromScriptMarked(e))
-      MenuKeys(e.key, e.type == SDL_KEYDOWN, queue);
+    const bool menu_key = (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) && !SdlEventFromScriptMarked(e) &&
+                          MenuKey(e.key, e.type == SDL_KEYDOWN);
     std::vector<SdlMsg> msgs;
     if (SdlTranslateInput(e, translate_, &msgs)) {
-      for (const SdlMsg& m : msgs) Post(queue, m);
+      for (SdlMsg m : msgs) {
+        if (menu_key && (m.id == WM_SYSKEYDOWN || m.id == WM_SYSKEYUP)) m.lparam |= kPlatformMenuKeyBit;
+        Post(queue, m);
+      }
       if (e.type != SDL_WINDOWEVENT) return;
     }
     switch (e.type) {

@@ -66,3 +66,25 @@ int SdlBoxAnswer(const SdlBoxPlan& plan, int sdl_button_id) {
     if (b.id == sdl_button_id) return b.id;
   return plan.escape_id != 0 ? plan.escape_id : plan.return_id;
 }
+
+size_t SdlBoxFirstFocus(const SdlBoxPlan& plan) {
+  for (size_t i = 0; i < plan.buttons.size(); ++i)
+    if (plan.buttons[i].id == plan.return_id) return i;
+  return 0;
+}
+
+int SdlBoxKey(const SdlBoxPlan& plan, SDL_Scancode key, uint16_t mod, size_t* focus) {
+  const size_t n = plan.buttons.size();
+  if (n == 0) return 0;
+  if (*focus >= n) *focus = SdlBoxFirstFocus(plan);
+  switch (key) {
+    case SDL_SCANCODE_LEFT: *focus = (*focus + n - 1) % n; return 0;
+    case SDL_SCANCODE_RIGHT: *focus = (*focus + 1) % n; return 0;
+    case SDL_SCANCODE_TAB: *focus = (mod & KMOD_SHIFT) ? (*focus + n - 1) % n : (*focus + 1) % n; return 0;
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER:
+    case SDL_SCANCODE_SPACE: return plan.buttons[*focus].id;
+    case SDL_SCANCODE_ESCAPE: return plan.escape_id;
+    default: return 0;
+  }
+}

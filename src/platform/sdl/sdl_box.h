@@ -2,6 +2,9 @@
 // Return and Escape press, the icon, and how SDL's answer maps back to a button id. The SDL
 // backend builds the native box from this; tests check it without a display.
 #pragma once
+#include <SDL2/SDL_keyboard.h>
+
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -23,3 +26,10 @@ SdlBoxPlan SdlBoxPlanFor(uint32_t style);
 // The button id for what SDL reported: a button id, or -1 when the box was closed without
 // one (then the Escape button, else the default button).
 int SdlBoxAnswer(const SdlBoxPlan& plan, int sdl_button_id);
+
+// The keys of a box drawn in the window, by their place (scancode). The focus (an index into plan.buttons) starts on the
+// default button; Left, Right and Tab (Shift+Tab back) move it along the row, wrapping; Return,
+// keypad Enter and Space press the focused button, Escape the Escape button (nothing where the
+// box has none). Returns the id of the button pressed, or 0.
+size_t SdlBoxFirstFocus(const SdlBoxPlan& plan);
+int SdlBoxKey(const SdlBoxPlan& plan, SDL_Scancode key, uint16_t mod, size_t* focus);

@@ -458,6 +458,12 @@ bool Present(DlgModel& d) {
       }
       ImGui_ImplSDL2_ProcessEvent(&e);
     }
+    // A termination signal ends the dialog; the message pump takes the end request after it.
+    if (PlatformTermSignalTake()) {
+      PlatformTermSignalRaise();
+      DlgUserCommand(d, kDlgIdCancel);
+      if (d.end_code == -1) d.end_code = kDlgIdCancel;
+    }
     if (d.end_code != -1) break;
     if (d.on_timer && (d.timer_ms <= 0 || SDL_GetTicks() - last_timer >= static_cast<uint32_t>(d.timer_ms))) {
       last_timer = SDL_GetTicks();
@@ -499,6 +505,59 @@ bool Present(DlgModel& d) {
 }
 
 }  // namespace
+
+bool SdlDialogsModal(const std::string& shot, const SdlDialogsModalSteps& steps) {
+  if (!g_sd.window || !g_sd.renderer || !ImGuiStart()) return false;
+  // A context of its own over the dialogs' font atlas: a box may be asked for from inside a
+  // dialog's frame (a button's handler), where the dialogs' context is in the middle of a frame.
+  ImFontAtlas* fonts = nullptr;
+  {
+    ContextScope dialogs(g_sd.context);
+    fonts = ImGui::GetIO().Fonts;
+  }
+  ImGuiContext* own = ImGui::CreateContext(fonts);
+  ContextScope scope(own);
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;
+  io.LogFilename = nullptr;
+  ImGui::StyleColorsLight();
+  DialogStyle(&ImGui::GetStyle());
+  ImGui_ImplSDL2_InitForSDLRenderer(g_sd.window);
+  struct OwnContext {
+    ImGuiContext* context;
+    ~OwnContext() {
+      ImGui_ImplSDL2_Shutdown();
+      ImGui::DestroyContext(context);
+    }
+  } own_context{own};
+  const std::string shots = PlatformGetEnv("ZOLVAK_DIALOG_SHOTS");
+  for (int frame_no = 0;; ++frame_no) {
+    if (steps.before) steps.before();
+    SDL_Event e;
+    while (SDL_PollEvent(&e))
+      if (!steps.event || !steps.event(e)) ImGui_ImplSDL2_ProcessEvent(&e);
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::NewFrame();
+    const bool open = steps.frame();
+    ImGui::Render();
+    SDL_SetRenderDrawColor(g_sd.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(g_sd.renderer);
+    if (g_sd.frame) SDL_RenderCopy(g_sd.renderer, g_sd.frame, nullptr, nullptr);
+    SdlImGuiRender(g_sd.renderer, ImGui::GetDrawData(), false);
+    if (open && !shots.empty() && frame_no + 1 == kShotFrames) {
+      std::string path = FsJoin(shots, shot + ".png");
+      if (!SaveShot(path)) std::fprintf(stderr, "dialogs: cannot save %s\n", path.c_str());
+      if (steps.on_shot) steps.on_shot();
+    }
+    SDL_RenderPresent(g_sd.renderer);
+    if (!open) break;
+    SDL_Delay(10);
+  }
+  SDL_RenderClear(g_sd.renderer);
+  if (g_sd.frame) SDL_RenderCopy(g_sd.renderer, g_sd.frame, nullptr, nullptr);
+  SDL_RenderPresent(g_sd.renderer);
+  return true;
+}
 
 void SdlDialogsAttach(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* frame) {
   if (renderer != g_sd.renderer) ImGuiStop();

@@ -8,6 +8,7 @@
 #pragma once
 #include <SDL2/SDL.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,3 +28,17 @@ std::vector<std::string> SdlDialogTextProblems(const DlgModel& d);
 bool SdlNoticeShow(const std::string& caption_utf8, const std::string& text_utf8);
 void SdlNoticeClose();
 bool SdlNoticeIsShown();
+
+// A modal of the backend's own (the message boxes) drawn like the dialogs: their context, font
+// and window, over the last frame. Each turn `before` runs (the backend queues an input
+// script's due events), every pending event goes to `event` (true: taken, ImGui does not see
+// it), then one frame draws `frame`'s windows; `frame` returns false once the modal has ended.
+// With ZOLVAK_DIALOG_SHOTS set the third frame is saved there as "<shot>.png" and `on_shot`
+// runs (it ends the modal). False when no window is attached or its layer cannot start.
+struct SdlDialogsModalSteps {
+  std::function<void()> before;
+  std::function<bool(const SDL_Event&)> event;
+  std::function<bool()> frame;
+  std::function<void()> on_shot;
+};
+bool SdlDialogsModal(const std::string& shot, const SdlDialogsModalSteps& steps);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/menubar.h"
+#include "platform/process.h"
 #include "platform/sdl/sdl_imgui.h"
 
 namespace {
@@ -371,6 +372,11 @@ void SdlUiRunModal(const std::function<void()>& background, const std::function<
   for (bool open = true; open;) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) ImGui_ImplSDL2_ProcessEvent(&e);
+    // A termination signal ends the modal; the message pump takes the end request after it.
+    if (PlatformTermSignalTake()) {
+      PlatformTermSignalRaise();
+      break;
+    }
     SDL_SetRenderDrawColor(g_ui.renderer, 0, 0, 0, 255);
     SDL_RenderClear(g_ui.renderer);
     if (background) background();

@@ -53,5 +53,6 @@ int SdlUiMenuBarSelected();
 void SdlUiDrawStatusStrip(const std::string& text_utf8, int y, int width, int height);
 
 // Runs a modal dialog: draws the background and the dialog each frame until frame() returns
-// false. Events go to ImGui only; a close request of the window is ignored while it runs.
+// false, or a termination signal arrives (it stays pending for the message pump). Events go to
+// ImGui only; a close request of the window is ignored while it runs.
 void SdlUiRunModal(const std::function<void()>& background, const std::function<bool()>& frame);

@@ -1,0 +1,154 @@
+// The glyph raster and its reduction: the whole-row reduction against the block formula at
+// every edge, ink wiped between characters of one buffer that only grows, clipped draws that
+// agree with unclipped ones, and characters the font lacks.
+#include <random>
+
+#include "platform/font.h"
+#include "text/glyph_filter.h"
+#include "text_fixture.h"
+
+namespace {
+
+// The block formula pixel by pixel (paper outside the image).
+uint8_t BlockReference(const std::vector<uint8_t>& src, int32_t stride, int32_t w, int32_t h, int32_t x0, int32_t r,
+                       int32_t j) {
+  int32_t sum = 0;
+  for (int32_t by = 0; by < 4; by++)
+    for (int32_t bx = 0; bx < 4; bx++) {
+      const int32_t y = 4 * r + by, x = x0 + 4 * j + bx;
+      const int32_t v = y < h && x >= 0 && x < w ? src[size_t(y) * stride + x] : 255;
+      sum += (by == 1 || by == 2) && (bx == 1 || bx == 2) ? 2 * v : v;
+    }
+  return uint8_t(sum / 20);
+}
+
+TEST(GlyphRaster, WholeRowReductionMatchesTheBlockFormulaAtEveryEdge) {
+  std::mt19937 rng(7);
+  struct Case {
+    int32_t w, h, x0, rows, cols;
+  };
+  // Inside, starting left of the image, running past its right edge and its bottom, narrower
+  // than a block, and starting beyond the image.
+  const Case cases[] = {{64, 16, 0, 4, 16},  {64, 16, -7, 4, 18}, {30, 13, 5, 4, 9},  {3, 8, -1, 2, 2},
+                        {40, 40, 41, 3, 2},  {41, 17, -4, 5, 12}, {16, 4, 2, 1, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " x0 " << c.x0);
+    const int32_t stride = c.w + 3;
+    std::vector<uint8_t> src(size_t(stride) * c.h);
+    for (auto& v : src) v = uint8_t(rng() % 3 == 0 ? 0 : rng() % 256);
+    std::vector<uint8_t> out(size_t(c.rows) * c.cols, 1);
+    TextReduce4x(src.data(), stride, c.w, c.h, c.x0, c.rows, c.cols, out.data(), c.cols);
+    for (int32_t r = 0; r < c.rows; r++)
+      for (int32_t j = 0; j < c.cols; j++)
+        ASSERT_EQ(out[size_t(r) * c.cols + j], BlockReference(src, stride, c.w, c.h, c.x0, r, j)) << r << "," << j;
+  }
+}
+
+class GlyphRasterTest : public TextTest {
+ protected:
+  // The coverage of the first `width` columns of the line drawn for text.
+  std::vector<uint8_t> Coverage(const TFontRecord& r, const std::string& text, int32_t x, int32_t width) {
+    TRect out;
+    TextDraw(&r, nullptr, text.c_str(), &out);
+    const TPage* wp = TextWorkPage();
+    std::vector<uint8_t> c;
+    for (int32_t y = 0; y < wp->height; y++) {
+      const uint8_t* row = PageRow(const_cast<TPage*>(wp), y);
+      c.insert(c.end(), row + x, row + x + width);
+    }
+    return c;
+  }
+};
+
+// A glyph drawn after another comes out as it does alone: the raster holds no ink of the
+// character before it, in every factor and for the heavy (four times drawn) Mincho.
+TEST_F(GlyphRasterTest, EachCharacterStartsOnPaper) {
+  struct Case {
+    const char* face;
+    int mode;
+  };
+  for (const Case& c : {Case{"ＭＳ ゴシック", 1}, Case{"ＭＳ 明朝", 1}, Case{"ＭＳ ゴシック", 0}, Case{"ＭＳ 明朝", 0}}) {
+    SCOPED_TRACE(testing::Message() << c.face << " mode " << c.mode);
+    text_oversample(c.mode);
+    TFontRecord r = FontRecordDefault();
+    FontRecordSetFace(&r, Cp(c.face).c_str());
+    r.cache_usable = 0;
+    const std::vector<uint8_t> alone = Coverage(r, Cp("あ"), 0, 20);
+    EXPECT_NE(std::count(alone.begin(), alone.end(), 0), 0);
+    for (const char* before : {"漢", "團", "■", "W"}) {
+      std::string text = Cp(before);
+      int32_t x = 0, h = 0;
+      TextMeasure(&r, text.c_str(), &x, &h);
+      EXPECT_EQ(Coverage(r, text + Cp("あ"), x, 20), alone) << before;
+    }
+  }
+}
+
+TEST_F(GlyphRasterTest, TheRasterGrowsAndIsKept) {
+  TFontRecord r = FontRecordDefault();
+  r.cache_usable = 0;
+  TRect out;
+  TextDraw(&r, nullptr, Cp("あい").c_str(), &out);
+  const size_t small = TextGlyphRasterBytes();
+  EXPECT_GT(small, 0u);
+  r.size = 48;
+  r.width = 24;
+  TextDraw(&r, nullptr, Cp("あい").c_str(), &out);
+  const size_t large = TextGlyphRasterBytes();
+  EXPECT_GT(large, small);
+  r.size = 20;
+  r.width = 10;
+  std::vector<uint8_t> again = Coverage(r, Cp("あい"), 0, 40);
+  EXPECT_EQ(TextGlyphRasterBytes(), large);
+  TextDrawStateReset();
+  EXPECT_EQ(Coverage(r, Cp("あい"), 0, 40), again);  // a fresh raster draws the same
+}
+
+// A draw clipped at either side of the buffer gives the columns an unclipped draw gives there,
+// at every offset within a byte of the glyph's monochrome rows.
+TEST(GlyphRasterDraw, ClippedDrawsAgreeWithTheWholeDraw) {
+  PlatformFont* font = PlatformFontCreate(Utf8ToCp932("ＭＳ ゴシック").c_str(), 80, 40);
+  ASSERT_NE(font, nullptr);
+  const uint32_t key = 0x9F8A;  // 漢: lead 0x8A, trail 0x9F
+  const int32_t W = 160, H = 80;
+  std::vector<uint8_t> whole(size_t(W) * H, 255);
+  PlatformInkBox box;
+  const PlatformGlyphSpot spot{80, 0};
+  PlatformFontDrawSpots(font, key, whole.data(), W, W, H, &spot, 1, &box);
+  ASSERT_LT(box.x0, box.x1);
+  EXPECT_NE(std::count(whole.begin(), whole.end(), 0), 0);
+  for (int32_t y = 0; y < H; y++)
+    for (int32_t x = 0; x < W; x++)
+      if (whole[size_t(y) * W + x] == 0) {
+        ASSERT_TRUE(x >= box.x0 && x < box.x1 && y >= box.y0 && y < box.y1) << x << "," << y;
+      }
+  for (int32_t s = box.x0; s < box.x0 + 17; s++) {
+    for (int32_t n : {5, 9, 23, 40}) {
+      SCOPED_TRACE(testing::Message() << "columns " << s << " ... " << s + n - 1);
+      std::vector<uint8_t> part(size_t(n) * H, 255);
+      PlatformFontDraw(font, key, part.data(), n, n, H, 80 - s, 0);
+      for (int32_t y = 0; y < H; y++)
+        for (int32_t x = 0; x < n && s + x < W; x++)
+          ASSERT_EQ(part[size_t(y) * n + x], whole[size_t(y) * W + s + x]) << x << "," << y;
+    }
+  }
+  PlatformFontFree(font);
+}
+
+// A character the font has no glyph for (a user-defined code) takes the width of the font's
+// default glyph and draws it, like any other character.
+TEST_F(GlyphRasterTest, ACharacterTheFontLacksTakesTheDefaultGlyph) {
+  TFontRecord r = FontRecordDefault();
+  r.cache_usable = 0;
+  const std::string lacking = "\xF0\x40";
+  int32_t w = 0, h = 0;
+  TextMeasure(&r, lacking.c_str(), &w, &h);
+  EXPECT_EQ(w, 20);  // the IPA fonts' default glyph is a full-width box
+  TRect out;
+  EXPECT_EQ(TextDraw(&r, nullptr, (Cp("あ") + lacking + Cp("い")).c_str(), &out), 60);
+  std::vector<uint8_t> box = Coverage(r, Cp("あ") + lacking + Cp("い"), 20, 20);
+  EXPECT_NE(std::count(box.begin(), box.end(), 0), 0);
+  EXPECT_EQ(Coverage(r, Cp("あ") + lacking + Cp("い"), 40, 20), Coverage(r, Cp("い"), 0, 20));
+}
+
+}  // namespace
