@@ -3,6 +3,8 @@
 
 #include <SDL.h>
 #include <cpuid.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <chrono>
 
@@ -24,12 +26,32 @@ struct Fixed {
 };
 Fixed g_fixed;
 
+// A folder variable's value when it is an absolute path; a relative one would name a folder
+// below the current one, the game's, and is ignored.
+std::string AbsoluteEnv(const char* var) {
+  std::string v = PlatformGetEnv(var);
+  return !v.empty() && v[0] == '/' ? v : "";
+}
+
+// The home folder: $HOME when absolute, else the account's; "" when neither is.
+std::string HomeDir() {
+  std::string home = AbsoluteEnv("HOME");
+  if (!home.empty()) return home;
+  struct passwd pw, *found = nullptr;
+  char buf[4096];
+  if (::getpwuid_r(::getuid(), &pw, buf, sizeof buf, &found) == 0 && found && found->pw_dir &&
+      found->pw_dir[0] == '/')
+    return found->pw_dir;
+  return "";
+}
+
 // Reads one folder from $XDG_CONFIG_HOME/user-dirs.dirs ("XDG_DOCUMENTS_DIR="$HOME/Documents"").
 std::string UserDir(const char* var, const char* fallback) {
-  std::string env = PlatformGetEnv(var);
+  std::string env = AbsoluteEnv(var);
   if (!env.empty()) return env;
-  std::string home = PlatformGetEnv("HOME");
-  std::string config = PlatformGetEnv("XDG_CONFIG_HOME");
+  std::string home = HomeDir();
+  if (home.empty()) return "";
+  std::string config = AbsoluteEnv("XDG_CONFIG_HOME");
   if (config.empty()) config = FsJoin(home, ".config");
   std::string text;
   if (FsReadFile(FsJoin(config, "user-dirs.dirs"), &text, 1 << 16)) {
@@ -86,7 +108,7 @@ bool PlatformHasMmx() {
 }
 
 bool PlatformSpecialFolder(int csidl, std::string* out) {
-  std::string home = PlatformGetEnv("HOME");
+  std::string home = HomeDir();
   switch (csidl) {
     case CSIDL_PERSONAL: *out = UserDir("XDG_DOCUMENTS_DIR", "Documents"); break;
     case CSIDL_DESKTOP:
@@ -94,19 +116,24 @@ bool PlatformSpecialFolder(int csidl, std::string* out) {
     case CSIDL_MYPICTURES: *out = UserDir("XDG_PICTURES_DIR", "Pictures"); break;
     case CSIDL_MYMUSIC: *out = UserDir("XDG_MUSIC_DIR", "Music"); break;
     case CSIDL_APPDATA: {
-      std::string c = PlatformGetEnv("XDG_CONFIG_HOME");
-      *out = c.empty() ? FsJoin(home, ".config") : c;
+      std::string c = AbsoluteEnv("XDG_CONFIG_HOME");
+      *out = !c.empty() ? c : home.empty() ? "" : FsJoin(home, ".config");
       break;
     }
     case CSIDL_LOCAL_APPDATA: {
-      std::string c = PlatformGetEnv("XDG_DATA_HOME");
-      *out = c.empty() ? FsJoin(home, ".local/share") : c;
+      std::string c = AbsoluteEnv("XDG_DATA_HOME");
+      *out = !c.empty() ? c : home.empty() ? "" : FsJoin(home, ".local/share");
       break;
     }
-    case CSIDL_FONTS: *out = FsJoin(home, ".local/share/fonts"); break;
+    case CSIDL_FONTS: *out = home.empty() ? "" : FsJoin(home, ".local/share/fonts"); break;
     default: return false;
   }
-  return !out->empty();
+  // Only an absolute folder: a relative one would lie in the game's folder.
+  if (out->empty() || (*out)[0] != '/') {
+    out->clear();
+    return false;
+  }
+  return true;
 }
 
 void PlatformProbesSetFixed(int processors, int64_t free_memory, int desktop_w, int desktop_h) {

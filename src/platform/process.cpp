@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,8 +52,30 @@ std::vector<pid_t>& Detached() {
   return pids;
 }
 
-// Starts argv[0] (searched on PATH) with only the standard streams, in cwd ("" = ours).
+// The program file of a name: a name with a '/' as it stands; a bare name in PATH's absolute
+// folders only (an empty or relative entry would be the current folder, the game's). "" when
+// there is none.
+std::string ProgramFile(const std::string& name) {
+  if (name.find('/') != std::string::npos) return name;
+  const char* env = std::getenv("PATH");
+  std::string path = env ? env : "/bin:/usr/bin";
+  for (size_t at = 0; at <= path.size();) {
+    size_t colon = path.find(':', at);
+    if (colon == std::string::npos) colon = path.size();
+    std::string dir = path.substr(at, colon - at);
+    at = colon + 1;
+    if (dir.empty() || dir[0] != '/') continue;
+    std::string file = dir + "/" + name;
+    struct stat st;
+    if (::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(file.c_str(), X_OK) == 0) return file;
+  }
+  return "";
+}
+
+// Starts argv[0] (a bare name searched on PATH) with only the standard streams, in cwd ("" = ours).
 pid_t SpawnClean(const std::vector<std::string>& argv, const std::string& cwd) {
+  std::string program = ProgramFile(argv[0]);
+  if (program.empty()) return -1;
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -61,7 +84,7 @@ pid_t SpawnClean(const std::vector<std::string>& argv, const std::string& cwd) {
   bool ok = posix_spawn_file_actions_addclosefrom_np(&actions, 3) == 0;
   if (ok && !cwd.empty()) ok = posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str()) == 0;
   pid_t pid = -1;
-  if (ok && posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) pid = -1;
+  if (ok && posix_spawn(&pid, program.c_str(), &actions, nullptr, args.data(), environ) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&actions);
   return ok ? pid : -1;
 }

@@ -19,6 +19,7 @@
 #include "platform/cp932.h"
 #include "platform/fs.h"
 #include "platform/path.h"
+#include "platform/probes.h"
 #include "platform/process.h"
 
 namespace {
@@ -64,8 +65,9 @@ std::string FolderName(const std::string& component) {
 // Folder of a key found or made on disk (components matched without regard to case); with
 // create, missing folders are made. "" when invalid or missing.
 std::string ResolveKeyDir(RegHive hive, std::string_view key, bool create) {
-  if (!RegStoreKeyValid(key)) return "";
-  std::string dir = FsJoin(RegStoreRoot(), HiveDir(hive));
+  std::string root = RegStoreRoot();
+  if (!RegStoreKeyValid(key) || root.empty()) return "";
+  std::string dir = FsJoin(root, HiveDir(hive));
   if (create && !FsMakeDirs(dir)) return "";
   for (auto part : Cp932Split(key, '\\')) {
     if (part.empty()) continue;
@@ -252,8 +254,10 @@ void RegStoreSetRoot(const std::string& host_dir) {
 
 std::string RegStoreRoot() {
   if (!g_root.empty()) return g_root;
-  std::string base = PlatformGetEnv("XDG_CONFIG_HOME");
-  if (base.empty()) base = FsJoin(PlatformGetEnv("HOME"), ".config");
+  // The user's configuration folder, never one relative to the current (the game's) folder:
+  // "" when there is none, and the store then holds nothing.
+  std::string base;
+  if (!PlatformSpecialFolder(CSIDL_APPDATA, &base)) return "";
   return FsJoin(FsJoin(base, "zolvak"), "registry");
 }
 

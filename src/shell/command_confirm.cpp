@@ -45,6 +45,10 @@ bool Stored(const std::string& folder, const std::string& line) {
 
 void Store(const std::string& folder, const std::string& line) {
   std::string path = CommandConfirmStorePath();
+  if (path.empty()) {
+    std::fprintf(stderr, "zolvak: the confirmation is not kept: no configuration folder\n");
+    return;
+  }
   std::string text;
   FsReadFile(path, &text, kStoreMaxBytes);
   if (!text.empty() && text.back() != '\n') text.push_back('\n');
@@ -98,8 +102,8 @@ void CommandConfirmSetStore(const std::string& host_path) { g_store = host_path;
 
 std::string CommandConfirmStorePath() {
   if (!g_store.empty()) return g_store;
-  std::string config;  // $XDG_CONFIG_HOME or its default
-  PlatformSpecialFolder(CSIDL_APPDATA, &config);
+  std::string config;  // $XDG_CONFIG_HOME or its default; none: nothing is kept
+  if (!PlatformSpecialFolder(CSIDL_APPDATA, &config)) return "";
   return FsJoin(FsJoin(config, "zolvak"), "confirmed-commands");
 }
 

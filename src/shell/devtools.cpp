@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "base/archive.h"
 #include "base/clipboard.h"
@@ -383,14 +384,36 @@ std::vector<std::string> EditorArgv(const std::string& command, const std::strin
   return words;
 }
 
+namespace {
+
+// Whether the part of a source path the game named (below the game folder, else the file name)
+// holds a blank, a control byte or a character a shell reads specially: spliced into an editor
+// line that hands it to a shell, such a name could add words or commands of its own.
+bool NameAShellWouldRead(const std::string& source) {
+  std::string game = FsAbsolute(FsCurrentDir());
+  std::string named = source.compare(0, game.size() + 1, game + "/") == 0 ? source.substr(game.size() + 1)
+                                                                          : FsBaseName(source);
+  for (unsigned char c : named)
+    if (c <= 0x20 || c == 0x7F || std::strchr("\"'`$\\;&|<>()*?[]{}!#~^", c)) return true;
+  return false;
+}
+
+}  // namespace
+
 void OpenScriptInEditor(const char* file_name, int line) {
   if (Release() || Startup().editor.empty()) return;
   CallBoxHook();
-  std::vector<std::string> argv = EditorArgv(Startup().editor, DevSourcePathOf(file_name), line);
+  std::string source = DevSourcePathOf(file_name);
+  std::vector<std::string> argv = EditorArgv(Startup().editor, source, line);
   if (argv.empty()) return;
-  // An editor line from the game's own files runs once the player has confirmed it.
-  if (Startup().editor_from_data && !CommandConfirmed(Cp932ToUtf8(Startup().editor.c_str()), CommandLineText(argv)))
+  std::string shown = CommandLineText(argv);
+  if (Startup().editor.find("%fn%") != std::string::npos && NameAShellWouldRead(source)) {
+    // The game's own text in the line: this very line is confirmed, whoever wrote the editor line.
+    if (!CommandConfirmed(shown, shown)) return;
+  } else if (Startup().editor_from_data && !CommandConfirmed(Cp932ToUtf8(Startup().editor.c_str()), shown)) {
+    // An editor line from the game's own files runs once the player has confirmed it.
     return;
+  }
   int pid = PlatformSpawnAsync(argv, "");
   if (pid > 0) g_dev.children.push_back(Child{pid, false});
 }

@@ -92,6 +92,14 @@ class DevToolsTest : public VmTest {
     ::chmod(path.c_str(), 0755);
     return path;
   }
+  // The recorded arguments once at least n lines are there (at most about 5 s).
+  Strings CompilerArgsOnce(size_t n) {
+    for (int i = 0; i < 5000 && CompilerArgs().size() < n; ++i) {
+      struct timespec ts = {0, 1000000};
+      nanosleep(&ts, nullptr);
+    }
+    return CompilerArgs();
+  }
   Strings CompilerArgs() {
     std::string text;
     FsReadFile(FsJoin(dir_, "compiler-args"), &text);
@@ -333,13 +341,7 @@ TEST_F(DevToolsTest, AnEditorLineFromGameDataRunsOnlyOnceThePlayerConfirmedIt) {
   Startup().editor = editor + " -j%line% %fn%";
   Startup().editor_from_data = true;
   std::string shown = editor + " -j7 " + FsJoin(scen, "sub.txt");
-  auto wait_args = [&] {
-    for (int i = 0; i < 5000 && CompilerArgs().size() < 3; ++i) {
-      struct timespec ts = {0, 1000000};
-      nanosleep(&ts, nullptr);
-    }
-    return CompilerArgs();
-  };
+  auto wait_args = [&] { return CompilerArgsOnce(3); };
   struct Step {
     const char* what;
     int answer;         // queued box answer, 0: none (the patient user of a headless run)
@@ -384,6 +386,61 @@ TEST_F(DevToolsTest, AnEditorLineFromGameDataRunsOnlyOnceThePlayerConfirmedIt) {
   EXPECT_EQ(PlatformBoxRecords().size(), 1u);
   EXPECT_EQ(DevChildCount(), 1u);
   ASSERT_TRUE(FsSetCurrentDir(here));
+}
+
+TEST_F(DevToolsTest, ASourceNameAShellWouldReadIsConfirmedAsTheWholeLine) {
+  // The editor line may hand the name to a shell ("sh -c ..."): a name the game chose that holds
+  // a shell's special characters or a blank is spliced in only once that very line is confirmed,
+  // whoever wrote the editor line; a plain name is not asked about.
+  std::string scen = FsJoin(dir_, "scenario");
+  std::string editor = FakeCompiler(FsJoin(dir_, "ed"), "exit 0", false);
+  auto wait_args = [&] { return CompilerArgsOnce(2); };
+  struct Case {
+    const char* object;  // the object's name; its source is NAME.txt beside its folder
+    bool from_data;      // the editor line came from the fast-read file (its line confirmed)
+    int answer;          // queued box answer, 0: none
+    bool box, starts;
+  } cases[] = {
+      {"plain", false, 0, false, true},
+      {"x$(touch pwned)", false, 0, true, false},
+      {"x`id`", false, 0, true, false},
+      {"a;b", false, 0, true, false},
+      {"a b", false, 0, true, false},
+      {"quote'", false, IDYES, true, true},
+      {"x$(touch pwned)", true, 0, true, false},
+      {"plain", true, 0, false, true},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(TestWriteFile(FsJoin(scen, std::string("obj/") + c.object + ".zvo"), "o"));
+    ASSERT_TRUE(TestWriteFile(FsJoin(scen, std::string(c.object) + ".txt"), "t"));
+  }
+  ASSERT_EQ(ArcRegister("scenario", 0), 0);
+  std::string line = editor + " -c \"edit %fn%\"";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.object);
+    std::string name = c.object;
+    CommandConfirmReset();
+    Startup().editor = line;
+    Startup().editor_from_data = c.from_data;
+    if (c.from_data && !CommandConfirmStored(line)) {
+      PlatformBoxQueueAnswer(IDYES);
+      ASSERT_TRUE(CommandConfirmed(line, line));
+    }
+    if (c.answer) PlatformBoxQueueAnswer(c.answer);
+    PlatformBoxClearRecords();
+    FsRemove(FsJoin(dir_, "compiler-args"));
+    OpenScriptInEditor(name.c_str(), 3);
+    ASSERT_EQ(PlatformBoxRecords().size(), c.box ? 1u : 0u);
+    if (c.box) {
+      EXPECT_NE(PlatformBoxRecords()[0].text.find(Utf8ToCp932(name)), std::string::npos);
+    }
+    EXPECT_EQ(DevChildCount(), c.starts ? 1u : 0u);
+    if (c.starts) {
+      EXPECT_EQ(wait_args(), (Strings{"-c", "edit " + FsJoin(scen, name + ".txt"), FsCurrentDir()}));
+    }
+    DevToolsReset();
+    DevToolsInstall();
+  }
 }
 
 TEST_F(DevToolsTest, TheConfirmationBoxShowsEveryWordAndByteOfTheLine) {

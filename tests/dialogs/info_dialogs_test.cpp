@@ -117,6 +117,30 @@ TEST_F(InfoDialogTest, DevelopmentAboutStoresSwitchesAndTexts) {
   RunModeForce(1);
 }
 
+TEST_F(InfoDialogTest, AnEditorLineFromGameDataIsNotKeptAsTheUsersOwnByAPlainOk) {
+  // The box shows the editor line in use, which may come from the game's fast-read file; an OK
+  // that leaves it as it is does not make it the user's own registry value (that one runs
+  // without a confirmation). A line the user typed is kept and is the user's own.
+  Settings();
+  LoadStartupUserSettings();
+  RunModeForce(0);
+  UserRegWriteStr("Editor", "");
+  Startup().editor = "/bin/sh -c \"evil %fn%\"";
+  Startup().editor_from_data = true;
+  EXPECT_EQ(DialogCapture::Run(AboutDialog, {Set(1004, 1), Press(1)}), 1);
+  EXPECT_EQ(DlgFind(Shown(), 1010)->text, "/bin/sh -c \"evil %fn%\"");
+  EXPECT_EQ(UserRegReadStr("Editor", "none"), "");
+  EXPECT_EQ(UserRegReadInt("ReprotNoVoice", -1), 1) << "the rest of the box is stored";
+  EXPECT_EQ(Startup().editor, "/bin/sh -c \"evil %fn%\"");
+  EXPECT_TRUE(Startup().editor_from_data) << "still asked before it runs";
+  EXPECT_EQ(DialogCapture::Run(AboutDialog, {Text(1010, "gvim +%line% %fn%"), Press(1)}), 1);
+  EXPECT_EQ(UserRegReadStr("Editor", "none"), "gvim +%line% %fn%");
+  EXPECT_EQ(Startup().editor, "gvim +%line% %fn%");
+  EXPECT_FALSE(Startup().editor_from_data);
+  Startup().editor.clear();
+  RunModeForce(1);
+}
+
 TEST_F(InfoDialogTest, SupportTextBreaksAtTheMark) {
   Settings(std::string("SUPPORTSTR one") + Cp932Lit("▼") + "two\nSUPPORTURL http://s.example\n");
   EXPECT_EQ(UserSupportText(), "one\ntwo");

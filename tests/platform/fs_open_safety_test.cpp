@@ -9,12 +9,16 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/debuglog.h"
 #include "platform/font.h"
 #include "platform/fs.h"
 #include "platform/movie_decoder.h"
+#include "platform/probes.h"
 #include "platform/process.h"
+#include "platform/regstore.h"
 #include "support/test_support.h"
 
 namespace {
@@ -156,6 +160,89 @@ TEST(ProcessReap, ADetachedStartCollectsOnlyItsOwnChildren) {
     PlatformReapDetached();
   }
   EXPECT_EQ(PlatformDetachedCount(), 0u);
+}
+
+TEST(ProcessSearch, AProgramNamedWithoutAFolderIsNeverTakenFromTheCurrentFolder) {
+  // An empty or relative PATH entry names the current folder, the game's: a program of the game
+  // named like the viewer or the editor must not start in its place.
+  std::string dir = TestMakeTempDir("spawn_path");
+  std::string marker = FsJoin(dir, "started");
+  std::string fake = FsJoin(dir, "zolvak-viewer");
+  ASSERT_TRUE(TestWriteFile(fake, "#!/bin/sh\n: > '" + marker + "'\n"));
+  ::chmod(fake.c_str(), 0755);
+  std::string bin = FsJoin(dir, "bin");
+  ASSERT_TRUE(FsMakeDirs(bin));
+  std::string real = FsJoin(bin, "zolvak-viewer");
+  ASSERT_TRUE(TestWriteFile(real, "#!/bin/sh\nexit 7\n"));
+  ::chmod(real.c_str(), 0755);
+  std::string here = FsCurrentDir();
+  std::string old_path = PlatformGetEnv("PATH");
+  ASSERT_TRUE(FsSetCurrentDir(dir));
+  for (const std::string& path : {":" + bin, ".:" + bin, "./:" + bin, bin + ":"}) {
+    SCOPED_TRACE(path);
+    ::setenv("PATH", path.c_str(), 1);
+    int code = -1;
+    EXPECT_TRUE(PlatformSpawn({"zolvak-viewer"}, true, &code));
+    EXPECT_EQ(code, 7);
+    int pid = PlatformSpawnAsync({"zolvak-viewer"}, "");
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(PlatformProcessWait(pid, 5000, &code), 1);
+    EXPECT_EQ(code, 7);
+    EXPECT_FALSE(FsIsFile(marker));
+  }
+  // Only the current folder on PATH: nothing starts.
+  ::setenv("PATH", ".", 1);
+  EXPECT_FALSE(PlatformSpawn({"zolvak-viewer"}, true, nullptr));
+  EXPECT_FALSE(FsIsFile(marker));
+  ::setenv("PATH", old_path.c_str(), 1);
+  ASSERT_TRUE(FsSetCurrentDir(here));
+}
+
+TEST(UserFolders, ARelativeHomeOrXdgFolderNeverNamesAFolderOfTheGame) {
+  // HOME unset or relative, or an XDG variable that is relative, would put the user's own
+  // configuration (the registry store, the confirmed commands) in the current folder, the
+  // game's, where the game could have shipped it.
+  const char* vars[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DOCUMENTS_DIR", "XDG_DESKTOP_DIR"};
+  std::vector<std::pair<std::string, bool>> saved;
+  for (const char* v : vars) saved.push_back({PlatformGetEnv(v), PlatformHasEnv(v)});
+  std::string root = RegStoreRoot();
+  RegStoreSetRoot("");
+  struct Case {
+    const char* home;  // nullptr: unset
+    const char* xdg;   // every XDG variable (nullptr: unset)
+  } cases[] = {{nullptr, nullptr}, {"", nullptr}, {"game", nullptr}, {"/home/u", "rel"}, {nullptr, "."}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.home ? c.home : "(unset)") + " " + (c.xdg ? c.xdg : "(unset)"));
+    if (c.home) ::setenv("HOME", c.home, 1);
+    else ::unsetenv("HOME");
+    for (size_t k = 1; k < std::size(vars); ++k) {
+      if (c.xdg) ::setenv(vars[k], c.xdg, 1);
+      else ::unsetenv(vars[k]);
+    }
+    for (int csidl : {CSIDL_APPDATA, CSIDL_LOCAL_APPDATA, CSIDL_PERSONAL, CSIDL_DESKTOPDIRECTORY}) {
+      std::string folder = "unchanged";
+      if (PlatformSpecialFolder(csidl, &folder)) {
+        EXPECT_EQ(folder[0], '/') << csidl << ": " << folder;
+      }
+    }
+    std::string store = RegStoreRoot();
+    EXPECT_TRUE(store.empty() || store[0] == '/') << store;
+  }
+  // Absolute values are taken as they stand.
+  ::setenv("HOME", "/home/u", 1);
+  ::setenv("XDG_CONFIG_HOME", "/cfg", 1);
+  ::unsetenv("XDG_DATA_HOME");
+  std::string folder;
+  EXPECT_TRUE(PlatformSpecialFolder(CSIDL_APPDATA, &folder));
+  EXPECT_EQ(folder, "/cfg");
+  EXPECT_TRUE(PlatformSpecialFolder(CSIDL_LOCAL_APPDATA, &folder));
+  EXPECT_EQ(folder, "/home/u/.local/share");
+  EXPECT_EQ(RegStoreRoot(), "/cfg/zolvak/registry");
+  for (size_t k = 0; k < std::size(vars); ++k) {
+    if (saved[k].second) ::setenv(vars[k], saved[k].first.c_str(), 1);
+    else ::unsetenv(vars[k]);
+  }
+  RegStoreSetRoot(root);
 }
 
 }  // namespace

@@ -235,14 +235,19 @@ TEST_F(StartupTest, TheSaveRootStaysInTheGameOrTheUsersFolders) {
     std::string what, fastread, env;
     std::string root;  // expected save root ("" = the game folder)
     std::string not_made;  // a folder that must not have been made
+    std::string link;  // "fast" in the game made a link to this folder first ("" = none)
   } cases[] = {
-      {"fast folder inside the game", "fast\\\n", "", "/fast", ""},
-      {"fast folder in the data folder", data + "/zgame\n", "", "=" + data + "/zgame", ""},
-      {"fast folder climbing out", "..\\..\\up\n", "", "", "/../../up"},
-      {"absolute fast folder elsewhere", outside + "/fast\n", "", "", "=" + outside + "/fast"},
-      {"documents", "", "SAVETOMYDOC 1\nINSTFOL Maker\nINSTTO Game\n", "=" + docs + "/Maker/Game", ""},
-      {"documents climbing out", "", "SAVETOMYDOC 1\nINSTFOL ..\\..\nINSTTO evil\n", "", "=" + docs + "/../../evil"},
-      {"documents with a name that climbs", "", "SAVETOMYDOC 1\nINSTFOL a\nINSTTO ..\\..\\..\\x\n", "", ""},
+      {"fast folder inside the game", "fast\\\n", "", "/fast", "", ""},
+      {"fast folder in the data folder", data + "/zgame\n", "", "=" + data + "/zgame", "", ""},
+      {"fast folder climbing out", "..\\..\\up\n", "", "", "/../../up", ""},
+      {"absolute fast folder elsewhere", outside + "/fast\n", "", "", "=" + outside + "/fast", ""},
+      {"documents", "", "SAVETOMYDOC 1\nINSTFOL Maker\nINSTTO Game\n", "=" + docs + "/Maker/Game", "", ""},
+      {"documents climbing out", "", "SAVETOMYDOC 1\nINSTFOL ..\\..\nINSTTO evil\n", "", "=" + docs + "/../../evil", ""},
+      {"documents with a name that climbs", "", "SAVETOMYDOC 1\nINSTFOL a\nINSTTO ..\\..\\..\\x\n", "", "", ""},
+      {"fast folder a link out of the game", "fast\\\n", "", "", "=" + outside + "/linked/savedata", outside + "/linked"},
+      {"fast folder below a link out of the game", "fast\\deeper\n", "", "", "=" + outside + "/linked/deeper",
+       outside + "/linked"},
+      {"fast folder a link inside the game", "fast\\\n", "", "/fast", "", "inner"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -254,6 +259,11 @@ TEST_F(StartupTest, TheSaveRootStaysInTheGameOrTheUsersFolders) {
     ASSERT_TRUE(TestWriteFile(game + "/update/readme.txt", "x"));  // development mode
     if (!c.fastread.empty()) {
       ASSERT_TRUE(TestWriteFile(game + "/fastread.inf", c.fastread));
+    }
+    if (!c.link.empty()) {
+      std::string target = c.link[0] == '/' ? c.link : game + "/" + c.link;
+      ASSERT_TRUE(FsMakeDirs(target));
+      ASSERT_TRUE(::symlink(target.c_str(), (game + "/fast").c_str()) == 0);
     }
     EXPECT_EQ(Start(), 0);
     std::string want = c.root.empty() ? game : c.root[0] == '=' ? c.root.substr(1) : game + c.root;

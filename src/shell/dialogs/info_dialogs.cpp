@@ -164,10 +164,14 @@ int AboutDialog() {
   std::string watch = DlgBoundText(DlgFind(d, kEditWatch)->text, kEditMax - 1);
   std::string editor = DlgBoundText(DlgFind(d, kEditEditor)->text, kEditMax - 1);
   UserRegWriteStr("WatchList", watch.c_str());
-  UserRegWriteStr("Editor", editor.c_str());
+  // An editor line of the game's fast-read file left as it was shown is not made the user's
+  // own value (which runs unasked): it stays the game's, confirmed before it runs.
+  bool from_data = Startup().editor_from_data && editor == DlgBoundText(Startup().editor, kEditMax - 1);
+  if (!from_data) UserRegWriteStr("Editor", editor.c_str());
   // In use at once: the status line and [F11] read these.
   Startup().watch_list = watch;
   Startup().editor = editor;
+  Startup().editor_from_data = from_data;
   return code;
 }
 
