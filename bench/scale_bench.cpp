@@ -124,7 +124,7 @@ void BM_Scale_PageCreateRelease(benchmark::State& state) {
 
 // Threads: main starts N threads that wait 0 in a loop, then waits kPasses passes and ends,
 // which ends them all. Items = thread turns.
-constexpr int kPasses = 50;
+constexpr int kPasses = 500;
 
 std::string ThreadSource(int n) {
   return R"(
