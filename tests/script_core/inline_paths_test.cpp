@@ -558,3 +558,109 @@ TEST_F(InlinePathsTest, DecodedFusedStepsFollowTheStack) {
 }
 
 }  // namespace
+
+// Results assigned by the caller right after the return: strings into int and string locals,
+// an int into a local holding a string, a local past the caller's top, values left below the
+// result, a function in another object, more arguments than the list names, and recursion
+// down to the frame limit with each level assigning its callee's result.
+TEST_F(InlinePathsTest, ReturnsAssignedToCallerLocals) {
+  const std::string lib = R"(
+func farint
+  args int
+  push "left"
+  load _-2:int
+  push 4
+  add.i
+  ret
+)";
+  const std::string src = R"(
+func main
+  locals int int str int
+  push "held"
+  set _2:str
+  call retstr 0
+  set _1:int
+  SNAP
+  call retstr 0
+  set _2:str
+  SNAP
+  push 3
+  call retint 1
+  set _2:int
+  SNAP
+  push 3
+  call retint 1
+  set _9:int
+  SNAP
+  push 5
+  call farint 1
+  set _3:int
+  SNAP
+  push 1
+  push 2
+  push 3
+  call add2 3
+  set _0:int
+  SNAP
+  push 254
+  call rec 1
+  set _1:int
+  SNAP
+  push 20
+  call rec 1
+  set _1:int
+  SNAP
+  ret
+func retstr
+  push "r"
+  ret
+func retint
+  args int
+  push "junk"
+  push 1
+  load _-2:int
+  add.i
+  ret
+func add2
+  args int int
+  load _-2:int
+  load _-3:int
+  add.i
+  ret
+func rec
+  args int
+  locals int
+  load _-2:int
+  push 0
+  gt.i
+  jf base
+  load _-2:int
+  push 1
+  sub.i
+  call rec 1
+  set _0:int
+  load _0:int
+  push 1
+  add.i
+  ret
+base:
+  push 0
+  ret
+)";
+  std::vector<Outcome> got;
+  for (bool on : {false, true}) {
+    VmInlinePathsSet(on);
+    ASSERT_TRUE(Load(lib, "FAR.ZVO"));
+    got.push_back(RunWith(src, on));
+  }
+  EXPECT_EQ(got[0].result, got[1].result);
+  EXPECT_EQ(got[0].snaps, got[1].snaps);
+  EXPECT_EQ(got[0].errors, got[1].errors);
+  EXPECT_EQ(got[0].log, got[1].log);
+  EXPECT_EQ(got[0].strings, got[1].strings);
+  EXPECT_EQ(got[0].snaps.size(), 8u);
+  // One level more than the frames hold: the run ends at the same call with the same stack.
+  std::string deep = "func main\n  locals int\n  push 255\n  call rec 1\n  set _0:int\n  ret\n";
+  deep += src.substr(src.find("func rec"));
+  ExpectSameStop(deep, 0);
+}
