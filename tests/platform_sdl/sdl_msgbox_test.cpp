@@ -110,6 +110,31 @@ TEST_F(SdlMsgBox, ThePlayersOwnKeysDoNotAnswerWhileAScriptDrives) {
   EXPECT_EQ(Box(MB_YESNO), IDNO) << "the player's Return was not the script's";
 }
 
+TEST_F(SdlMsgBox, AHeldKeysRepeatDoesNotAnswer) {
+  ASSERT_TRUE(backend_->WindowCreate("boxes", 320, 240));
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.keysym.scancode = SDL_SCANCODE_RETURN;
+  e.key.repeat = 1;  // Return held down since before the box
+  ASSERT_EQ(SDL_PushEvent(&e), 1);
+  e.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+  e.key.repeat = 0;
+  ASSERT_EQ(SDL_PushEvent(&e), 1);
+  EXPECT_EQ(Box(MB_YESNO), IDNO) << "the repeat of a held Return is not the player's answer";
+}
+
+TEST_F(SdlMsgBox, AHiddenWindowDoesNotDrawTheBox) {
+  ASSERT_TRUE(backend_->WindowCreate("boxes", 320, 240));
+  backend_->WindowShow(false);
+  std::string display = PlatformGetEnv("DISPLAY"), wayland = PlatformGetEnv("WAYLAND_DISPLAY");
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  ScriptKeys({13});  // would answer a box drawn where nobody sees it
+  EXPECT_EQ(Box(MB_YESNO), IDNO) << "a box in a hidden window is one that cannot be shown";
+  if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
+  if (!wayland.empty()) setenv("WAYLAND_DISPLAY", wayland.c_str(), 1);
+}
+
 TEST_F(SdlMsgBox, ATerminationSignalEndsTheBoxAndStaysForThePump) {
   ASSERT_TRUE(backend_->WindowCreate("boxes", 320, 240));
   PlatformTermSignalRaise();

@@ -390,7 +390,8 @@ class SdlBackend final : public PlatformBackendImpl {
   int MessageBox(const std::string& text_utf8, const std::string& caption_utf8, uint32_t style) override {
     if (PlatformClockIsVirtual() && PlatformGetEnv("ZOLVAK_DIALOG_SHOTS").empty()) return PlatformBoxDefaultAnswer(style);
     int answer = 0;
-    if (window_) {
+    // Drawn only in a window that is shown: in a hidden one nobody could see or answer it.
+    if (window_ && !(SDL_GetWindowFlags(window_) & SDL_WINDOW_HIDDEN)) {
       SdlMsgBoxHooks hooks;
       const bool scripted = PlatformInputScriptActive();
       hooks.before = [this, scripted] {

@@ -64,7 +64,8 @@ bool SdlMsgBoxRun(const std::string& text_utf8, const std::string& caption_utf8,
       case SDL_QUIT: return true;  // the box must be answered first
       case SDL_WINDOWEVENT: return e.window.event == SDL_WINDOWEVENT_CLOSE;
       case SDL_KEYDOWN:
-        if (pressed == 0) pressed = SdlBoxKey(plan, e.key.keysym.scancode, e.key.keysym.mod, &focus);
+        // A key held since before the box appeared repeats: only a fresh press answers.
+        if (pressed == 0 && !e.key.repeat) pressed = SdlBoxKey(plan, e.key.keysym.scancode, e.key.keysym.mod, &focus);
         return true;
       case SDL_KEYUP:
       case SDL_TEXTINPUT:
