@@ -266,6 +266,9 @@ int32_t ArrayElemIndex(const TValue* array_var, int subscripts) {
   const TArrayBlock* a = array_var->arr;
   if (!a) return -1;
   if (a->d1 == 0) VmReportError(Cp932Lit("配列が初期化されていません。"));
+  // No element: a side of 0 leaves the others free (up to 2^31 - 1), so their products would
+  // overflow. With elements every side is at least 1 and the index stays below the count.
+  if (a->count <= 0) return -1;
   int32_t idx;
   if (n == 1)
     idx = Reduce(sub[0], a->d3);

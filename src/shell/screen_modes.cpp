@@ -340,15 +340,12 @@ void WindowRectsCompute() {
 void WindowSetup(int game_w, int game_h, int development) {
   // A side of 0 or below leaves a window that has a size as it is; a side beyond the desktop's
   // (or 2560 on a smaller desktop) is cut to it, so that no script asks for a window (and its
-  // surface) that no display holds.
-  if (game_w <= 0 || game_h <= 0) {
-    if (g_sm.game_w > 0 && g_sm.game_h > 0) return;
-  } else {
-    int desk_w = 0, desk_h = 0;
-    PlatformDesktopSize(&desk_w, &desk_h);
-    game_w = std::min(game_w, std::max(desk_w, 2560));
-    game_h = std::min(game_h, std::max(desk_h, 2560));
-  }
+  // surface) that no display holds. The first setup, without a size yet, is cut likewise.
+  if ((game_w <= 0 || game_h <= 0) && g_sm.game_w > 0 && g_sm.game_h > 0) return;
+  int desk_w = 0, desk_h = 0;
+  PlatformDesktopSize(&desk_w, &desk_h);
+  game_w = std::min(game_w, std::max(desk_w, 2560));
+  game_h = std::min(game_h, std::max(desk_h, 2560));
   // The status line's strip below the picture; the client area keeps the game's size.
   g_sm.status_space = development ? DevStatusBarSpace() : 0;
   PlatformWindowSetStatusHeight(g_sm.status_space);

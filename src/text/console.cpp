@@ -55,8 +55,8 @@ void CallHook(uint32_t key) { TextHooks().event_call(key, 0); }
 
 void NewLine() {
   TFontRecord& r = State().rec;
-  r.x = r.left + r.indent;
-  r.y += r.pitch;
+  r.x = PenAdd(r.left, r.indent);
+  r.y = PenAdd(r.y, r.pitch);
   State().first_line = 0;
   CallHook(kHookNewLine);
   TextHooks().error_line_append("\r\n");
@@ -130,8 +130,8 @@ void RunCode(const char* s, size_t len, int from_text) {
       if (!Values(s, len, 2, v)) return;
       c.saved = r;
       c.ruby = 1;
-      r.x += int32_t(v[0]);
-      r.y += int32_t(v[1]);
+      r.x = PenAdd(r.x, int32_t(v[0]));
+      r.y = PenAdd(r.y, int32_t(v[1]));
       break;
     case 'p':
       r.instant = 0;
@@ -335,8 +335,8 @@ int message_instant_off() {
 int message_is_open() { return State().window_open; }
 int console_x() { return State().rec.x; }
 int console_y() { return State().rec.y; }
-int console_rel_x() { return State().rec.x - State().rec.left; }
-int console_rel_y() { return State().rec.y - State().rec.top; }
+int console_rel_x() { return PenSub(State().rec.x, State().rec.left); }
+int console_rel_y() { return PenSub(State().rec.y, State().rec.top); }
 int console_font_size() { return State().rec.size; }
 int console_skip_newline() {
   State().skip_newline = 1;

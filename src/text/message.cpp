@@ -370,7 +370,7 @@ int MessageOutput() {
   }
   // 7. Overflow at the bottom of the console.
   const bool forced = VmForcedSkipOn() != 0;
-  if (r.y > r.top + r.con_height - r.size) {
+  if (r.y > PenSub(PenAdd(r.top, r.con_height), r.size)) {
     if (!forced) VmReportError(Cp932Lit("message : ページからはみ出しました\n%s"), text.c_str());
     r.x = r.left;
     r.y = r.top;
@@ -389,7 +389,7 @@ int MessageOutput() {
     dropped = VmLineAlreadyRead() == 0;
   } else {
     // 10. A line at the indent drops its leading spaces.
-    if (EnvSpaceIndent() && r.indent != 0 && r.x == r.left + r.indent) {
+    if (EnvSpaceIndent() && r.indent != 0 && r.x == PenAdd(r.left, r.indent)) {
       DropLeading(&text, "　");
       DropLeading(&text, " ");
       DropLeading(&text, "　");
@@ -397,9 +397,9 @@ int MessageOutput() {
     // 11, 12. One line by the prohibition rules.
     const int32_t k = TextOversampleFactor();
     const int32_t usable = FontSelect(&r, k);
-    const int32_t avail = r.left + r.con_width - r.x;
+    const int32_t avail = PenSub(PenAdd(r.left, r.con_width), r.x);
     TWidthUser user{&r, k, usable};
-    line = MessageBreakLine(&text, avail, EnvKinsokuType(), r.width, r.x <= r.left + r.indent, ConsoleCharWidth,
+    line = MessageBreakLine(&text, avail, EnvKinsokuType(), r.width, r.x <= PenAdd(r.left, r.indent), ConsoleCharWidth,
                             &user);
     // The indent follows the brackets of the line.
     int32_t acc = 0;
@@ -416,11 +416,11 @@ int MessageOutput() {
     }
   }
   // 13. A broken line may be drawn to the full width.
-  if (!text.empty() && r.justify) TextJustifySet(r.left + r.con_width - r.x);
+  if (!text.empty() && r.justify) TextJustifySet(PenSub(PenAdd(r.left, r.con_width), r.x));
   // 14. An empty line only moves the pen.
   if (line.empty()) {
-    r.x = r.left + r.indent;
-    r.y += r.pitch;
+    r.x = PenAdd(r.left, r.indent);
+    r.y = PenAdd(r.y, r.pitch);
     c.first_line = 0;
     if (dropped) Hook(kHookLineDropped);
     return 1;
@@ -446,17 +446,17 @@ int MessageOutput() {
     if (m.voice_count > 0) {
       TVoiceEntry& v = m.voices[m.voice_count - 1];
       v.open = 0;
-      if (v.height == 0) v.height = r.y + r.pitch - v.top;
+      if (v.height == 0) v.height = PenSub(PenAdd(r.y, r.pitch), v.top);
     }
   }
   // 19. The pen moves on.
   if (text.empty()) {
     ReleasePending();
-    r.x += w;
+    r.x = PenAdd(r.x, w);
     m.recorded = 0;
   } else {
-    r.x = r.left + r.indent;
-    r.y += r.pitch;
+    r.x = PenAdd(r.left, r.indent);
+    r.y = PenAdd(r.y, r.pitch);
     c.first_line = 0;
   }
   // 20. The line hook.

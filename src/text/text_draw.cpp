@@ -237,7 +237,7 @@ int32_t TextDraw(const TFontRecord* r, TPage* page, const char* text, TRect* out
   auto copy = [&](int32_t dx, int32_t dy, int32_t colour) {
     if (!page) return;
     TRect cr{0, 0, rect.w, rect.h};
-    TRect dr{r->x + dx, r->y + dy, rect.w, rect.h};
+    TRect dr{PenAdd(r->x, dx), PenAdd(r->y, dy), rect.w, rect.h};
     if (PageClipCopy(work, &cr, page, &dr) == 0) GrpAlphaFill(work, cr, page, dr, uint32_t(colour));
   };
   const TOffset eight[8] = {{a, a}, {-a, a}, {a, -a}, {-a, -a}, {a, 0}, {-a, 0}, {0, -a}, {0, a}};
@@ -418,18 +418,15 @@ int fontout(const char* text, std::optional<int> w, std::optional<int> h, std::o
   if (w && h) {
     int32_t width = 0, height = 0;
     TextMeasure(r, text, &width, &height);
-    // Positions are 32-bit and wrap, whatever box a script gives.
-    auto add = [](int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); };
-    auto sub = [](int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); };
     int32_t al = align.value_or(0);
-    if (al == -2) r->x = add(r->x, sub(*w, width));
-    else if (al != -1) r->x = add(r->x, sub(*w, width) / 2);
-    r->y = add(r->y, sub(*h, r->size) / 2);
+    if (al == -2) r->x = PenAdd(r->x, PenSub(*w, width));
+    else if (al != -1) r->x = PenAdd(r->x, PenSub(*w, width) / 2);
+    r->y = PenAdd(r->y, PenSub(*h, r->size) / 2);
   }
   TRect out;
   int32_t drawn = TextDraw(r, page, text, &out);
   r->y = saved_y;
-  r->x = static_cast<int32_t>(static_cast<uint32_t>(r->x) + static_cast<uint32_t>(drawn));
+  r->x = PenAdd(r->x, drawn);
   return 0;
 }
 

@@ -11,6 +11,10 @@
 #include "graphics/page.h"
 #include "text/font_record.h"
 
+// Pen positions, margins and moves are 32-bit and wrap, wherever a script puts them.
+inline int32_t PenAdd(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
+inline int32_t PenSub(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
+
 struct TThread;
 
 // The oversampling factor k: 1 in mode 0, in mode 2 1 while waits are skipped, else 4.

@@ -265,6 +265,34 @@ func main
             std::string::npos);
 }
 
+// An array with one side 0 (as a loaded file may give) and huge other sides has no element:
+// subscripts of any kind reach none, without overflowing on the way.
+TEST_F(InterpTest, ArrayWithAZeroSideAndHugeOthersHasNoElement) {
+  TObject* obj = Load(R"(
+func main
+  push 5
+  push 7
+  loadelem @z:int[] 2
+  RECORD
+  push 3
+  push 5
+  push 7
+  loadelem @y:int[] 3
+  RECORD
+  push 1
+  push 3
+  push 5
+  eset @y:int[] 2
+  ret
+)");
+  VmResetRun();
+  MakeArray("@z", kTypeIntArray, 0, 1 << 30, 1 << 30);
+  MakeArray("@y", kTypeIntArray, 1 << 30, 1 << 30, 0);
+  ASSERT_TRUE(VmStartMain(obj, Crc32String("main")));
+  EXPECT_EQ(VmRun(), 5);
+  EXPECT_EQ(Log(), (Strings{"0", "0"}));
+}
+
 TEST_F(InterpTest, JumpTableTakesTheLastEntryOutOfRange) {
   for (auto [index, expect] : {std::pair{7, "c"}, {-1, "c"}, {0, "a"}, {1, "b"}, {2, "c"}}) {
     SCOPED_TRACE(index);

@@ -175,6 +175,19 @@ TEST_F(ScreenModesTest, GameAreasAreBoundedByTheDesktop) {
   PlatformProbesSetFixed(4, int64_t{1} << 30, 1920, 1080);
 }
 
+// The first setup (from the settings file, before any window size) bounds its sides too.
+TEST_F(ScreenModesTest, TheFirstGameAreaIsBoundedToo) {
+  PlatformProbesSetFixed(4, int64_t{1} << 30, 1920, 1080);
+  for (auto [gw, gh] : {std::pair{-4, 2147483647}, {2147483647, 0}, {0, 0}}) {
+    ScreenModesReset();
+    WindowSetup(gw, gh, 0);
+    int cw = 0, ch = 0;
+    PlatformWindowClientSize(&cw, &ch);
+    EXPECT_LE(cw, 2560) << gw << " x " << gh;
+    EXPECT_LE(ch, 2560) << gw << " x " << gh;
+  }
+}
+
 TEST_F(ScreenModesTest, DevelopmentModeReservesTheStatusStripBelowTheGame) {
   PlatformDisplaySetModes(Modes({{1024, 768}, {1920, 1080}}));
   struct Case {

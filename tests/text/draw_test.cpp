@@ -166,6 +166,21 @@ TEST_F(DrawTest, FontoutBoxesOfAnySizeWrapThePosition) {
   PageFree(page, 1);
 }
 
+// Shadows and outlines are drawn beside the pen: at the ends of the range they wrap too.
+TEST_F(DrawTest, FontoutEdgesAtTheEndsOfTheRangeWrap) {
+  TPage* page = PageCreate24(320, 100);
+  fontout_locate(PageHandle(page), 0, 0);
+  for (int32_t edge : {0x00000000, 0x01000000, 0x02000000, 0x03000000}) {
+    fontout_color(0xFFFFFF, edge);
+    for (int32_t x : {INT32_MAX, INT32_MIN, INT32_MAX - 1}) {
+      fontout_locate(PageHandle(page), x, x);
+      fontout("x", std::nullopt, std::nullopt, std::nullopt);
+    }
+  }
+  fontout_pop();
+  PageFree(page, 1);
+}
+
 }  // namespace
 
 namespace {

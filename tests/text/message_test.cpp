@@ -94,6 +94,29 @@ TEST_F(MessageTest, ContinuationLinesStartUnderTheQuote) {
   EXPECT_EQ(CallCount(kHookLineDrawn), 2);
 }
 
+// The pen, its margins and its moves are 32-bit and wrap at the ends of the range.
+TEST_F(MessageTest, PenAtTheEndsOfTheRangeWraps) {
+  ConsolePage();
+  console_set(Console().rec.page, INT32_MIN, INT32_MIN, 100, 480);
+  Console().window_open = 1;
+  console_setpos(INT32_MAX, INT32_MAX);
+  EXPECT_EQ(console_rel_x(), -1);
+  EXPECT_EQ(console_rel_y(), -1);
+  ConsoleControl("o0x000000010x00000001", 1);  // the ruby move
+  EXPECT_EQ(Console().rec.x, INT32_MIN);
+  EXPECT_EQ(Console().rec.y, INT32_MIN);
+  console_set(Console().rec.page, INT32_MAX, INT32_MAX, 100, 480);
+  console_setpos(INT32_MAX, INT32_MAX);
+  ConsoleControl("n", 1);
+  EXPECT_EQ(Console().rec.y, static_cast<int32_t>(0x7FFFFFFFu + static_cast<uint32_t>(Console().rec.pitch)));
+  for (int32_t at : {INT32_MAX, INT32_MAX - 5, INT32_MIN}) {
+    console_set(Console().rec.page, at, at, 100, 480);
+    std::string text = Cp("「あいうえおかきく」");
+    MessageTextAppend(text.c_str(), int(text.size()));
+    RunOutput();
+  }
+}
+
 TEST_F(MessageTest, BarsBecomeSpacesButTrailBytesStay) {
   ConsolePage();
   Console().window_open = 1;
