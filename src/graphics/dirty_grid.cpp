@@ -222,6 +222,19 @@ void MarkThrough(TSprite* s, const TPage* page, TPage* d, const TRect& rect) {
     s->transform_stamp = 0;
   }
 }
+// Carries a mark on page through the sprites of each source group (of page itself, or of a
+// page whose alpha page it is: then a sprite whose transform buffer is page was visited as such).
+void MarkSourceGroups(const TPageShows* shows, const TPage* page, const TRect& rect,
+                      bool via_alpha) {
+  const uint32_t id = page->handle;
+  for (const TSpriteShowGroup& g : shows->by_source) {
+    if (g.dest == id) continue;
+    TPage* d = Pg(g.dest);
+    if (!d || (g.transformable == 0 && MarkIsSpent(d))) continue;
+    for (TSprite* s : g.sprites)
+      if (!via_alpha || s->transform != id) MarkThrough(s, page, d, rect);
+  }
+}
 }  // namespace
 
 void PageMarkDirty(TPage* page, const TRect& rect) {
@@ -243,26 +256,14 @@ void PageMarkDirty(TPage* page, const TRect& rect) {
   // Only the sprites that read this page: as source, as transform buffer, or through a page
   // whose alpha page it is. The marks only set cells, so the order of the visits is free.
   if (const TPageShows* shows = SpriteShowsOf(id)) {
-    for (const TSpriteShowGroup& g : shows->by_source) {
-      if (g.dest == id) continue;
-      TPage* d = Pg(g.dest);
-      if (!d || (g.transformable == 0 && MarkIsSpent(d))) continue;
-      for (TSprite* s : g.sprites) MarkThrough(s, page, d, rect);
-    }
+    MarkSourceGroups(shows, page, rect, false);
     for (TSprite* s : shows->by_transform)
       if (s->source != id) MarkThrough(s, page, Pg(s->dest), rect);
   }
   for (const TPage* user : page->alpha_users) {
     if (user == page) continue;
-    const TPageShows* shows = SpriteShowsOf(user->handle);
-    if (!shows) continue;
-    for (const TSpriteShowGroup& g : shows->by_source) {
-      if (g.dest == id) continue;
-      TPage* d = Pg(g.dest);
-      if (!d || (g.transformable == 0 && MarkIsSpent(d))) continue;
-      for (TSprite* s : g.sprites)
-        if (s->transform != id) MarkThrough(s, page, d, rect);
-    }
+    if (const TPageShows* shows = SpriteShowsOf(user->handle))
+      MarkSourceGroups(shows, page, rect, true);
   }
   g_sprites.mark_depth--;
 }
