@@ -104,21 +104,17 @@ void GrpRowAlpha8(uint8_t* d, const uint8_t* s, int32_t count, const uint8_t* tr
 }
 
 void GrpRowAlphaFill(uint8_t* d, const uint8_t* cov, int32_t count, uint32_t k) {
-  const int kb = KB(k), kg = KG(k), kr = KR(k);
-  for (int32_t x = 0; x < count; x++) {
-    int v = cov[x];
-    uint8_t* p = d + x * 3;
-    if (v >= 254) continue;
-    if (v <= 1) {
-      p[0] = uint8_t(kb);
-      p[1] = uint8_t(kg);
-      p[2] = uint8_t(kr);
-      continue;
-    }
-    p[0] = uint8_t(((256 - v) * kb + (v + 1) * p[0]) >> 8);
-    p[1] = uint8_t(((256 - v) * kg + (v + 1) * p[1]) >> 8);
-    p[2] = uint8_t(((256 - v) * kr + (v + 1) * p[2]) >> 8);
+  // The coverage is the transparency of a source row of the colour: the alpha kernel, a chunk
+  // of the row at a time.
+  constexpr int32_t kChunk = 64;
+  uint8_t colour[kChunk * 3];
+  for (int32_t i = 0; i < kChunk; i++) {
+    colour[i * 3 + 0] = uint8_t(KB(k));
+    colour[i * 3 + 1] = uint8_t(KG(k));
+    colour[i * 3 + 2] = uint8_t(KR(k));
   }
+  for (int32_t x = 0; x < count; x += kChunk)
+    PixelRows().alpha24(d + size_t(x) * 3, colour, count - x < kChunk ? count - x : kChunk, cov + x, 0);
 }
 
 void GrpRowLerp8(uint8_t* out, const uint8_t* a, const uint8_t* b, int32_t count, int w) {

@@ -143,6 +143,35 @@ TEST_F(PixelOpsTest, AddMultiplyAndFillKernelsEveryBytePair) {
   GraphicsTestFree({s24, d24, s8, d8});
 }
 
+// Coverage rows as text lines have them, long runs of paper (254 and 255) between ink, at
+// every length and start: each pixel as the per-pixel rule gives it, none past the count.
+TEST_F(PixelOpsTest, CoverageFillOverRunsOfPaper) {
+  const uint32_t k = 0x00F09030;
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 16; };
+  for (int len = 0; len <= 40; len++)
+    for (int start = 0; start < 8; start++) {
+      uint8_t cov[64], d[64 * 3 + 3], want[64 * 3 + 3];
+      for (int i = 0; i < 64; i++) {
+        const uint32_t r = next() % 16;
+        cov[i] = r < 10 ? 255 : r < 12 ? 254 : r == 12 ? 0 : r == 13 ? 1 : uint8_t(next() % 256);
+      }
+      // A whole run of paper at the start when long enough, and ink right after it.
+      for (int i = start; i < start + 17 && i < 64; i++) cov[i] = i % 3 ? 255 : 254;
+      if (start + 17 < 64) cov[start + 17] = 100;
+      for (int i = 0; i < 64 * 3 + 3; i++) d[i] = want[i] = uint8_t(next());
+      for (int x = 0; x < len; x++)
+        for (int c = 0; c < 3; c++) {
+          const int kx = c == 0 ? 0xF0 : c == 1 ? 0x90 : 0x30;
+          const int v = cov[start + x];
+          uint8_t& w = want[(start + x) * 3 + c];
+          w = uint8_t(v >= 254 ? w : v <= 1 ? kx : ((256 - v) * kx + (v + 1) * w) >> 8);
+        }
+      GrpRowAlphaFill(d + start * 3, cov + start, len, k);
+      ASSERT_EQ(memcmp(d, want, sizeof d), 0) << "length " << len << " start " << start;
+    }
+}
+
 TEST_F(PixelOpsTest, BoxFillsAndToneCommands) {
   int page = page_create(4, 1);
   TPage* p = PageFromHandle(page);
