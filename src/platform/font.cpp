@@ -344,29 +344,41 @@ void PlatformFontDraw(PlatformFont* font, uint32_t code, uint8_t* pixels, int32_
   PlatformFontDrawSpots(font, code, pixels, stride, w, h, &spot, 1, &box);
 }
 
+bool PlatformFontGlyphBits(PlatformFont* font, uint32_t code, PlatformGlyphBits* bits) {
+  if (!LoadGlyph(font, code, true)) return false;
+  FT_GlyphSlot g = font->face->glyph;
+  const FT_Bitmap& bm = g->bitmap;
+  if (bm.pixel_mode != FT_PIXEL_MODE_MONO || !bm.buffer || bm.width == 0 || bm.rows == 0) return false;
+  if (bm.width > unsigned(INT32_MAX) || bm.rows > unsigned(INT32_MAX)) return false;
+  const int64_t pitch = bm.pitch;
+  // A negative pitch lists the rows bottom up.
+  bits->rows = pitch >= 0 ? bm.buffer : bm.buffer + (int64_t(bm.rows) - 1) * -pitch;
+  bits->pitch = pitch;
+  bits->width = int32_t(bm.width);
+  bits->height = int32_t(bm.rows);
+  const int32_t advance = int32_t((g->advance.x + 32) >> 6);
+  bits->left = g->bitmap_left - advance / 2;
+  bits->top = font->ascent - g->bitmap_top;
+  return true;
+}
+
 void PlatformFontDrawSpots(PlatformFont* font, uint32_t code, uint8_t* pixels, int32_t stride, int32_t w,
                            int32_t h, const PlatformGlyphSpot* spots, int n, PlatformInkBox* box) {
   *box = PlatformInkBox{0, 0, 0, 0};
-  if (!pixels || w <= 0 || h <= 0 || n <= 0 || !LoadGlyph(font, code, true)) return;
-  FT_GlyphSlot g = font->face->glyph;
-  const FT_Bitmap& bm = g->bitmap;
-  if (bm.pixel_mode != FT_PIXEL_MODE_MONO || !bm.buffer) return;
-  const int32_t advance = int32_t((g->advance.x + 32) >> 6);
+  PlatformGlyphBits bm;
+  if (!pixels || w <= 0 || h <= 0 || n <= 0 || !PlatformFontGlyphBits(font, code, &bm)) return;
   int64_t bx0 = INT64_MAX, by0 = INT64_MAX, bx1 = INT64_MIN, by1 = INT64_MIN;
   for (int k = 0; k < n; k++) {
-    const int64_t left = int64_t(spots[k].x) - advance / 2 + g->bitmap_left;
-    const int64_t top = int64_t(spots[k].y) + font->ascent - g->bitmap_top;
+    const int64_t left = int64_t(spots[k].x) + bm.left;
+    const int64_t top = int64_t(spots[k].y) + bm.top;
     // Columns and rows of the bitmap that land inside the buffer.
     const int64_t c0 = left < 0 ? -left : 0;
     const int64_t c1 = left + int64_t(bm.width) > w ? int64_t(w) - left : int64_t(bm.width);
     const int64_t r0 = top < 0 ? -top : 0;
-    const int64_t r1 = top + int64_t(bm.rows) > h ? int64_t(h) - top : int64_t(bm.rows);
+    const int64_t r1 = top + int64_t(bm.height) > h ? int64_t(h) - top : int64_t(bm.height);
     if (c0 >= c1 || r0 >= r1) continue;
-    for (int64_t r = r0; r < r1; r++) {
-      const uint8_t* row = bm.pitch >= 0 ? bm.buffer + size_t(r) * size_t(bm.pitch)
-                                         : bm.buffer + size_t(bm.rows - 1 - r) * size_t(-bm.pitch);
-      InkRow(row, pixels + (top + r) * stride + left, c0, c1, int64_t(w) - left);
-    }
+    for (int64_t r = r0; r < r1; r++)
+      InkRow(bm.rows + r * bm.pitch, pixels + (top + r) * stride + left, c0, c1, int64_t(w) - left);
     bx0 = std::min(bx0, left + c0);
     bx1 = std::max(bx1, left + c1);
     by0 = std::min(by0, top + r0);

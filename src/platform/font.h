@@ -48,3 +48,16 @@ struct PlatformInkBox {
 // union of the areas the copies cover (empty when nothing was drawn).
 void PlatformFontDrawSpots(PlatformFont* font, uint32_t code, uint8_t* pixels, int32_t stride, int32_t w,
                            int32_t h, const PlatformGlyphSpot* spots, int n, PlatformInkBox* box);
+
+// One character's monochrome glyph as PlatformFontDraw inks it: height rows of width pixels,
+// a set bit (first pixel in the top bit of a row's first byte) is ink; row r starts at
+// rows + r * pitch. Its top-left pixel lies at (x + left, y + top) for a draw at x, y. Valid
+// until the next call on a font.
+struct PlatformGlyphBits {
+  const uint8_t* rows;
+  int64_t pitch;
+  int32_t width, height;
+  int32_t left, top;
+};
+// The glyph of code (as PlatformFontDraw would draw it); false when there is nothing to draw.
+bool PlatformFontGlyphBits(PlatformFont* font, uint32_t code, PlatformGlyphBits* bits);

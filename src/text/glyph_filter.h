@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/font.h"
+
 // Reduces rows x cols output pixels from the fourfold image src (src_w x src_h pixels,
 // src_stride bytes a row) into dst: output (r, j) reads the block at rows 4r ... 4r + 3 and
 // columns x0 + 4j ... x0 + 4j + 3. Pixels outside the source count as paper.
@@ -50,3 +52,9 @@ inline void TextReduce4x(const uint8_t* src, int32_t src_stride, int32_t src_w, 
     for (int32_t j = int32_t(j_hi); j < cols; j++) out[j] = edge(r, j);
   }
 }
+
+
+// As TextReduce4x of a paper image src_w x src_h with the glyph's bits (null: none) inked at
+// (x, y) as PlatformFontDraw inks them, without drawing the image.
+void TextReduce4xBits(const PlatformGlyphBits* bits, int32_t x, int32_t y, int32_t src_w, int32_t src_h, int32_t x0,
+                      int32_t rows, int32_t cols, uint8_t* dst, int32_t dst_stride);

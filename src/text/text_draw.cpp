@@ -205,12 +205,18 @@ int32_t TextDraw(const TFontRecord* r, TPage* page, const char* text, TRect* out
       FontCacheGet(key, dst, work->stride);
     } else if (d.font) {
       PlatformInkBox ink;
-      if (k == 4) {
+      if (k == 4 && !heavy) {
+        // One copy: reduced straight from the glyph's monochrome rows.
+        const int32_t gw = 4 * d.font_w > 8 * w + 8 ? 4 * d.font_w : 8 * w + 8;
+        PlatformGlyphBits bits;
+        const bool drawn = PlatformFontGlyphBits(d.font, key, &bits);
+        TextReduce4xBits(drawn ? &bits : nullptr, 4 * w + 1, 1, gw, d.font_h, 2 * w, r->size, cols, dst, work->stride);
+      } else if (k == 4) {
         int32_t gw = 4 * d.font_w > 8 * w + 8 ? 4 * d.font_w : 8 * w + 8;
         uint8_t* g = GlyphRaster(gw, d.font_h);
         // A heavy face is the glyph four times, one pixel apart.
         const PlatformGlyphSpot spots[4] = {{4 * w + 1, 1}, {4 * w - 1, 1}, {4 * w + 1, -1}, {4 * w - 1, -1}};
-        PlatformFontDrawSpots(d.font, key, g, gw, gw, d.font_h, spots, heavy ? 4 : 1, &ink);
+        PlatformFontDrawSpots(d.font, key, g, gw, gw, d.font_h, spots, 4, &ink);
         TextReduce4x(g, gw, gw, d.font_h, 2 * w, r->size, cols, dst, work->stride);
         GlyphRasterWipe(g, gw, ink);
       } else {

@@ -84,9 +84,15 @@ TEST_F(GlyphRasterTest, EachCharacterStartsOnPaper) {
   }
 }
 
+// The raster holds the copies of a heavy face; one copy at the fourfold size is reduced from
+// the glyph's bits and needs none.
 TEST_F(GlyphRasterTest, TheRasterGrowsAndIsKept) {
   TFontRecord r = FontRecordDefault();
   r.cache_usable = 0;
+  TRect first;
+  TextDraw(&r, nullptr, Cp("あい").c_str(), &first);
+  EXPECT_EQ(TextGlyphRasterBytes(), 0u);
+  FontRecordSetFace(&r, Cp("ＭＳ 明朝").c_str());
   TRect out;
   TextDraw(&r, nullptr, Cp("あい").c_str(), &out);
   const size_t small = TextGlyphRasterBytes();
@@ -102,6 +108,91 @@ TEST_F(GlyphRasterTest, TheRasterGrowsAndIsKept) {
   EXPECT_EQ(TextGlyphRasterBytes(), large);
   TextDrawStateReset();
   EXPECT_EQ(Coverage(r, Cp("あい"), 0, 40), again);  // a fresh raster draws the same
+}
+
+// A glyph's bits inked pixel by pixel into a paper image (the rule PlatformFontDraw follows).
+std::vector<uint8_t> InkBits(const PlatformGlyphBits& g, int32_t x, int32_t y, int32_t w, int32_t h) {
+  std::vector<uint8_t> img(size_t(w) * h, 255);
+  for (int32_t r = 0; r < g.height; r++)
+    for (int32_t c = 0; c < g.width; c++) {
+      const int64_t px = int64_t(x) + g.left + c, py = int64_t(y) + g.top + r;
+      if (px < 0 || px >= w || py < 0 || py >= h) continue;
+      if (g.rows[r * g.pitch + (c >> 3)] & (0x80 >> (c & 7))) img[size_t(py) * w + size_t(px)] = 0;
+    }
+  return img;
+}
+
+// The reduction read from the bits gives what drawing them and reducing the image gives: for
+// bitmaps of every width within a word and past it, rows listed either way up, set bits in
+// the padding past the width, placed across every edge of the image and of the block grid.
+TEST(GlyphRaster, ReductionFromTheBitsMatchesTheDrawnImage) {
+  std::mt19937 rng(11);
+  struct Place {
+    int32_t x, y, w, h, x0, rows, cols;
+  };
+  const Place places[] = {{40, 1, 168, 80, 40, 20, 20}, {0, 0, 64, 24, 0, 6, 16},   {-9, -5, 50, 30, 3, 8, 12},
+                          {45, 20, 50, 30, -6, 9, 15},  {13, 2, 300, 16, 11, 4, 75}, {2, 0, 9, 9, 0, 3, 4},
+                          {30, 3, 40, 40, 41, 10, 3},   {5, 7, 80, 12, 1, 2, 21}};
+  for (int32_t width : {1, 3, 8, 13, 31, 57, 64, 65, 100, 130}) {
+    for (int32_t height : {1, 5, 14}) {
+      for (bool upside : {false, true}) {
+        const int32_t row_bytes = (width + 7) / 8 + int32_t(rng() % 3);
+        std::vector<uint8_t> store(size_t(row_bytes) * height);
+        for (auto& b : store) b = uint8_t(rng() % 4 ? rng() : 0);
+        PlatformGlyphBits g{};
+        g.width = width;
+        g.height = height;
+        g.pitch = upside ? -row_bytes : row_bytes;
+        g.rows = upside ? store.data() + size_t(row_bytes) * (height - 1) : store.data();
+        g.left = -int32_t(rng() % 7);
+        g.top = int32_t(rng() % 5);
+        for (const Place& p : places) {
+          SCOPED_TRACE(testing::Message() << width << "x" << height << (upside ? " upside" : "") << " at " << p.x
+                                          << "," << p.y << " in " << p.w << "x" << p.h << " x0 " << p.x0);
+          const std::vector<uint8_t> img = InkBits(g, p.x, p.y, p.w, p.h);
+          const int32_t stride = p.cols + 5;
+          std::vector<uint8_t> want(size_t(stride) * p.rows, 7), got(want);
+          TextReduce4x(img.data(), p.w, p.w, p.h, p.x0, p.rows, p.cols, want.data(), stride);
+          TextReduce4xBits(&g, p.x, p.y, p.w, p.h, p.x0, p.rows, p.cols, got.data(), stride);
+          ASSERT_EQ(got, want);
+        }
+      }
+    }
+  }
+  // No bits: paper.
+  std::vector<uint8_t> paper(40, 7);
+  TextReduce4xBits(nullptr, 0, 0, 16, 16, 0, 4, 10, paper.data(), 10);
+  EXPECT_EQ(paper, std::vector<uint8_t>(40, 255));
+}
+
+// Real glyphs: reduced from their bits as the text renderer places one copy, against the
+// drawn raster, for each face the games ask for and sizes from 8 to 64.
+TEST(GlyphRasterDraw, ReductionFromRealGlyphsMatchesTheRaster) {
+  const uint32_t keys[] = {0x9F8A, 0xA082, 0x4281, 0x5A82, 0x41, 0x67, 0xB1, 0x5B81, 0x40F0};
+  for (const char* face : {"ＭＳ ゴシック", "ＭＳ 明朝", "ＭＳ Ｐゴシック"}) {
+    for (int32_t size : {8, 15, 20, 33, 64}) {
+      const int32_t width = size / 2, fh = 4 * size, fw = 4 * width;
+      PlatformFont* font = PlatformFontCreate(Utf8ToCp932(face).c_str(), fh, fw);
+      ASSERT_NE(font, nullptr);
+      for (uint32_t key : keys) {
+        SCOPED_TRACE(testing::Message() << face << " " << size << " key " << std::hex << key);
+        const int32_t w = (PlatformFontAdvance(font, key) + 3) / 4;
+        const int32_t gw = std::max(fw, 8 * w + 8);
+        std::vector<uint8_t> raster(size_t(gw) * fh, 255);
+        PlatformInkBox box;
+        const PlatformGlyphSpot spot{4 * w + 1, 1};
+        PlatformFontDrawSpots(font, key, raster.data(), gw, gw, fh, &spot, 1, &box);
+        std::vector<uint8_t> want(size_t(w) * size + 1), got(want);
+        TextReduce4x(raster.data(), gw, gw, fh, 2 * w, size, w, want.data(), w);
+        PlatformGlyphBits bits;
+        ASSERT_TRUE(PlatformFontGlyphBits(font, key, &bits));
+        TextReduce4xBits(&bits, 4 * w + 1, 1, gw, fh, 2 * w, size, w, got.data(), w);
+        ASSERT_EQ(got, want);
+        EXPECT_NE(std::count(got.begin(), got.end(), 255), std::ptrdiff_t(got.size()) - 1);
+      }
+      PlatformFontFree(font);
+    }
+  }
 }
 
 // A draw clipped at either side of the buffer gives the columns an unclipped draw gives there,
