@@ -63,21 +63,20 @@ inline void StoreLe64(uint8_t* p, uint64_t v) {
 
 // The output pixels of two words (sixteen each) from the block weights (0 ... 20) in the bytes
 // of hi (blocks 0, 2, ... 14 of a word) and lo (blocks 1, 3, ... 15): 255 x (20 - w) / 20,
-// which is 255 - (51 w + 3) / 4, worked out in 16-bit lanes. out takes 32 bytes.
+// which is 255 - (12 w + (3 w + 3) / 4), worked out in each byte. out takes 32 bytes.
 inline void OutputPixels(TWords hi, TWords lo, uint8_t* out) {
-  constexpr uint64_t kLane = 0x00FF00FF00FF00FFull, kThree = 0x0003000300030003ull;
   auto pixel = [](TWords w) {
-    const TWords w51 = (w << 5) + (w << 4) + (w << 1) + w;
-    return kLane - (((w51 + kThree) >> 2) & kLane);
+    const TWords quarter = (((w << 1) + w + kOnes(3)) >> 2) & kOnes(0x3F);
+    return ((w << 3) + (w << 2) + quarter) ^ kOnes(0xFF);
   };
-  // Lane k of e holds blocks 4 k and 4 k + 1, of d blocks 4 k + 2 and 4 k + 3.
-  const TWords e = pixel(hi & kLane) | pixel(lo & kLane) << 8;
-  const TWords d = pixel((hi >> 8) & kLane) | pixel((lo >> 8) & kLane) << 8;
-  auto spread = [](TWords x) {  // lanes 0 and 1 of x to lanes 0 and 2
+  const TWords h = pixel(hi), l = pixel(lo);
+  // Bytes 0 ... 3 of x to bytes 0, 2, 4 and 6.
+  auto spread = [](TWords x) {
     x &= 0xFFFFFFFFull;
-    return (x | x << 16) & 0x0000FFFF0000FFFFull;
+    x = (x | x << 16) & 0x0000FFFF0000FFFFull;
+    return (x | x << 8) & 0x00FF00FF00FF00FFull;
   };
-  const TWords first = spread(e) | spread(d) << 16, second = spread(e >> 32) | spread(d >> 32) << 16;
+  const TWords first = spread(h) | spread(l) << 8, second = spread(h >> 32) | spread(l >> 32) << 8;
   StoreLe64(out, first[0]);
   StoreLe64(out + 8, second[0]);
   StoreLe64(out + 16, first[1]);
