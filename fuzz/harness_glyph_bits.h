@@ -1,0 +1,45 @@
+// Body of the fuzz target for the fourfold reduction read straight from a glyph's monochrome
+// rows (the rows a game's font renders to), shared with the test that replays its seeds: the
+// reduction must read only the bitmap's own bytes, write only its rows x cols outputs, and give
+// what inking the bits into a paper image and reducing that gives.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "text/glyph_filter.h"
+
+inline void FuzzGlyphBitsOne(const uint8_t* data, size_t size) {
+  if (size < 12) return;
+  auto take = [&](size_t i) { return int32_t(data[i]); };
+  const int32_t width = 1 + take(0) % 160, height = 1 + take(1) % 48;
+  const int32_t row_bytes = (width + 7) / 8 + take(2) % 3;
+  const bool upside = take(2) & 0x80;
+  const int32_t left = take(3) % 41 - 20, top = take(4) % 21 - 10;
+  const int32_t x = take(5) % 121 - 40, y = take(6) % 41 - 20;
+  const int32_t src_w = 1 + take(7) % 200, src_h = 1 + take(8) % 64;
+  const int32_t x0 = take(9) % 101 - 30, rows = take(10) % 24, cols = take(11) % 72;
+  std::vector<uint8_t> store(size_t(row_bytes) * size_t(height));
+  for (size_t i = 0; i < store.size(); i++) store[i] = size > 12 ? data[12 + i % (size - 12)] : 0;
+  PlatformGlyphBits g{};
+  g.width = width;
+  g.height = height;
+  g.pitch = upside ? -row_bytes : row_bytes;
+  g.rows = upside ? store.data() + size_t(row_bytes) * size_t(height - 1) : store.data();
+  g.left = left;
+  g.top = top;
+  // The reference: the bits inked into a paper image, then reduced.
+  std::vector<uint8_t> img(size_t(src_w) * size_t(src_h), 255);
+  for (int32_t r = 0; r < height; r++)
+    for (int32_t c = 0; c < width; c++) {
+      const int32_t px = x + left + c, py = y + top + r;
+      if (px < 0 || px >= src_w || py < 0 || py >= src_h) continue;
+      if (g.rows[int64_t(r) * g.pitch + (c >> 3)] & (0x80 >> (c & 7))) img[size_t(py) * src_w + px] = 0;
+    }
+  // Outputs with a guard column either side that must stay untouched.
+  const int32_t stride = cols + 2;
+  std::vector<uint8_t> want(size_t(stride) * size_t(rows > 0 ? rows : 1), 7), got(want);
+  if (rows > 0 && cols > 0) TextReduce4x(img.data(), src_w, src_w, src_h, x0, rows, cols, want.data() + 1, stride);
+  TextReduce4xBits(&g, x, y, src_w, src_h, x0, rows, cols, got.data() + 1, stride);
+  if (got != want) __builtin_trap();
+}
