@@ -51,8 +51,8 @@ void PlatformFontDrawSpots(PlatformFont* font, uint32_t code, uint8_t* pixels, i
 
 // One character's monochrome glyph as PlatformFontDraw inks it: height rows of width pixels,
 // a set bit (first pixel in the top bit of a row's first byte) is ink; row r starts at
-// rows + r * pitch. Its top-left pixel lies at (x + left, y + top) for a draw at x, y. Valid
-// until the next call on a font.
+// rows + r * pitch, and each row holds |pitch| >= (width + 7) / 8 bytes. Its top-left pixel
+// lies at (x + left, y + top) for a draw at x, y. Valid until the next call on a font.
 struct PlatformGlyphBits {
   const uint8_t* rows;
   int64_t pitch;

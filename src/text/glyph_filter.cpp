@@ -97,7 +97,8 @@ void TextReduce4xBits(const PlatformGlyphBits* bits, int32_t x, int32_t y, int32
   if (rows <= 0 || cols <= 0) return;
   // The bitmap's columns ca ... cb - 1 and rows ra ... rb - 1 land inside the image.
   int64_t gl = 0, gt = 0, ca = 0, cb = 0, ra = 0, rb = 0;
-  if (bits && bits->rows && bits->width > 0 && bits->height > 0) {
+  if (bits && bits->rows && bits->width > 0 && bits->height > 0 &&
+      (bits->pitch >= 0 ? bits->pitch : -bits->pitch) >= (int64_t(bits->width) + 7) / 8) {
     gl = int64_t(x) + bits->left;
     gt = int64_t(y) + bits->top;
     ca = std::max<int64_t>(0, -gl);

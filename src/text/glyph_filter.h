@@ -54,7 +54,8 @@ inline void TextReduce4x(const uint8_t* src, int32_t src_stride, int32_t src_w, 
 }
 
 
-// As TextReduce4x of a paper image src_w x src_h with the glyph's bits (null: none) inked at
-// (x, y) as PlatformFontDraw inks them, without drawing the image.
+// As TextReduce4x of a paper image src_w x src_h with the glyph's bits (null, or rows shorter
+// than the width: none) inked at (x, y) as PlatformFontDraw inks them, without drawing the
+// image.
 void TextReduce4xBits(const PlatformGlyphBits* bits, int32_t x, int32_t y, int32_t src_w, int32_t src_h, int32_t x0,
                       int32_t rows, int32_t cols, uint8_t* dst, int32_t dst_stride);

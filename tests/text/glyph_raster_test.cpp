@@ -159,10 +159,17 @@ TEST(GlyphRaster, ReductionFromTheBitsMatchesTheDrawnImage) {
       }
     }
   }
-  // No bits: paper.
+  // No bits, or rows too short for the width (nothing is read from them): paper.
   std::vector<uint8_t> paper(40, 7);
   TextReduce4xBits(nullptr, 0, 0, 16, 16, 0, 4, 10, paper.data(), 10);
   EXPECT_EQ(paper, std::vector<uint8_t>(40, 255));
+  const uint8_t ink[2] = {0xFF, 0xFF};
+  for (int64_t pitch : {0, 1, -1}) {
+    const PlatformGlyphBits short_rows{ink, pitch, 9, 2, 0, 0};
+    std::vector<uint8_t> out(40, 7);
+    TextReduce4xBits(&short_rows, 0, 0, 16, 16, 0, 4, 10, out.data(), 10);
+    EXPECT_EQ(out, std::vector<uint8_t>(40, 255)) << pitch;
+  }
 }
 
 // Real glyphs: reduced from their bits as the text renderer places one copy, against the
