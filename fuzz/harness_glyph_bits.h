@@ -12,13 +12,24 @@
 inline void FuzzGlyphBitsOne(const uint8_t* data, size_t size) {
   if (size < 12) return;
   auto take = [&](size_t i) { return int32_t(data[i]); };
-  const int32_t width = 1 + take(0) % 160, height = 1 + take(1) % 48;
-  const int32_t row_bytes = (width + 7) / 8 + take(2) % 3;
+  // Two flags of the third byte: wide (bitmaps, images and output rows over many words, wide
+  // row padding) and far (the glyph placed far out along the int32 range, its offsets bringing
+  // it back or carrying it past the range, and the output grid far from it).
+  const bool wide = take(2) & 0x40, far = take(2) & 0x20;
+  const int32_t width = wide ? 1 + take(0) * 11 % 1500 : 1 + take(0) % 160, height = 1 + take(1) % 48;
+  const int32_t row_bytes = (width + 7) / 8 + take(2) % 3 + (wide ? take(4) % 17 : 0);
   const bool upside = take(2) & 0x80;
-  const int32_t left = take(3) % 41 - 20, top = take(4) % 21 - 10;
-  const int32_t x = take(5) % 121 - 40, y = take(6) % 41 - 20;
-  const int32_t src_w = 1 + take(7) % 200, src_h = 1 + take(8) % 64;
-  const int32_t x0 = take(9) % 101 - 30, rows = take(10) % 24, cols = take(11) % 72;
+  int32_t left = wide ? take(3) * 5 % 1201 - 600 : take(3) % 41 - 20, top = take(4) % 21 - 10;
+  int32_t x = wide ? take(5) * 23 % 7001 - 1000 : take(5) % 121 - 40, y = take(6) % 41 - 20;
+  const int32_t src_w = wide ? 1 + take(7) * 29 % 6000 : 1 + take(7) % 200, src_h = 1 + take(8) % 64;
+  int32_t x0 = wide ? take(9) * 31 % 7001 - 1500 : take(9) % 101 - 30;
+  const int32_t rows = take(10) % 24, cols = wide ? take(11) * 7 % 1400 : take(11) % 72;
+  if (far) {
+    const int32_t b = (int32_t(1) << 30) + (take(6) << 22), sign = take(8) & 0x80 ? -1 : 1;
+    x += sign * b, left -= sign * b, y += sign * b, top -= sign * b;
+    if (take(10) & 0x80) x0 -= b;
+    if (take(10) & 0x40) left = -left, top = -top;  // offsets adding to the place: beyond int32
+  }
   std::vector<uint8_t> store(size_t(row_bytes) * size_t(height));
   for (size_t i = 0; i < store.size(); i++) store[i] = size > 12 ? data[12 + i % (size - 12)] : 0;
   PlatformGlyphBits g{};
@@ -32,9 +43,9 @@ inline void FuzzGlyphBitsOne(const uint8_t* data, size_t size) {
   std::vector<uint8_t> img(size_t(src_w) * size_t(src_h), 255);
   for (int32_t r = 0; r < height; r++)
     for (int32_t c = 0; c < width; c++) {
-      const int32_t px = x + left + c, py = y + top + r;
+      const int64_t px = int64_t(x) + left + c, py = int64_t(y) + top + r;
       if (px < 0 || px >= src_w || py < 0 || py >= src_h) continue;
-      if (g.rows[int64_t(r) * g.pitch + (c >> 3)] & (0x80 >> (c & 7))) img[size_t(py) * src_w + px] = 0;
+      if (g.rows[int64_t(r) * g.pitch + (c >> 3)] & (0x80 >> (c & 7))) img[size_t(py) * size_t(src_w) + size_t(px)] = 0;
     }
   // Outputs with a guard column either side that must stay untouched.
   const int32_t stride = cols + 2;

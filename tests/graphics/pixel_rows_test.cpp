@@ -195,6 +195,32 @@ TEST_F(PixelRowsTest, AlphaCopyIntoItsOwnTransparencyPage) {
   PageFree(page, 1);
 }
 
+// The coverage fill of a text line under each build, at lengths around the vector widths
+// and the fill's own 64-pixel pieces and beyond: each pixel by the coverage rule for several
+// colours (the colour's top byte ignored), nothing written past the count.
+TEST_F(PixelRowsTest, CoverageFillAtEveryBuildAndLength) {
+  std::mt19937 rng(64);
+  const int32_t kCounts[] = {0, 1, 2, 15, 16, 17, 31, 33, 63, 64, 65, 100, 127, 128, 129, 191, 192, 193, 257, 777};
+  const uint32_t kColours[] = {0x000000, 0xFFFFFF, 0x00F09030, 0xA5123456};
+  for (PixelRowsLevel level : {PixelRowsLevel::kScalar, PixelRowsLevel::kSse2, PixelRowsLevel::kAvx2}) {
+    if (PixelRowsForce(level) != level) continue;
+    for (int32_t n : kCounts)
+      for (uint32_t k : kColours) {
+        const std::vector<uint8_t> cov = Bytes(rng, size_t(n) + 8, true);
+        std::vector<uint8_t> d = Bytes(rng, size_t(n) * 3 + 9, false), want = d;
+        const uint8_t colour[3] = {uint8_t(k >> 16), uint8_t(k >> 8), uint8_t(k)};
+        for (int32_t x = 0; x < n; x++)
+          for (int c = 0; c < 3; c++) {
+            const int v = cov[size_t(x)];
+            uint8_t& w = want[size_t(x) * 3 + c];
+            w = uint8_t(v >= 254 ? w : v <= 1 ? colour[c] : ((256 - v) * colour[c] + (v + 1) * w) >> 8);
+          }
+        GrpRowAlphaFill(d.data(), cov.data(), n, k);
+        ASSERT_EQ(d, want) << Name(level) << " count " << n << " colour " << std::hex << k;
+      }
+  }
+}
+
 TEST_F(PixelRowsTest, ForcingCapsAtWhatTheProcessorHas) {
   EXPECT_EQ(PixelRowsForce(PixelRowsLevel::kScalar), PixelRowsLevel::kScalar);
   EXPECT_EQ(&PixelRows(), PixelRowsOf(PixelRowsLevel::kScalar));

@@ -18,6 +18,13 @@ TEST(FuzzReplay, GlyphBitsSeedsAndVariations) {
       {129, 40, 1, 40, 20, 5, 0, 30, 10, 0, 12, 71, 0xFF},
       {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
       {7, 3, 0x81, 33, 2, 100, 39, 9, 9, 99, 3, 2, 0x55, 0xAA},
+      // Wide: a 1101-pixel bitmap with padded rows under 66 words of output; wide and far
+      // along the int32 range; far with the output grid far from the glyph; far with the
+      // offsets carrying the glyph past the int32 range.
+      {100, 40, 0x41, 120, 7, 50, 30, 100, 60, 52, 20, 150, 0xFF, 0x00, 0x3C, 0x81, 0xF7},
+      {77, 20, 0x62, 120, 5, 50, 200, 40, 0x90, 0x40, 10, 33, 0xAA, 0x0F},
+      {30, 10, 0xA0, 20, 10, 40, 7, 100, 30, 30, 0x85, 40, 0x5A},
+      {30, 10, 0xA0, 20, 10, 40, 7, 100, 0x9E, 30, 0x45, 40, 0x5A},
   };
   std::mt19937 rng(31);
   for (const std::vector<uint8_t>& seed : seeds) {
