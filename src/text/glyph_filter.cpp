@@ -146,10 +146,11 @@ void TextReduce4xBits(const PlatformGlyphBits* bits, int32_t x, int32_t y, int32
       // Byte i of a word (from the low end) holds the blocks 2 i (top nibble) and 2 i + 1.
       TWords v[4] = {};
       if (all_inside && p + 1 < words) {
-        const uint8_t* row = bits->rows + br0 * bits->pitch;
         const TWordSpot &s0 = spots[size_t(p)], &s1 = spots[size_t(p + 1)];
-        for (int b = 0; b < 4; b++, row += bits->pitch)
+        for (int b = 0; b < 4; b++) {
+          const uint8_t* row = bits->rows + (br0 + b) * bits->pitch;
           v[b] = TWords{__builtin_bswap64(GridWord(row, s0)), __builtin_bswap64(GridWord(row, s1))};
+        }
       } else {
         for (int64_t k = 0; k < 2 && p + k < words; k++) {
           const TWordSpot& spot = spots[size_t(p + k)];
