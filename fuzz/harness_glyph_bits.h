@@ -1,7 +1,7 @@
 // Body of the fuzz target for the fourfold reduction read straight from a glyph's monochrome
 // rows (the rows a game's font renders to), shared with the test that replays its seeds: the
 // reduction must read only the bitmap's own bytes, write only its rows x cols outputs, and give
-// what inking the bits into a paper image and reducing that gives.
+// what inking the bits (once or as several copies) into a paper image and reducing that gives.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -39,18 +39,31 @@ inline void FuzzGlyphBitsOne(const uint8_t* data, size_t size) {
   g.rows = upside ? store.data() + size_t(row_bytes) * size_t(height - 1) : store.data();
   g.left = left;
   g.top = top;
-  // The reference: the bits inked into a paper image, then reduced.
+  // One to four copies (the top bits of the second byte): the heavy face's four a pixel apart
+  // around the place, or, with the low bit of the fourth byte, copies far apart.
+  const int copies = 1 + (take(1) >> 6);
+  const bool spread = take(3) & 1;
+  PlatformGlyphSpot at[4];
+  for (int k = 0; k < copies; k++) {
+    const int32_t dx = copies == 1 ? 0 : spread ? (k * take(5)) % 97 - 48 : (k & 1 ? -1 : 1);
+    const int32_t dy = copies == 1 ? 0 : spread ? (k * take(6)) % 29 - 14 : (k & 2 ? -1 : 1);
+    at[k] = PlatformGlyphSpot{int32_t(int64_t(x) + dx), int32_t(int64_t(y) + dy)};
+  }
+  // The reference: the bits inked into a paper image at each copy, then reduced.
   std::vector<uint8_t> img(size_t(src_w) * size_t(src_h), 255);
-  for (int32_t r = 0; r < height; r++)
-    for (int32_t c = 0; c < width; c++) {
-      const int64_t px = int64_t(x) + left + c, py = int64_t(y) + top + r;
-      if (px < 0 || px >= src_w || py < 0 || py >= src_h) continue;
-      if (g.rows[int64_t(r) * g.pitch + (c >> 3)] & (0x80 >> (c & 7))) img[size_t(py) * size_t(src_w) + size_t(px)] = 0;
-    }
+  for (int k = 0; k < copies; k++)
+    for (int32_t r = 0; r < height; r++)
+      for (int32_t c = 0; c < width; c++) {
+        const int64_t px = int64_t(at[k].x) + left + c, py = int64_t(at[k].y) + top + r;
+        if (px < 0 || px >= src_w || py < 0 || py >= src_h) continue;
+        if (g.rows[int64_t(r) * g.pitch + (c >> 3)] & (0x80 >> (c & 7)))
+          img[size_t(py) * size_t(src_w) + size_t(px)] = 0;
+      }
   // Outputs with a guard column either side that must stay untouched.
   const int32_t stride = cols + 2;
   std::vector<uint8_t> want(size_t(stride) * size_t(rows > 0 ? rows : 1), 7), got(want);
   if (rows > 0 && cols > 0) TextReduce4x(img.data(), src_w, src_w, src_h, x0, rows, cols, want.data() + 1, stride);
-  TextReduce4xBits(&g, x, y, src_w, src_h, x0, rows, cols, got.data() + 1, stride);
+  if (copies == 1) TextReduce4xBits(&g, x, y, src_w, src_h, x0, rows, cols, got.data() + 1, stride);
+  else TextReduce4xBits(&g, at, copies, src_w, src_h, x0, rows, cols, got.data() + 1, stride);
   if (got != want) __builtin_trap();
 }

@@ -59,3 +59,7 @@ inline void TextReduce4x(const uint8_t* src, int32_t src_stride, int32_t src_w, 
 // image.
 void TextReduce4xBits(const PlatformGlyphBits* bits, int32_t x, int32_t y, int32_t src_w, int32_t src_h, int32_t x0,
                       int32_t rows, int32_t cols, uint8_t* dst, int32_t dst_stride);
+// The same with the glyph inked at each of n spots (at most four), as PlatformFontDrawSpots
+// inks its copies.
+void TextReduce4xBits(const PlatformGlyphBits* bits, const PlatformGlyphSpot* at, int n, int32_t src_w, int32_t src_h,
+                      int32_t x0, int32_t rows, int32_t cols, uint8_t* dst, int32_t dst_stride);

@@ -204,25 +204,20 @@ int32_t TextDraw(const TFontRecord* r, TPage* page, const char* text, TRect* out
     if (cached && fits) {
       FontCacheGet(key, dst, work->stride);
     } else if (d.font) {
-      PlatformInkBox ink;
-      if (k == 4 && !heavy) {
-        // One copy: reduced straight from the glyph's monochrome rows.
+      if (k == 4) {
+        // Reduced straight from the glyph's monochrome rows; a heavy face is the glyph four
+        // times, one pixel apart.
         const int32_t gw = 4 * d.font_w > 8 * w + 8 ? 4 * d.font_w : 8 * w + 8;
+        const PlatformGlyphSpot spots[4] = {{4 * w + 1, 1}, {4 * w - 1, 1}, {4 * w + 1, -1}, {4 * w - 1, -1}};
         PlatformGlyphBits bits;
         const bool drawn = PlatformFontGlyphBits(d.font, key, &bits);
-        TextReduce4xBits(drawn ? &bits : nullptr, 4 * w + 1, 1, gw, d.font_h, 2 * w, r->size, cols, dst, work->stride);
-      } else if (k == 4) {
-        int32_t gw = 4 * d.font_w > 8 * w + 8 ? 4 * d.font_w : 8 * w + 8;
-        uint8_t* g = GlyphRaster(gw, d.font_h);
-        // A heavy face is the glyph four times, one pixel apart.
-        const PlatformGlyphSpot spots[4] = {{4 * w + 1, 1}, {4 * w - 1, 1}, {4 * w + 1, -1}, {4 * w - 1, -1}};
-        PlatformFontDrawSpots(d.font, key, g, gw, gw, d.font_h, spots, 4, &ink);
-        TextReduce4x(g, gw, gw, d.font_h, 2 * w, r->size, cols, dst, work->stride);
-        GlyphRasterWipe(g, gw, ink);
+        TextReduce4xBits(drawn ? &bits : nullptr, spots, heavy ? 4 : 1, gw, d.font_h, 2 * w, r->size, cols, dst,
+                         work->stride);
       } else {
         int32_t gw = 4 * d.font_w > 2 * w + 4 ? 4 * d.font_w : 2 * w + 4;
         uint8_t* g = GlyphRaster(gw, d.font_h);
         const PlatformGlyphSpot spots[2] = {{w, 0}, {w + 1, 0}};
+        PlatformInkBox ink;
         PlatformFontDrawSpots(d.font, key, g, gw, gw, d.font_h, spots, heavy ? 2 : 1, &ink);
         for (int32_t row = 0; row < r->size && row < d.font_h; row++)
           memcpy(dst + int64_t(row) * work->stride, g + int64_t(row) * gw + w / 2, size_t(cols));

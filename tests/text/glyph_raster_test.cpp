@@ -84,15 +84,17 @@ TEST_F(GlyphRasterTest, EachCharacterStartsOnPaper) {
   }
 }
 
-// The raster holds the copies of a heavy face; one copy at the fourfold size is reduced from
-// the glyph's bits and needs none.
+// The raster holds the glyphs drawn at their own size; at the fourfold size every face, the
+// heavy one too, is reduced from the glyph's bits and needs none.
 TEST_F(GlyphRasterTest, TheRasterGrowsAndIsKept) {
   TFontRecord r = FontRecordDefault();
   r.cache_usable = 0;
   TRect first;
   TextDraw(&r, nullptr, Cp("あい").c_str(), &first);
-  EXPECT_EQ(TextGlyphRasterBytes(), 0u);
   FontRecordSetFace(&r, Cp("ＭＳ 明朝").c_str());
+  TextDraw(&r, nullptr, Cp("あい").c_str(), &first);
+  EXPECT_EQ(TextGlyphRasterBytes(), 0u);
+  text_oversample(0);
   TRect out;
   TextDraw(&r, nullptr, Cp("あい").c_str(), &out);
   const size_t small = TextGlyphRasterBytes();
@@ -107,24 +109,29 @@ TEST_F(GlyphRasterTest, TheRasterGrowsAndIsKept) {
   std::vector<uint8_t> again = Coverage(r, Cp("あい"), 0, 40);
   EXPECT_EQ(TextGlyphRasterBytes(), large);
   TextDrawStateReset();
+  text_oversample(0);
   EXPECT_EQ(Coverage(r, Cp("あい"), 0, 40), again);  // a fresh raster draws the same
 }
 
-// A glyph's bits inked pixel by pixel into a paper image (the rule PlatformFontDraw follows).
-std::vector<uint8_t> InkBits(const PlatformGlyphBits& g, int32_t x, int32_t y, int32_t w, int32_t h) {
+// A glyph's bits inked pixel by pixel into a paper image at each spot (the rule
+// PlatformFontDrawSpots follows).
+std::vector<uint8_t> InkBits(const PlatformGlyphBits& g, const std::vector<PlatformGlyphSpot>& at, int32_t w,
+                             int32_t h) {
   std::vector<uint8_t> img(size_t(w) * h, 255);
-  for (int32_t r = 0; r < g.height; r++)
-    for (int32_t c = 0; c < g.width; c++) {
-      const int64_t px = int64_t(x) + g.left + c, py = int64_t(y) + g.top + r;
-      if (px < 0 || px >= w || py < 0 || py >= h) continue;
-      if (g.rows[r * g.pitch + (c >> 3)] & (0x80 >> (c & 7))) img[size_t(py) * w + size_t(px)] = 0;
-    }
+  for (const PlatformGlyphSpot& s : at)
+    for (int32_t r = 0; r < g.height; r++)
+      for (int32_t c = 0; c < g.width; c++) {
+        const int64_t px = int64_t(s.x) + g.left + c, py = int64_t(s.y) + g.top + r;
+        if (px < 0 || px >= w || py < 0 || py >= h) continue;
+        if (g.rows[r * g.pitch + (c >> 3)] & (0x80 >> (c & 7))) img[size_t(py) * w + size_t(px)] = 0;
+      }
   return img;
 }
 
 // The reduction read from the bits gives what drawing them and reducing the image gives: for
 // bitmaps of every width within a word and past it, rows listed either way up, set bits in
-// the padding past the width, placed across every edge of the image and of the block grid.
+// the padding past the width, placed across every edge of the image and of the block grid, as
+// one copy, as the heavy face's four copies a pixel apart, and as three copies far apart.
 TEST(GlyphRaster, ReductionFromTheBitsMatchesTheDrawnImage) {
   std::mt19937 rng(11);
   struct Place {
@@ -149,12 +156,19 @@ TEST(GlyphRaster, ReductionFromTheBitsMatchesTheDrawnImage) {
         for (const Place& p : places) {
           SCOPED_TRACE(testing::Message() << width << "x" << height << (upside ? " upside" : "") << " at " << p.x
                                           << "," << p.y << " in " << p.w << "x" << p.h << " x0 " << p.x0);
-          const std::vector<uint8_t> img = InkBits(g, p.x, p.y, p.w, p.h);
-          const int32_t stride = p.cols + 5;
-          std::vector<uint8_t> want(size_t(stride) * p.rows, 7), got(want);
-          TextReduce4x(img.data(), p.w, p.w, p.h, p.x0, p.rows, p.cols, want.data(), stride);
-          TextReduce4xBits(&g, p.x, p.y, p.w, p.h, p.x0, p.rows, p.cols, got.data(), stride);
-          ASSERT_EQ(got, want);
+          const std::vector<std::vector<PlatformGlyphSpot>> copies = {
+              {{p.x, p.y}},
+              {{p.x + 1, p.y + 1}, {p.x - 1, p.y + 1}, {p.x + 1, p.y - 1}, {p.x - 1, p.y - 1}},
+              {{p.x, p.y}, {p.x + 9, p.y - 3}, {p.x - 70, p.y + 6}}};
+          for (const std::vector<PlatformGlyphSpot>& at : copies) {
+            const std::vector<uint8_t> img = InkBits(g, at, p.w, p.h);
+            const int32_t stride = p.cols + 5;
+            std::vector<uint8_t> want(size_t(stride) * p.rows, 7), got(want);
+            TextReduce4x(img.data(), p.w, p.w, p.h, p.x0, p.rows, p.cols, want.data(), stride);
+            if (at.size() == 1) TextReduce4xBits(&g, p.x, p.y, p.w, p.h, p.x0, p.rows, p.cols, got.data(), stride);
+            else TextReduce4xBits(&g, at.data(), int(at.size()), p.w, p.h, p.x0, p.rows, p.cols, got.data(), stride);
+            ASSERT_EQ(got, want) << at.size() << " copies";
+          }
         }
       }
     }
@@ -172,8 +186,8 @@ TEST(GlyphRaster, ReductionFromTheBitsMatchesTheDrawnImage) {
   }
 }
 
-// Real glyphs: reduced from their bits as the text renderer places one copy, against the
-// drawn raster, for each face the games ask for and sizes from 8 to 64.
+// Real glyphs: reduced from their bits as the text renderer places one copy or the heavy
+// face's four, against the drawn raster, for each face the games ask for and sizes 8 to 64.
 TEST(GlyphRasterDraw, ReductionFromRealGlyphsMatchesTheRaster) {
   const uint32_t keys[] = {0x9F8A, 0xA082, 0x4281, 0x5A82, 0x41, 0x67, 0xB1, 0x5B81, 0x40F0};
   for (const char* face : {"ＭＳ ゴシック", "ＭＳ 明朝", "ＭＳ Ｐゴシック"}) {
@@ -185,17 +199,19 @@ TEST(GlyphRasterDraw, ReductionFromRealGlyphsMatchesTheRaster) {
         SCOPED_TRACE(testing::Message() << face << " " << size << " key " << std::hex << key);
         const int32_t w = (PlatformFontAdvance(font, key) + 3) / 4;
         const int32_t gw = std::max(fw, 8 * w + 8);
-        std::vector<uint8_t> raster(size_t(gw) * fh, 255);
-        PlatformInkBox box;
-        const PlatformGlyphSpot spot{4 * w + 1, 1};
-        PlatformFontDrawSpots(font, key, raster.data(), gw, gw, fh, &spot, 1, &box);
-        std::vector<uint8_t> want(size_t(w) * size + 1), got(want);
-        TextReduce4x(raster.data(), gw, gw, fh, 2 * w, size, w, want.data(), w);
-        PlatformGlyphBits bits;
-        ASSERT_TRUE(PlatformFontGlyphBits(font, key, &bits));
-        TextReduce4xBits(&bits, 4 * w + 1, 1, gw, fh, 2 * w, size, w, got.data(), w);
-        ASSERT_EQ(got, want);
-        EXPECT_NE(std::count(got.begin(), got.end(), 255), std::ptrdiff_t(got.size()) - 1);
+        const PlatformGlyphSpot spots[4] = {{4 * w + 1, 1}, {4 * w - 1, 1}, {4 * w + 1, -1}, {4 * w - 1, -1}};
+        for (int n : {1, 4}) {
+          std::vector<uint8_t> raster(size_t(gw) * fh, 255);
+          PlatformInkBox box;
+          PlatformFontDrawSpots(font, key, raster.data(), gw, gw, fh, spots, n, &box);
+          std::vector<uint8_t> want(size_t(w) * size + 1), got(want);
+          TextReduce4x(raster.data(), gw, gw, fh, 2 * w, size, w, want.data(), w);
+          PlatformGlyphBits bits;
+          ASSERT_TRUE(PlatformFontGlyphBits(font, key, &bits));
+          TextReduce4xBits(&bits, spots, n, gw, fh, 2 * w, size, w, got.data(), w);
+          ASSERT_EQ(got, want) << n << " copies";
+          EXPECT_NE(std::count(got.begin(), got.end(), 255), std::ptrdiff_t(got.size()) - 1);
+        }
       }
       PlatformFontFree(font);
     }
