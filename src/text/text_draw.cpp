@@ -26,8 +26,9 @@ struct TDrawState {
   PlatformFont* font = nullptr;
   char font_face[kFontFaceBytes] = {};
   int32_t font_h = -1, font_w = -1;
-  // The glyph raster, drawn at the font's size: all paper between characters (a draw's ink is
-  // wiped after use), so it only grows and is never cleared whole.
+  // The glyph raster of characters drawn at their own size (glyphs at four times the size are
+  // reduced straight from their rows): all paper between characters (a draw's ink is wiped
+  // after use), so it only grows and is never cleared whole.
   std::vector<uint8_t> glyph;
   // The coverage line: an 8-bit page CLIENT_WIDTH wide and the size high.
   TPage* work = nullptr;
