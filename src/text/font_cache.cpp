@@ -236,23 +236,21 @@ void Prebuild(const char* name_key, const char* height_key, const char* width_ke
   if (!font) return;
   const bool mincho = Cp932FindStr(face, Cp932Lit("明朝")) != std::string::npos;
   const bool smart = EnvFontCacheSmart() != 0;
-  std::vector<uint8_t> page, out(size_t(height) * kFcdMaxGlyphWidth);
+  std::vector<uint8_t> out(size_t(height) * kFcdMaxGlyphWidth);
   for (const std::string& ch : FontCachePrebuildList()) {
     uint32_t key = TextGlyphKey(ch.data(), ch.size());
     int32_t g = (PlatformFontAdvance(font, key) + 3) / 4;
     if (g <= 0 || g > kFcdMaxGlyphWidth) continue;
-    // The page is 4 x the font width wide, and wide enough for the glyph centred on it.
+    // The glyph centred on an image 4 x the font width wide, and wide enough for it; a heavy
+    // face is the glyph four times, one pixel apart.
     int32_t w = 4 * lf_width;
     if (w < 4 * g + 8) w = 4 * g + 8;
-    page.assign(size_t(w) * lf_height, 255);
     const int32_t cx = w / 2;
-    PlatformFontDraw(font, key, page.data(), w, w, lf_height, cx + 1, 1);
-    if (mincho && !smart) {
-      PlatformFontDraw(font, key, page.data(), w, w, lf_height, cx - 1, 1);
-      PlatformFontDraw(font, key, page.data(), w, w, lf_height, cx + 1, -1);
-      PlatformFontDraw(font, key, page.data(), w, w, lf_height, cx - 1, -1);
-    }
-    TextReduce4x(page.data(), w, w, lf_height, cx - 2 * g, height, g, out.data(), g);
+    const PlatformGlyphSpot spots[4] = {{cx + 1, 1}, {cx - 1, 1}, {cx + 1, -1}, {cx - 1, -1}};
+    PlatformGlyphBits bits;
+    const bool drawn = PlatformFontGlyphBits(font, key, &bits);
+    TextReduce4xBits(drawn ? &bits : nullptr, spots, mincho && !smart ? 4 : 1, w, lf_height, cx - 2 * g, height, g,
+                     out.data(), g);
     FontCachePutTo(cache.get(), key, g, out.data(), g);
   }
   PlatformFontFree(font);

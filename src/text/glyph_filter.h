@@ -1,7 +1,8 @@
 // The reduction of a glyph drawn at four times its size: each output pixel is the sum of a
 // 4 x 4 block with its four inner pixels counted twice, divided by 20 (truncated), so a block
-// of full ink gives 0 and a block of paper 255. Used by the text renderer and the pre-built
-// glyph caches.
+// of full ink gives 0 and a block of paper 255. The text renderer and the pre-built glyph
+// caches reduce straight from a glyph's monochrome rows (TextReduce4xBits); TextReduce4x, on
+// an 8-bit image, is the formula written out, which that reduction is checked against.
 #pragma once
 #include <cstdint>
 
