@@ -10,6 +10,7 @@
 
 #include "graphics/graphics_state.h"
 #include "graphics/present.h"
+#include "headless_main.h"
 #include "platform/platform.h"
 #include "platform/window.h"
 #include "platform/winmsg.h"
@@ -87,10 +88,4 @@ BENCHMARK_CAPTURE(BM_PresentRepaint, one_cell, false)->UseRealTime()->Unit(bench
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  PlatformInit(PlatformBackend::Headless);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return BenchHeadlessMain(argc, argv); }

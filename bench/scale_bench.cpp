@@ -23,6 +23,7 @@
 #include "graphics/picture_cache.h"
 #include "graphics/sprite.h"
 #include "platform/clock.h"
+#include "headless_main.h"
 #include "platform/platform.h"
 #include "script/error.h"
 #include "script/interp.h"
@@ -281,10 +282,4 @@ BENCHMARK(BM_Scale_UnorderedMapLookup)->Arg(1000)->Arg(16000)->Arg(64000);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  PlatformInit(PlatformBackend::Headless);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return BenchHeadlessMain(argc, argv); }

@@ -10,6 +10,7 @@
 
 #include "base/hash.h"
 #include "platform/clock.h"
+#include "headless_main.h"
 #include "platform/platform.h"
 #include "platform/process.h"
 #include "script/error.h"
@@ -158,10 +159,4 @@ BENCHMARK(BM_LuaCallLoop)->Unit(benchmark::kMillisecond)->UseManualTime()->Itera
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  PlatformInit(PlatformBackend::Headless);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return BenchHeadlessMain(argc, argv); }
