@@ -5,6 +5,7 @@
 # and Return the other one (No), Escape No. With --update it rewrites the stored signature.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/fresh_user.sh
 build=${1:-build}
 update=${2:-}
 box="$PWD/$build/tools/boxshot/boxshot"
@@ -14,8 +15,7 @@ if ! command -v xvfb-run >/dev/null; then echo "boxes: no xvfb-run, skipped"; ex
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 run() {
-  HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
-    timeout 60 xvfb-run -a -s "-screen 0 1280x1024x24" "$box" "$@" 2>>"$home/stderr.log"
+  as_fresh_user "$home" timeout 60 xvfb-run -a -s "-screen 0 1280x1024x24" "$box" "$@" 2>>"$home/stderr.log"
 }
 mkdir -p "$home/shots"
 ZOLVAK_DIALOG_SHOTS="$home/shots" run >/dev/null || { echo "boxes: the box was not drawn"; cat "$home/stderr.log"; exit 1; }

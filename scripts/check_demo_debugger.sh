@@ -5,6 +5,7 @@
 # play to its end (argument: the build folder).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/fresh_user.sh
 build=${1:-build}
 home=$(mktemp -d)
 work=$(mktemp -d)
@@ -13,8 +14,7 @@ mkdir -p "$home/runtime"
 chmod 700 "$home/runtime"
 name="ci-$$"
 rc=0
-HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_DOCUMENTS_DIR="$home/documents" \
-  XDG_DESKTOP_DIR="$home/desktop" XDG_RUNTIME_DIR="$home/runtime" \
+as_fresh_user "$home" env XDG_RUNTIME_DIR="$home/runtime" \
   timeout 120 env -u DISPLAY -u WAYLAND_DISPLAY "$PWD/$build/tools/zdebug/zdebug" "$name" \
   break:DEBUGGER.ZVO:11 go stop resume stop var:@dbg_answer var:@dbg_name in stop over stop step stop \
   var:@dbg_count var:@dbg_ratio var:@nothing unbreak:DEBUGGER.ZVO:11 resume detach \
@@ -52,8 +52,7 @@ for how in headless sdl; do
     launcher=(xvfb-run -a -s "-screen 0 1280x1024x24")
   fi
   rc=0
-  HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_DOCUMENTS_DIR="$home/documents" \
-    XDG_DESKTOP_DIR="$home/desktop" XDG_RUNTIME_DIR="$home/runtime" \
+  as_fresh_user "$home" env XDG_RUNTIME_DIR="$home/runtime" \
     timeout 60 "${launcher[@]}" "$PWD/$build/zolvak" --frames 60 "$work" "/DEBUG:nobody-$$" \
     >"$work/nobody.log" 2>"$work/nobody-stderr.log" || rc=$?
   if [ "$rc" != "1" ] || ! grep -q -- '-> 7$' "$work/nobody-stderr.log"; then

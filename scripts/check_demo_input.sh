@@ -7,6 +7,7 @@
 # the end, and that without input the demo leaves the menus alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/fresh_user.sh
 build=${1:-build}
 game="$PWD/$build/demo/game"
 zolvak="$PWD/$build/zolvak"
@@ -26,9 +27,7 @@ run_input() {
   local work; work=$(mktemp -d)
   mkdir -p "$home/desktop"
   cp -r "$game/." "$work/"
-  HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
-    XDG_DOCUMENTS_DIR="$home/documents" XDG_DESKTOP_DIR="$home/desktop" \
-    timeout 120 "$@" "$zolvak" --frames "$frames" --screenshot "$out/$label.png" "${opts[@]}" "$work" \
+  as_fresh_user "$home" timeout 120 "$@" "$zolvak" --frames "$frames" --screenshot "$out/$label.png" "${opts[@]}" "$work" \
     >"$out/$label.stdout" 2>"$out/$label.stderr" || { echo "  $label: exit code $?"; cat "$out/$label.stderr"; return 1; }
   # Runs that stop in the middle of the menu have no report yet.
   if [ -s "$home/desktop/demo_input.txt" ]; then cp "$home/desktop/demo_input.txt" "$out/$label.txt"; fi

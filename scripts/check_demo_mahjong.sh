@@ -4,6 +4,7 @@
 # same both times.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/fresh_user.sh
 build=${1:-build}
 game="$PWD/$build/demo/mahjong_game"
 zolvak="$PWD/$build/zolvak"
@@ -14,9 +15,7 @@ run_hand() {
   local work; work=$(mktemp -d)
   mkdir -p "$home/desktop"
   cp -r "$game/." "$work/"
-  HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
-    XDG_DOCUMENTS_DIR="$home/documents" XDG_DESKTOP_DIR="$home/desktop" \
-    timeout 120 env -u DISPLAY -u WAYLAND_DISPLAY "$zolvak" --frames 30 "$work" \
+  as_fresh_user "$home" timeout 120 env -u DISPLAY -u WAYLAND_DISPLAY "$zolvak" --frames 30 "$work" \
     >"$work/stdout.log" 2>"$work/stderr.log" || { echo "  exit code $?"; cat "$work/stderr.log"; return 1; }
   if grep -q '^\[box\]' "$work/stderr.log"; then echo "  message boxes:"; grep '^\[box\]' "$work/stderr.log"; return 1; fi
   local report="$home/desktop/mahjong_report.txt"

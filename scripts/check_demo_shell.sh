@@ -5,6 +5,7 @@
 # Argument: the build folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/fresh_user.sh
 build=${1:-build}
 game="$PWD/$build/demo/game"
 zolvak="$PWD/$build/zolvak"
@@ -23,9 +24,7 @@ shot() {
   local work; work=$(mktemp -d)
   cp -r "$game/." "$work/"
   local rc=0
-  HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
-    XDG_DOCUMENTS_DIR="$home/documents" XDG_DESKTOP_DIR="$home/desktop" \
-    timeout 120 "${prefix[@]}" "$zolvak" --frames 60 --window-shot "$out" "$@" "$work" \
+  as_fresh_user "$home" timeout 120 "${prefix[@]}" "$zolvak" --frames 60 --window-shot "$out" "$@" "$work" \
     >"$work/stdout.log" 2>"$work/stderr.log" || rc=$?
   [ $rc -eq 0 ] || { cat "$work/stderr.log" | grep -v ALSA | tail -5; rm -rf "$home" "$work"; return $rc; }
   rm -rf "$home" "$work"

@@ -5,6 +5,7 @@
 # build folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/fresh_user.sh
 build=${1:-build}
 command -v xvfb-run >/dev/null || { echo "demo (signal): no xvfb-run, skipped"; exit 0; }
 home=$(mktemp -d)
@@ -23,8 +24,7 @@ rc=0
 wait $pid || rc=$?
 echo "exit code $rc"
 INNER
-got=$(HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_DOCUMENTS_DIR="$home/documents" \
-  XDG_DESKTOP_DIR="$home/desktop" timeout 60 xvfb-run -a -s "-screen 0 1280x1024x24" \
+got=$(as_fresh_user "$home" timeout 60 xvfb-run -a -s "-screen 0 1280x1024x24" \
   bash "$home/run.sh" "$PWD/$build/zolvak" "$work" 2>&1 | tail -1)
 if [ "$got" != "exit code 0" ]; then
   echo "demo (signal): $got"

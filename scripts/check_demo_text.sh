@@ -3,13 +3,13 @@
 # ./run.sh runs it without a display (argument: the build folder).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/fresh_user.sh
 build=${1:-build}
 home=$(mktemp -d)
 work=$(mktemp -d)
 cp -r "$build/demo/game/." "$work/"
 rc=0
-HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_DOCUMENTS_DIR="$home/documents" \
-  XDG_DESKTOP_DIR="$home/desktop" timeout 60 env -u DISPLAY -u WAYLAND_DISPLAY "$PWD/$build/zolvak" "$work" \
+as_fresh_user "$home" timeout 60 env -u DISPLAY -u WAYLAND_DISPLAY "$PWD/$build/zolvak" "$work" \
   >"$work/stdout.log" 2>"$work/stderr.log" || rc=$?
 if [ "$rc" != "0" ]; then
   echo "demo (text): the headless run on the machine clock ended with $rc"

@@ -4,6 +4,7 @@
 # within a tolerance. With --update it rewrites the stored signatures instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/fresh_user.sh
 build=${1:-build}
 update=${2:-}
 tool="$PWD/$build/tools/dialogshots/dialogshots"
@@ -14,8 +15,7 @@ work=$(mktemp -d)
 shots="$work/shots"
 mkdir -p "$shots"
 rm -f "$build"/dialog-*.png
-(cd "$work" && HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
-  XDG_DOCUMENTS_DIR="$home/documents" XDG_DESKTOP_DIR="$home/desktop" ZOLVAK_DIALOG_SHOTS="$shots" \
+(cd "$work" && as_fresh_user "$home" env ZOLVAK_DIALOG_SHOTS="$shots" \
   timeout 120 xvfb-run -a -s "-screen 0 1280x1024x24" "$tool" --open >"$work/stdout.log" 2>"$work/stderr.log") \
   || { echo "dialogs: exit code $?"; cat "$work/stderr.log"; exit 1; }
 count=$(ls "$shots" | wc -l)

@@ -6,6 +6,7 @@
 # Argument: the build folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/fresh_user.sh
 build=${1:-build}
 zolvak="$PWD/$build/zolvak"
 zvoasm="$PWD/$build/tools/zvoasm/zvoasm"
@@ -26,8 +27,7 @@ run_hostile() {
   echo precious >"$home/victim"
   ln -s "$home/victim" "$game/debugout.log"
   local rc=0
-  HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
-    XDG_DOCUMENTS_DIR="$home/documents" XDG_DESKTOP_DIR="$home" ZOLVAK_MARKER="$home/started2" \
+  as_fresh_user "$home" env XDG_DESKTOP_DIR="$home" ZOLVAK_MARKER="$home/started2" \
     timeout 60 "$@" "$zolvak" --frames 100 "$game" >"$game/stdout.log" 2>"$game/stderr.log" || rc=$?
   err="$game/stderr.log"
   # The script error's box ends the program (Cancel, exit code -1); the end itself is checked

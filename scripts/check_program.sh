@@ -3,6 +3,7 @@
 # Xvfb, each with fresh user folders and a time limit, and checks what it left behind.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/fresh_user.sh
 build=${1:-build}
 game="$PWD/$build/demo/game"
 zolvak="$PWD/$build/zolvak"
@@ -16,9 +17,7 @@ run_demo() {
   echo "demo ($label):"
   # F5 (virtual key 116, the screen capture) at 2,384 ms of the virtual clock, the 150th frame.
   printf '2384 key 116\n' >"$home/f5.input"
-  HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
-    XDG_DOCUMENTS_DIR="$home/documents" XDG_DESKTOP_DIR="$home/desktop" \
-    timeout 120 "$@" "$zolvak" --frames 200 --screenshot "$work/shot.png" --input "$home/f5.input" "$work" \
+  as_fresh_user "$home" timeout 120 "$@" "$zolvak" --frames 200 --screenshot "$work/shot.png" --input "$home/f5.input" "$work" \
     >"$work/stdout.log" 2>"$work/stderr.log" || { echo "  exit code $?"; cat "$work/stderr.log"; return 1; }
   local flag
   flag=$(grep -rh '^AbnormalTerminateFlg' "$home/config/zolvak/registry" | cut -f2)
@@ -29,9 +28,7 @@ run_demo() {
   local home2; home2=$(mktemp -d)
   local work2; work2=$(mktemp -d)
   cp -r "$game/." "$work2/"
-  HOME="$home2" XDG_CONFIG_HOME="$home2/config" XDG_DATA_HOME="$home2/data" \
-    XDG_DOCUMENTS_DIR="$home2/documents" XDG_DESKTOP_DIR="$home2/desktop" \
-    timeout 60 "$@" "$zolvak" --frames 40 --screenshot "$work2/shot.png" "$work2" \
+  as_fresh_user "$home2" timeout 60 "$@" "$zolvak" --frames 40 --screenshot "$work2/shot.png" "$work2" \
     >"$work2/stdout.log" 2>"$work2/stderr.log" || { echo "  short run: exit code $?"; cat "$work2/stderr.log"; return 1; }
   bash scripts/check_demo_movie.sh "$work" "$build" "$work2/shot.png"
   rm -rf "$home2" "$work2"
@@ -57,9 +54,7 @@ run_to_end() {
   local work; work=$(mktemp -d)
   cp -r "$game/." "$work/"
   local rc=0
-  HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
-    XDG_DOCUMENTS_DIR="$home/documents" XDG_DESKTOP_DIR="$home/desktop" \
-    timeout 120 "$@" "$bin" --frames 1000000 --screenshot "$work/end.png" "$work" \
+  as_fresh_user "$home" timeout 120 "$@" "$bin" --frames 1000000 --screenshot "$work/end.png" "$work" \
     >"$work/stdout.log" 2>"$work/stderr.log" || rc=$?
   if [ $rc -ne 0 ]; then echo "demo to its end ($label): exit code $rc"; grep -v '^\[' "$work/stderr.log" | tail -30; return 1; fi
   [ -s "$work/end.png" ] || { echo "demo to its end ($label): no picture of the last frame"; return 1; }
